@@ -1,0 +1,118 @@
+#include "TBaseShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "TAgentList.h"
+#include "rtl/Int128.h"
+#include "rtl/Random.h"
+#include "rtl/Round.h"
+
+namespace agenten {
+
+std::int32_t Distance(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2)
+{
+    const std::int64_t dx = static_cast<std::int64_t>(X1) - X2;
+    const std::int64_t dy = static_cast<std::int64_t>(Y1) - Y2;
+    const auto ax = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
+    const auto ay = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
+    // Each square fits 64 bits; their sum may not.
+    const rtl::UInt128 s = static_cast<rtl::UInt128>(ax * ax) + ay * ay;
+    constexpr rtl::UInt128 kExactInDouble = static_cast<rtl::UInt128>(1) << 53;
+    const double d = s < kExactInDouble ? std::sqrt(static_cast<double>(s))
+                                        : static_cast<double>(sqrtl(static_cast<long double>(s)));
+    if (d >= 2147483647.0) return INT32_MAX;
+    return static_cast<std::int32_t>(rtl::Round(d));
+}
+
+void TBaseShape::Draw(rtl::TCanvas& Canvas)
+{
+    Canvas.SetBrushColor(Color);
+    Canvas.SetBrushStyle(rtl::TBrushStyle::Solid);
+    Canvas.SetPenWidth(1);
+}
+
+std::int32_t TBaseShape::DistanceTo(std::int32_t AX, std::int32_t AY) const
+{
+    return Distance(AX, AY, X, Y);
+}
+
+void TBaseShape::NeigborCheck(TAgentList& List, std::int32_t Index, std::int32_t MinDist)
+{
+    Neighbors.resize(2);
+    Links.clear();
+    Pairs.clear();
+    NearestDist = 1000.0;
+    const std::int32_t n = List.Count();
+    for (std::int32_t idx = 0; idx < n; ++idx) {
+        if (idx == Index) continue;
+        const TAgent& O = List[idx];
+        LastDist = DistanceTo(O.X, O.Y);
+        if (LastDist < AttachDist) Neighbors.push_back(idx);
+        if (LastDist < NearestDist) {
+            NearestDist = LastDist;
+            Neighbors[0] = idx;
+            if (O.Kind == Kind) {
+                NearestSameDist = LastDist;
+                Neighbors[1] = idx;
+            }
+        }
+    }
+    if (AttachDist > NearestDist) Bond(List);
+    if (MinDist > NearestDist) Jitter(0.8);
+}
+
+void TBaseShape::Bond(TAgentList& List)
+{
+    BondState = 0;
+    if (Neighbors.size() < 3) return;
+    for (std::size_t p = 2; p < Neighbors.size(); ++p) {
+        const std::int32_t n = Neighbors[p];
+        TAgent& P = List[n];
+        if (Kind == P.Kind + 1 && Kind > 0 && P.BondCount < P.MaxBonds) {
+            P.BondCount = P.BondCount + 1;
+            BondState = 1;
+            AlignToLowest(List);
+            Links.push_back(n);
+        } else if (Kind == P.Kind && Kind == 0) {
+            BondState = 2;
+            P.BondState = 2;
+            VX = 0.0;
+            VY = 0.0;
+            Pairs.push_back(n);
+        } else if (BondState == 0) {
+            Jitter(1.1);
+        }
+        // A recorded same-kind index can outlive its agent after a removal: then no repel.
+        const std::int32_t r = Neighbors[1];
+        if (r < 0 || r >= List.Count()) continue;
+        const TAgent& R = List[r];
+        if (R.Kind == Kind &&
+            static_cast<double>(static_cast<std::int64_t>(AttachDist) - RepelDist) > NearestSameDist) {
+            VX = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(X) - R.X) / 20.0;
+            VY = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(Y) - R.Y) / 20.0;
+        }
+    }
+}
+
+void TBaseShape::AlignToLowest(TAgentList& List)
+{
+    const std::int32_t count = List.Count();
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < Neighbors.size(); ++k) {
+        const std::int32_t idx = Neighbors[k];
+        if (idx < 0 || idx >= count) continue; // a stale same-kind entry is not a candidate
+        if (List[idx].Kind < List[Neighbors[best]].Kind) best = k;
+    }
+    const TAgent& B = List[Neighbors[best]];
+    VX = B.VX;
+    VY = B.VY;
+}
+
+void TBaseShape::Jitter(double F)
+{
+    VX = std::clamp(((rtl::Random(3) - 1) + VX) * F, -kVelocityBound, kVelocityBound);
+    VY = std::clamp(((rtl::Random(3) - 1) + VY) * F, -kVelocityBound, kVelocityBound);
+}
+
+} // namespace agenten

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "rtl/Canvas.h"
+
+namespace agenten {
+
+class TAgentList;
+
+// Every field and operation of an agent. Agents refer to one another only by
+// their index in the agent list.
+class TBaseShape {
+public:
+    TBaseShape() = default;
+    virtual ~TBaseShape() = default;
+    TBaseShape(const TBaseShape&) = delete;
+    TBaseShape& operator=(const TBaseShape&) = delete;
+
+    // Brush solid in Color, pen width 1; draws nothing.
+    virtual void Draw(rtl::TCanvas& Canvas);
+
+    // Rounded Euclidean distance from the centre to (AX, AY); exact for any inputs,
+    // saturating at INT32_MAX so a huge distance still exceeds every radius.
+    std::int32_t DistanceTo(std::int32_t AX, std::int32_t AY) const;
+
+    // The list-order scan of this agent, which stands at List[Index], and its rules.
+    void NeigborCheck(TAgentList& List, std::int32_t Index, std::int32_t MinDist);
+    void Bond(TAgentList& List);
+    void AlignToLowest(TAgentList& List);
+    void Jitter(double F);
+
+    void SetX(std::int32_t v) { X = v; }
+    void SetY(std::int32_t v) { Y = v; }
+    void SetRadius(std::int32_t v) { Radius = v; }
+    void SetVX(double v) { VX = v; }
+    void SetVY(double v) { VY = v; }
+    void SetColor(rtl::TColor v) { Color = v; }
+    void SetKind(std::int32_t v) { Kind = v; }
+    void SetAttachDist(std::int32_t v) { AttachDist = v; }
+    void SetRepelDist(std::int32_t v) { RepelDist = v; }
+    void SetBondCount(std::int32_t v) { BondCount = v; }
+    void SetMaxBonds(std::int32_t v) { MaxBonds = v; }
+    void SetNearestDist(double v) { NearestDist = v; }
+    void SetNearestSameDist(double v) { NearestSameDist = v; }
+    void SetBondState(std::int32_t v) { BondState = v; }
+    void SetLastDist(std::int32_t v) { LastDist = v; }
+
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Radius = 0;
+    double VX = 0.0;
+    double VY = 0.0;
+    rtl::TColor Color = 0;
+    std::int32_t Kind = 0;
+    std::int32_t AttachDist = 0;
+    std::int32_t RepelDist = 0;
+    std::int32_t BondCount = 0;
+    std::int32_t MaxBonds = 0;
+    double NearestDist = 0.0;
+    double NearestSameDist = 0.0;
+    std::int32_t BondState = 0;
+    std::int32_t LastDist = 0;
+    std::vector<std::int32_t> Neighbors;
+    std::vector<std::int32_t> Pairs;
+    std::vector<std::int32_t> Links;
+};
+
+// Largest velocity component that a jitter may leave: beyond it the move's
+// integer arithmetic would overflow after repeated 1.1-jitters.
+constexpr double kVelocityBound = 1000000.0;
+
+// Rounded Euclidean distance between two points, exact for any 32-bit inputs.
+std::int32_t Distance(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
+
+} // namespace agenten

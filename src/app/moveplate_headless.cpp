@@ -1,0 +1,28 @@
+// moveplate-headless: the world of the window driven by a script of user actions.
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "ui/ScriptRunner.h"
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    if (argc > 2) {
+        std::cerr << ui::ScriptRunner::kHelp;
+        return 2;
+    }
+    const std::string arg = argc == 2 ? argv[1] : "-";
+    if (arg == "--help" || arg == "-h") {
+        std::cout << ui::ScriptRunner::kHelp;
+        return 0;
+    }
+    ui::ScriptRunner runner(std::cout, std::cerr);
+    if (arg == "-") return runner.Run(std::cin);
+    std::ifstream file(arg, std::ios::binary);
+    if (!file) {
+        std::cerr << "cannot open the script " << arg << '\n';
+        return 2;
+    }
+    return runner.Run(file);
+}

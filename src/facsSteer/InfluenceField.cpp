@@ -1,0 +1,103 @@
+#include <algorithm>
+
+#include "TMovePlate.h"
+#include "rtl/Round.h"
+
+namespace facsSteer {
+
+rtl::TColor FieldColor(std::int32_t v)
+{
+    const std::int32_t m = std::min(std::abs(std::clamp(v, -255, 255)), 255);
+    if (v < 0) return static_cast<rtl::TColor>(m) * 65536u;
+    if (v > 0) return static_cast<rtl::TColor>(m) * 257u;
+    return 0;
+}
+
+void TMovePlate::MarkCells()
+{
+    const std::int32_t n = Agents->Count();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const agenten::TAgent& a = (*Agents)[i];
+        const std::int64_t col = rtl::GridIndex(a.X);
+        const std::int64_t row = rtl::GridIndex(a.Y);
+        if (col >= 0 && col <= GridCols - 1 && row >= 0 && row <= GridRows - 1)
+            Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]->SetState(a.Kind);
+    }
+}
+
+void TMovePlate::ComputeField()
+{
+    for (std::int32_t row = 1; row <= GridRows - 2; ++row)
+        for (std::int32_t col = 1; col <= GridCols - 2; ++col) SumNeighborhood(row, col);
+}
+
+void TMovePlate::SumNeighborhood(std::int32_t row, std::int32_t col)
+{
+    std::int32_t sum = 0;
+    for (std::int32_t r = row - 1; r <= row + 1; ++r) {
+        for (std::int32_t c = col - 1; c <= col + 1; ++c) {
+            const std::int32_t s = Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->State();
+            if (s == 1) sum -= 55;
+            if (s == 2) sum += 50;
+        }
+    }
+    Field[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = sum;
+}
+
+void TMovePlate::DrawField(rtl::TCanvas& Canvas)
+{
+    if (!UsePlainFieldDrawing) {
+        DrawFieldBlocks(Canvas);
+        return;
+    }
+    for (std::int32_t row = 0; row < GridRows; ++row) {
+        for (std::int32_t col = 0; col < GridCols; ++col) {
+            cell::TCell& c = *Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            std::int32_t& v = Field[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            c.SetState(v);
+            c.SetFillColor(FieldColor(v));
+            c.Draw(Canvas);
+            v = 0;
+        }
+    }
+}
+
+// Drawn in row-major order, each 12-pixel square of the 10-pixel grid stays visible only
+// as the block up to where its right and lower neighbours begin (the last column and row
+// keep their whole square). Painting just those blocks, with runs of one colour in a row
+// band merged, gives the same pixels and leaves the canvas as the last cell's Draw would.
+void TMovePlate::DrawFieldBlocks(rtl::TCanvas& Canvas)
+{
+    if (GridRows == 0 || GridCols == 0) return;
+    Canvas.SetPenWidth(1);
+    rtl::TColor last = 0;
+    std::vector<rtl::TColor> rowColors(static_cast<std::size_t>(GridCols));
+    for (std::int32_t row = 0; row < GridRows; ++row) {
+        for (std::int32_t col = 0; col < GridCols; ++col) {
+            cell::TCell& c = *Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            std::int32_t& v = Field[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+            c.SetState(v);
+            last = FieldColor(v);
+            c.SetFillColor(last);
+            rowColors[static_cast<std::size_t>(col)] = last;
+            v = 0;
+        }
+        const std::int32_t y1 = row * 10 - 1;
+        const std::int32_t y2 = row + 1 < GridRows ? y1 + 10 : y1 + 12;
+        std::int32_t start = 0;
+        for (std::int32_t col = 1; col <= GridCols; ++col) {
+            if (col < GridCols && rowColors[static_cast<std::size_t>(col)] == rowColors[static_cast<std::size_t>(start)])
+                continue;
+            const rtl::TColor color = rowColors[static_cast<std::size_t>(start)];
+            Canvas.SetPenColor(color);
+            Canvas.SetBrushColor(color);
+            const std::int32_t x2 = col < GridCols ? col * 10 - 1 : (col - 1) * 10 + 11;
+            Canvas.Rectangle(start * 10 - 1, y1, x2, y2);
+            start = col;
+        }
+    }
+    Canvas.SetPenColor(last);
+    Canvas.SetBrushColor(last);
+}
+
+} // namespace facsSteer

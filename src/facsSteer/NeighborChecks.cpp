@@ -1,0 +1,28 @@
+#include "TMovePlate.h"
+#include "agenten/FastScan.h"
+#include "rtl/Round.h"
+
+namespace facsSteer {
+
+void TMovePlate::RunNeighborChecks()
+{
+    const std::int32_t n = Agents->Count();
+    Positions.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const agenten::TAgent& a = (*Agents)[i];
+        Positions[static_cast<std::size_t>(i)] = {a.X, a.Y};
+    }
+    const std::int32_t minDist = ScrollBar_MinDist.Position();
+    if (!UseListOrderScan) {
+        agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist);
+        return;
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        agenten::TAgent& a = (*Agents)[i];
+        const std::int64_t col = rtl::GridIndex(a.X);
+        const std::int64_t row = rtl::GridIndex(a.Y);
+        if (col >= 0 && col < GridCols && row >= 0 && row < GridRows) a.NeigborCheck(*Agents, i, minDist);
+    }
+}
+
+} // namespace facsSteer

@@ -1,0 +1,165 @@
+#include "TMovePlate.h"
+
+#include "agenten/TBaseShape.h"
+#include "rtl/Convert.h"
+#include "rtl/Errors.h"
+#include "rtl/Round.h"
+
+namespace facsSteer {
+
+TMovePlate::TMovePlate(TControls& c)
+    : Form(c.Form()), ImagePaint(c.Image("ImagePaint")), Label2(c.Label("Label2")),
+      Label_Radius(c.Label("Label_Radius")), Label_MinDist(c.Label("Label_MinDist")),
+      LabelDistRed(c.Label("LabelDistRed")), Label_Sichtfeld(c.Label("Label_Sichtfeld")),
+      LabelInterakt(c.Label("LabelInterakt")), Lbl_RepelDistRot(c.Label("Lbl_RepelDistRot")),
+      Lbl_RepelDistBlau(c.Label("Lbl_RepelDistBlau")), Lbl_RepelDistGelb(c.Label("Lbl_RepelDistGelb")),
+      Lbl_BindRot(c.Label("Lbl_BindRot")), Lbl_BindBlau(c.Label("Lbl_BindBlau")),
+      Lbl_BindGelb(c.Label("Lbl_BindGelb")), ScrollBar1(c.ScrollBar("ScrollBar1")),
+      ScrollBar_MinDist(c.ScrollBar("ScrollBar_MinDist")), ScrollBar_DistRot(c.ScrollBar("ScrollBar_DistRot")),
+      ScrollBar_DistBlau(c.ScrollBar("ScrollBar_DistBlau")), ScrollBar_DistGelb(c.ScrollBar("ScrollBar_DistGelb")),
+      SB_RepelDistRot(c.ScrollBar("SB_RepelDistRot")), SB_RepelDistBlau(c.ScrollBar("SB_RepelDistBlau")),
+      SB_RepelDistGelb(c.ScrollBar("SB_RepelDistGelb")), SB_BindRot(c.ScrollBar("SB_BindRot")),
+      SB_BindBlau(c.ScrollBar("SB_BindBlau")), SB_BindGelb(c.ScrollBar("SB_BindGelb")),
+      CheckB_Zellen(c.CheckBox("CheckB_Zellen")), CB_Verbind(c.CheckBox("CB_Verbind")),
+      CB_showRed(c.CheckBox("CB_showRed")), CB_showBlau(c.CheckBox("CB_showBlau")),
+      CB_showGelb(c.CheckBox("CB_showGelb")), Edi_NrRed(c.Edit("Edi_NrRed")), Edi_NrBlau(c.Edit("Edi_NrBlau")),
+      Edi_NrGelb(c.Edit("Edi_NrGelb"))
+{
+}
+
+TMovePlate::~TMovePlate()
+{
+    if (Created_) FormDestroy();
+}
+
+void TMovePlate::FormCreate()
+{
+    Paused = 0;
+    GridCols = static_cast<std::int32_t>(rtl::Round(ImagePaint.Width() / 10.0));
+    GridRows = static_cast<std::int32_t>(rtl::Round(ImagePaint.Height() / 10.0));
+    Cells.clear();
+    Cells.resize(static_cast<std::size_t>(GridRows));
+    for (auto& row : Cells) row.resize(static_cast<std::size_t>(GridCols));
+    Field.assign(static_cast<std::size_t>(GridRows), std::vector<std::int32_t>(static_cast<std::size_t>(GridCols), 0));
+    Agents = std::make_unique<agenten::TAgentList>();
+    Form.SetColor(rtl::clr::Black);
+    BoundLeft = ImagePaint.Left() - 5;
+    BoundTop = ImagePaint.Top() - 5;
+    BoundRight = ImagePaint.Width() - 5;
+    BoundBottom = ImagePaint.Height() - 5;
+    MouseRadius = ScrollBar1.Position();
+    Label_Radius.SetCaption(rtl::IntToStr(MouseRadius));
+    Label_MinDist.SetCaption(rtl::IntToStr(ScrollBar_MinDist.Position()));
+    LabelInterakt.SetCaption(rtl::IntToStr(ScrollBar_DistGelb.Position()));
+    Label_Sichtfeld.SetCaption(rtl::IntToStr(ScrollBar_DistBlau.Position()));
+    LabelDistRed.SetCaption(rtl::IntToStr(ScrollBar_DistRot.Position()));
+    Lbl_RepelDistRot.SetCaption(rtl::IntToStr(SB_RepelDistRot.Position()));
+    Lbl_RepelDistBlau.SetCaption(rtl::IntToStr(SB_RepelDistBlau.Position()));
+    Lbl_RepelDistGelb.SetCaption(rtl::IntToStr(SB_RepelDistGelb.Position()));
+    Lbl_BindRot.SetCaption(rtl::IntToStr(SB_BindRot.Position()));
+    Lbl_BindBlau.SetCaption(rtl::IntToStr(SB_BindBlau.Position()));
+    Lbl_BindGelb.SetCaption(rtl::IntToStr(SB_BindGelb.Position()));
+    BackBuffer = Form.CreateBitmap();
+    BackBuffer->SetWidth(ImagePaint.Width());
+    BackBuffer->SetHeight(ImagePaint.Height());
+    CreateCells(BackBuffer->Canvas());
+    Created_ = true;
+}
+
+void TMovePlate::FormDestroy()
+{
+    if (Agents) {
+        for (std::int32_t i = Agents->Count() - 1; i >= 0; --i) Agents->SetCount(i);
+        Agents.reset();
+    }
+    for (std::int32_t row = GridRows - 1; row >= 0; --row)
+        for (std::int32_t col = GridCols - 1; col >= 0; --col)
+            Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)].reset();
+    Created_ = false;
+}
+
+void TMovePlate::CreateCells(rtl::TCanvas& Canvas)
+{
+    for (std::int32_t r = 0; r < GridRows; ++r) {
+        for (std::int32_t c = 0; c < GridCols; ++c) {
+            auto& slot = Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            slot = std::make_unique<cell::TCell>();
+            slot->SetPositionX(c * 10 + 5);
+            slot->SetPositionY(r * 10 + 5);
+            slot->SetSize(6);
+            slot->Draw(Canvas);
+        }
+    }
+}
+
+void TMovePlate::Perform(THandler handler)
+{
+    try {
+        (this->*handler)();
+    } catch (const rtl::EUserError& e) {
+        Form.ShowError(rtl::BoxMessage(e.what()));
+    }
+}
+
+void TMovePlate::ApplicationEvents1Idle(bool& Done)
+{
+    if (Paused != 0) {
+        Done = true;
+        return;
+    }
+    Done = false;
+    try {
+        Tick();
+    } catch (const rtl::EUserError& e) {
+        Form.ShowError(rtl::BoxMessage(e.what()));
+    }
+}
+
+void TMovePlate::ImagePaintMouseMove(std::int32_t X, std::int32_t Y)
+{
+    MouseX = X;
+    MouseY = Y;
+}
+
+void TMovePlate::Tick()
+{
+    RunNeighborChecks();
+    MovePhase();
+    if (CheckB_Zellen.Checked()) {
+        MarkCells();
+        ComputeField();
+    }
+    DrawField(BackBuffer->Canvas());
+    if (CB_Verbind.Checked()) DrawBondLines();
+    DrawAgents(BackBuffer->Canvas());
+    ScreenUpdate();
+}
+
+void TMovePlate::MovePhase()
+{
+    const std::int32_t n = Agents->Count();
+    for (std::int32_t i = 0; i < n; ++i) {
+        agenten::TAgent& a = (*Agents)[i];
+        if (agenten::Distance(a.X, a.Y, MouseX, MouseY) < MouseRadius) {
+            // Differences can exceed 32 bits when the pointer lies far off the plate.
+            const double dx = static_cast<double>(static_cast<std::int64_t>(a.X) - MouseX);
+            const double dy = static_cast<double>(static_cast<std::int64_t>(a.Y) - MouseY);
+            a.SetVX(static_cast<double>(ForceSign * rtl::Round(dx * 0.1)));
+            a.SetVY(static_cast<double>(ForceSign * rtl::Round(dy * 0.1)));
+        }
+        if (a.X < BoundLeft) a.SetX(BoundRight);
+        if (a.X > BoundRight) a.SetX(BoundLeft);
+        if (a.Y < BoundTop) a.SetY(BoundBottom);
+        if (a.Y > BoundBottom) a.SetY(BoundTop);
+        a.SetX(rtl::WrapAdd(a.X, rtl::Round(a.VX)));
+        a.SetY(rtl::WrapAdd(a.Y, rtl::Round(a.VY)));
+    }
+}
+
+void TMovePlate::ScreenUpdate()
+{
+    ImagePaint.Invalidate();
+    ImagePaint.Canvas().CopyRect(0, 0, BackBuffer->Width(), BackBuffer->Height(), BackBuffer->Canvas(), 0, 0);
+}
+
+} // namespace facsSteer

@@ -1,0 +1,128 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Controls.h"
+#include "Layout.h"
+#include "agenten/TAgentList.h"
+#include "cell/TCell.h"
+
+namespace facsSteer {
+
+// Most agents the world holds; a larger population would cover the plate several
+// times over, and the neighbour lists of a crowd would exhaust memory.
+constexpr std::int32_t kMaxAgents = 40000;
+
+// The main window's module: the world state, its start and end, the tick, the
+// influence field, the frame and the control handlers.
+class TMovePlate {
+public:
+    // Resolves every control of the layout through `controls`; nothing is built
+    // until FormCreate.
+    explicit TMovePlate(TControls& controls);
+    ~TMovePlate();
+    TMovePlate(const TMovePlate&) = delete;
+    TMovePlate& operator=(const TMovePlate&) = delete;
+
+    void FormCreate();
+    void FormDestroy();
+
+    // Runs a handler as the message loop would: a user error ends it and shows the error box.
+    void Perform(THandler handler);
+
+    // Idle time is the clock: one tick per call while running.
+    void ApplicationEvents1Idle(bool& Done);
+    void ImagePaintMouseMove(std::int32_t X, std::int32_t Y);
+
+    // Population commands.
+    void Button_CreateClick();
+    void ButtonCreateBClick();
+    void ButtonCreateYClick();
+    void ImagePaintClick();
+    void Button_DeleteClick();
+
+    // Parameter controls.
+    void ButtonPauseClick();
+    // Any mouse button released over the button; which one plays no part.
+    void Button2MouseUp();
+    void ScrollBar1Change();
+    void ScrollBar_MinDistChange();
+    void ScrollBar_DistRotChange();
+    void ScrollBar_DistBlauChange();
+    void ScrollBar_DistGelbChange();
+    void SB_RepelDistRotChange();
+    void SB_RepelDistBlauChange();
+    void SB_RepelDistGelbChange();
+    void SB_BindRotChange();
+    void SB_BindBlauChange();
+    void SB_BindGelbChange();
+
+    // Steps of the tick, public for tests and benchmarks.
+    void RunNeighborChecks();
+    void MarkCells();
+    void ComputeField();
+    void SumNeighborhood(std::int32_t row, std::int32_t col);
+    void DrawField(rtl::TCanvas& Canvas);
+    void DrawBondLines();
+    void DrawAgents(rtl::TCanvas& Canvas);
+    void DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent);
+    void CreateCells(rtl::TCanvas& Canvas);
+
+    // The list-order scan and the cell-by-cell field drawing instead of their fast
+    // equivalents; for tests and benchmarks, which compare the two.
+    bool UseListOrderScan = false;
+    bool UsePlainFieldDrawing = false;
+
+    // World state.
+    std::unique_ptr<agenten::TAgentList> Agents;
+    std::int32_t GridCols = 0;
+    std::int32_t GridRows = 0;
+    std::vector<std::vector<std::unique_ptr<cell::TCell>>> Cells;
+    std::vector<std::vector<std::int32_t>> Field;
+    std::vector<std::array<std::int32_t, 2>> Positions;
+    std::int32_t BoundLeft = 0;
+    std::int32_t BoundTop = 0;
+    std::int32_t BoundRight = 0;
+    std::int32_t BoundBottom = 0;
+    std::int32_t MouseRadius = 0;
+    std::int32_t MouseX = 0;
+    std::int32_t MouseY = 0;
+    std::int32_t ForceSign = 1;
+    std::uint8_t Paused = 0;
+    std::unique_ptr<TBitmap> BackBuffer;
+
+    // Controls the logic reads or writes.
+    TForm& Form;
+    TImage& ImagePaint;
+    TLabel &Label2, &Label_Radius, &Label_MinDist, &LabelDistRed, &Label_Sichtfeld, &LabelInterakt;
+    TLabel &Lbl_RepelDistRot, &Lbl_RepelDistBlau, &Lbl_RepelDistGelb;
+    TLabel &Lbl_BindRot, &Lbl_BindBlau, &Lbl_BindGelb;
+    TScrollBar &ScrollBar1, &ScrollBar_MinDist;
+    TScrollBar &ScrollBar_DistRot, &ScrollBar_DistBlau, &ScrollBar_DistGelb;
+    TScrollBar &SB_RepelDistRot, &SB_RepelDistBlau, &SB_RepelDistGelb;
+    TScrollBar &SB_BindRot, &SB_BindBlau, &SB_BindGelb;
+    TCheckBox &CheckB_Zellen, &CB_Verbind, &CB_showRed, &CB_showBlau, &CB_showGelb;
+    TEdit &Edi_NrRed, &Edi_NrBlau, &Edi_NrGelb;
+
+private:
+    struct TKindSources;
+    void Tick();
+    void MovePhase();
+    void ScreenUpdate();
+    void DrawFieldBlocks(rtl::TCanvas& Canvas);
+    void CheckRoomFor(std::int64_t count) const;
+    void CreateBatch(const TKindSources& kind, std::int32_t xRange);
+    void AppendAgent(std::int32_t kind, std::int32_t x, std::int32_t y, const TKindSources& sources);
+    void ShowPopulation();
+    void ChangeAttachDist(std::int32_t kind, TScrollBar& bar, TLabel& label);
+    void ChangeRepelDist(std::int32_t kind, TScrollBar& bar, TLabel& label);
+
+    bool Created_ = false;
+};
+
+// Colour a cell shows for a field value: blue for negative, yellow for positive.
+rtl::TColor FieldColor(std::int32_t v);
+
+} // namespace facsSteer

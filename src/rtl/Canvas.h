@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+
+namespace rtl {
+
+// A colour as the program names it: $00BBGGRR.
+using TColor = std::uint32_t;
+
+namespace clr {
+constexpr TColor Black = 0x000000;
+constexpr TColor Red = 0x0000FF;
+constexpr TColor Blue = 0xFF0000;
+constexpr TColor Yellow = 0x00FFFF;
+constexpr TColor Green = 0x008000;
+constexpr TColor Maroon = 0x000080;
+constexpr TColor Navy = 0x800000;
+constexpr TColor Olive = 0x008080;
+constexpr TColor Silver = 0xC0C0C0;
+constexpr TColor White = 0xFFFFFF;
+} // namespace clr
+
+enum class TPenStyle { Solid, Dot };
+enum class TBrushStyle { Solid, Clear };
+
+// A drawing surface with a pen and a brush. Settings stay as set until set again;
+// no drawing operation restores them.
+class TCanvas {
+public:
+    virtual ~TCanvas() = default;
+
+    virtual void SetPenColor(TColor color) = 0;
+    virtual void SetPenWidth(std::int32_t width) = 0;
+    virtual void SetPenStyle(TPenStyle style) = 0;
+    // Also makes a clear brush solid.
+    virtual void SetBrushColor(TColor color) = 0;
+    virtual void SetBrushStyle(TBrushStyle style) = 0;
+
+    virtual TColor PenColor() const = 0;
+    virtual std::int32_t PenWidth() const = 0;
+    virtual TPenStyle PenStyle() const = 0;
+    virtual TColor BrushColor() const = 0;
+    virtual TBrushStyle BrushStyle() const = 0;
+
+    // Fill the box from (x1, y1) up to but not including (x2, y2) with the brush,
+    // outline it with the pen.
+    virtual void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
+    // The ellipse inscribed in that box, filled and outlined the same way.
+    virtual void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
+    virtual void MoveTo(std::int32_t x, std::int32_t y) = 0;
+    // A line from the current position up to but not including (x, y), which becomes current.
+    virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
+    // Plain copy of a w x h block of `source` at (sx, sy) to (dx, dy) here.
+    virtual void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
+                          const TCanvas& source, std::int32_t sx, std::int32_t sy) = 0;
+};
+
+} // namespace rtl

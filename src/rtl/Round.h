@@ -1,0 +1,29 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+namespace rtl {
+
+// Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -0.5 -> 0).
+// Values beyond the 64-bit range saturate, NaN gives 0, so the cast is always defined.
+inline std::int64_t Round(double x)
+{
+    constexpr double kLimit = 9.2e18;
+    if (!(x > -kLimit)) return x != x ? 0 : INT64_MIN;
+    if (!(x < kLimit)) return INT64_MAX;
+    return static_cast<std::int64_t>(std::nearbyint(x));
+}
+
+// Grid column or row of a plate coordinate: Round((v - 5) / 10), divided as reals.
+inline std::int64_t GridIndex(std::int32_t v)
+{
+    return Round(static_cast<double>(static_cast<std::int64_t>(v) - 5) / 10.0);
+}
+
+// The low 32 bits of a sum, as 32-bit integer additions wrap.
+inline std::int32_t WrapAdd(std::int32_t a, std::int64_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+} // namespace rtl

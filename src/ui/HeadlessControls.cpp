@@ -1,0 +1,52 @@
+#include "HeadlessControls.h"
+
+#include "SoftCanvas.h"
+
+namespace ui {
+
+rtl::TCanvas& HeadlessImage::Canvas()
+{
+    if (!Picture_) Picture_ = std::make_unique<SoftBitmap>(Spec.Width, Spec.Height);
+    return Picture_->Canvas();
+}
+
+HeadlessControls::HeadlessControls()
+{
+    using K = facsSteer::TControlKind;
+    for (const auto& spec : facsSteer::Layout()) {
+        const std::string name(spec.Name);
+        switch (spec.Kind) {
+        case K::Label: {
+            auto label = std::make_unique<HeadlessLabel>();
+            label->Text = std::string(spec.Caption);
+            Labels.emplace(name, std::move(label));
+            break;
+        }
+        case K::ScrollBar: {
+            auto bar = std::make_unique<HeadlessScrollBar>();
+            bar->Min = spec.Min;
+            bar->Max = spec.Max;
+            bar->Pos = spec.Position;
+            ScrollBars.emplace(name, std::move(bar));
+            break;
+        }
+        case K::CheckBox: {
+            auto box = std::make_unique<HeadlessCheckBox>();
+            box->Ticked = spec.Checked;
+            CheckBoxes.emplace(name, std::move(box));
+            break;
+        }
+        case K::Edit: {
+            auto edit = std::make_unique<HeadlessEdit>();
+            edit->Value = std::string(spec.Caption);
+            Edits.emplace(name, std::move(edit));
+            break;
+        }
+        case K::Image: Images.emplace(name, std::make_unique<HeadlessImage>(spec)); break;
+        case K::Button:
+        case K::GroupBox: break;
+        }
+    }
+}
+
+} // namespace ui

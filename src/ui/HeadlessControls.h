@@ -1,0 +1,98 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "SoftBitmap.h"
+#include "facsSteer/Controls.h"
+#include "facsSteer/Layout.h"
+
+namespace ui {
+
+class HeadlessLabel : public facsSteer::TLabel {
+public:
+    std::string Caption() const override { return Text; }
+    void SetCaption(const std::string& text) override { Text = text; }
+    std::string Text;
+};
+
+class HeadlessScrollBar : public facsSteer::TScrollBar {
+public:
+    std::int32_t Position() const override { return Pos; }
+    std::int32_t Min = 0, Max = 0, Pos = 0;
+};
+
+class HeadlessCheckBox : public facsSteer::TCheckBox {
+public:
+    bool Checked() const override { return Ticked; }
+    bool Ticked = false;
+};
+
+class HeadlessEdit : public facsSteer::TEdit {
+public:
+    std::string Text() const override { return Value; }
+    std::string Value;
+};
+
+class HeadlessImage : public facsSteer::TImage {
+public:
+    HeadlessImage(const facsSteer::TControlSpec& spec) : Spec(spec) {}
+    std::int32_t Left() const override { return Spec.Left; }
+    std::int32_t Top() const override { return Spec.Top; }
+    std::int32_t Width() const override { return Spec.Width; }
+    std::int32_t Height() const override { return Spec.Height; }
+    rtl::TCanvas& Canvas() override;
+    void Invalidate() override {}
+    // Null until something draws on the plate.
+    const SoftBitmap* Picture() const { return Picture_.get(); }
+
+private:
+    const facsSteer::TControlSpec& Spec;
+    std::unique_ptr<SoftBitmap> Picture_;
+};
+
+class HeadlessForm : public facsSteer::TForm {
+public:
+    rtl::TColor Color() const override { return Colour; }
+    void SetColor(rtl::TColor color) override { Colour = color; }
+    void ShowError(const std::string& message) override
+    {
+        if (OnError) OnError(message);
+    }
+    std::unique_ptr<facsSteer::TBitmap> CreateBitmap() override { return std::make_unique<SoftBitmap>(); }
+
+    rtl::TColor Colour = facsSteer::kWindow.Color;
+    std::function<void(const std::string&)> OnError;
+};
+
+// Every control of the layout, held in memory, with its layout values.
+class HeadlessControls : public facsSteer::TControls {
+public:
+    HeadlessControls();
+
+    facsSteer::TForm& Form() override { return Form_; }
+    facsSteer::TLabel& Label(std::string_view name) override { return *Find(Labels, name); }
+    facsSteer::TScrollBar& ScrollBar(std::string_view name) override { return *Find(ScrollBars, name); }
+    facsSteer::TCheckBox& CheckBox(std::string_view name) override { return *Find(CheckBoxes, name); }
+    facsSteer::TEdit& Edit(std::string_view name) override { return *Find(Edits, name); }
+    facsSteer::TImage& Image(std::string_view name) override { return *Find(Images, name); }
+
+    template <class T>
+    static T* Find(const std::map<std::string, std::unique_ptr<T>, std::less<>>& map, std::string_view name)
+    {
+        const auto it = map.find(name);
+        return it == map.end() ? nullptr : it->second.get();
+    }
+
+    HeadlessForm Form_;
+    std::map<std::string, std::unique_ptr<HeadlessLabel>, std::less<>> Labels;
+    std::map<std::string, std::unique_ptr<HeadlessScrollBar>, std::less<>> ScrollBars;
+    std::map<std::string, std::unique_ptr<HeadlessCheckBox>, std::less<>> CheckBoxes;
+    std::map<std::string, std::unique_ptr<HeadlessEdit>, std::less<>> Edits;
+    std::map<std::string, std::unique_ptr<HeadlessImage>, std::less<>> Images;
+};
+
+} // namespace ui

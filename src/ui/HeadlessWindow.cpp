@@ -1,0 +1,83 @@
+#include "HeadlessWindow.h"
+
+#include "rtl/Random.h"
+
+namespace ui {
+
+HeadlessWindow::HeadlessWindow()
+{
+    // A new window is a new run of the program: the generator starts where it always does.
+    rtl::RandSeed = 0;
+    Controls_.Form_.OnError = [this](const std::string& message) {
+        if (OnError) OnError(message);
+    };
+    Plate_ = std::make_unique<facsSteer::TMovePlate>(Controls_);
+    Plate_->FormCreate();
+}
+
+HeadlessWindow::~HeadlessWindow()
+{
+    Plate_->FormDestroy();
+}
+
+HeadlessWindow::Result HeadlessWindow::SetEdit(std::string_view name, const std::string& text)
+{
+    auto* edit = HeadlessControls::Find(Controls_.Edits, name);
+    if (edit == nullptr) return Result::NoSuchControl;
+    edit->Value = text;
+    return Result::Done;
+}
+
+HeadlessWindow::Result HeadlessWindow::Click(std::string_view name)
+{
+    const auto* spec = facsSteer::FindControl(name);
+    if (spec == nullptr || spec->Kind != facsSteer::TControlKind::Button) return Result::NoSuchControl;
+    Plate_->Perform(spec->Handler);
+    return Result::Done;
+}
+
+HeadlessWindow::Result HeadlessWindow::SetSlider(std::string_view name, std::int64_t position)
+{
+    auto* bar = HeadlessControls::Find(Controls_.ScrollBars, name);
+    if (bar == nullptr) return Result::NoSuchControl;
+    if (position < bar->Min || position > bar->Max) return Result::OutOfRange;
+    if (position == bar->Pos) return Result::Done;
+    bar->Pos = static_cast<std::int32_t>(position);
+    Plate_->Perform(facsSteer::FindControl(name)->Handler);
+    return Result::Done;
+}
+
+HeadlessWindow::Result HeadlessWindow::SetCheck(std::string_view name, bool ticked)
+{
+    auto* box = HeadlessControls::Find(Controls_.CheckBoxes, name);
+    if (box == nullptr) return Result::NoSuchControl;
+    box->Ticked = ticked;
+    return Result::Done;
+}
+
+void HeadlessWindow::MovePointer(std::int32_t x, std::int32_t y)
+{
+    Plate_->ImagePaintMouseMove(x, y);
+}
+
+void HeadlessWindow::ClickPlate()
+{
+    Plate_->Perform(&facsSteer::TMovePlate::ImagePaintClick);
+}
+
+void HeadlessWindow::Idle(std::uint64_t calls)
+{
+    for (std::uint64_t i = 0; i < calls; ++i) {
+        bool done = true;
+        const bool ticks = Plate_->Paused == 0;
+        Plate_->ApplicationEvents1Idle(done);
+        if (ticks) ++Ticks_;
+    }
+}
+
+const SoftBitmap* HeadlessWindow::PlatePicture() const
+{
+    return Controls_.Images.at("ImagePaint")->Picture();
+}
+
+} // namespace ui

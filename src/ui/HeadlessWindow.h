@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "HeadlessControls.h"
+#include "facsSteer/TMovePlate.h"
+
+namespace ui {
+
+// The main window with its controls in memory: what a person at the window can do,
+// as calls. Errors the window would show in its box are passed to OnError.
+class HeadlessWindow {
+public:
+    HeadlessWindow();
+    ~HeadlessWindow();
+
+    facsSteer::TMovePlate& Plate() { return *Plate_; }
+    HeadlessControls& Controls() { return Controls_; }
+    // Ticks run so far; idle calls while paused do not count.
+    std::uint64_t Ticks() const { return Ticks_; }
+
+    enum class Result { Done, NoSuchControl, OutOfRange };
+
+    Result SetEdit(std::string_view name, const std::string& text);
+    // A click on a button; for Button2 the release of the left mouse button over it.
+    Result Click(std::string_view name);
+    // Moves a slider; its change handler runs when the position changes.
+    Result SetSlider(std::string_view name, std::int64_t position);
+    Result SetCheck(std::string_view name, bool ticked);
+    void MovePointer(std::int32_t x, std::int32_t y);
+    void ClickPlate();
+    void Idle(std::uint64_t calls = 1);
+    const SoftBitmap* PlatePicture() const;
+
+    std::function<void(const std::string&)> OnError;
+
+private:
+    HeadlessControls Controls_;
+    std::unique_ptr<facsSteer::TMovePlate> Plate_;
+    std::uint64_t Ticks_ = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,37 @@
+#include "SoftBitmap.h"
+
+#include <algorithm>
+
+#include "SoftCanvas.h"
+
+namespace ui {
+
+SoftBitmap::SoftBitmap() : Canvas_(std::make_unique<SoftCanvas>(*this)) {}
+
+SoftBitmap::SoftBitmap(std::int32_t width, std::int32_t height) : SoftBitmap()
+{
+    Resize(width, height);
+}
+
+SoftBitmap::~SoftBitmap() = default;
+
+rtl::TCanvas& SoftBitmap::Canvas()
+{
+    return *Canvas_;
+}
+
+void SoftBitmap::Resize(std::int32_t width, std::int32_t height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+    const std::int32_t keepW = std::min(width, Width_);
+    const std::int32_t keepH = std::min(height, Height_);
+    for (std::int32_t y = 0; y < keepH; ++y)
+        std::copy_n(Row(y), keepW, pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+    Pixels_ = std::move(pixels);
+    Width_ = width;
+    Height_ = height;
+}
+
+} // namespace ui

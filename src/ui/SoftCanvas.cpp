@@ -1,0 +1,277 @@
+#include "SoftCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "SoftBitmap.h"
+#include "rtl/Int128.h"
+
+namespace ui {
+
+namespace {
+
+using i64 = std::int64_t;
+using i128 = rtl::Int128;
+
+i64 FloorDiv(i128 a, i128 b) // b > 0
+{
+    i128 q = a / b;
+    if (a % b != 0 && a < 0) --q;
+    return static_cast<i64>(q);
+}
+
+i64 CeilDiv(i128 a, i128 b) // b > 0
+{
+    i128 q = a / b;
+    if (a % b != 0 && a > 0) ++q;
+    return static_cast<i64>(q);
+}
+
+// Boxes with sides up to this size are rasterised in exact integer arithmetic;
+// larger ones (never drawn by the program) in extended floating point.
+constexpr i64 kExactSide = i64{1} << 24;
+
+// The pixel rows of an ellipse inscribed in the box [l, l+w) x [t, t+h).
+struct EllipseRows {
+    i64 l, t, w, h;
+
+    bool Exact() const { return w <= kExactSide && h <= kExactSide; }
+
+    // Doubled offset of row y's centre from the box centre.
+    i64 V(i64 y) const { return 2 * y + 1 - (2 * t + h); }
+    i64 U(i64 x) const { return 2 * x + 1 - (2 * l + w); }
+
+    // Covered pixels of row y as [L, R]; false when none.
+    bool Span(i64 y, i64& L, i64& R) const
+    {
+        if (y < t || y >= t + h) return false;
+        const i64 v = V(y);
+        i64 umax;
+        if (Exact()) {
+            const auto h2 = static_cast<i128>(h) * h;
+            const i128 n = static_cast<i128>(w) * w * (h2 - static_cast<i128>(v) * v);
+            const auto m = static_cast<i64>(n / h2); // largest u with u*u <= m
+            umax = static_cast<i64>(std::sqrt(static_cast<double>(m)));
+            while (umax > 0 && umax * umax > m) --umax;
+            while ((umax + 1) * (umax + 1) <= m) ++umax;
+        } else {
+            const long double r = static_cast<long double>(v) / static_cast<long double>(h);
+            umax = static_cast<i64>(std::floor(std::sqrt(static_cast<long double>(w) * w * (1.0L - r * r))));
+        }
+        const i64 kmin = CeilDiv(static_cast<i128>(w) - 1 - umax, 2);
+        if (2 * kmin > w - 1) return false;
+        L = l + kmin;
+        R = l + w - 1 - kmin;
+        return true;
+    }
+
+    // Flat part of the outline (dots counted by x) rather than steep (by y).
+    bool Flat(i64 x, i64 y) const
+    {
+        const i64 u = std::abs(U(x));
+        const i64 v = std::abs(V(y));
+        if (Exact()) return static_cast<i128>(v) * w * w >= static_cast<i128>(u) * h * h;
+        return static_cast<long double>(v) * w * w >= static_cast<long double>(u) * h * h;
+    }
+};
+
+} // namespace
+
+void SoftCanvas::SetPenColor(rtl::TColor color)
+{
+    PenColor_ = color;
+    PenPixel_ = ToPixel(color);
+}
+
+void SoftCanvas::SetBrushColor(rtl::TColor color)
+{
+    BrushColor_ = color;
+    BrushPixel_ = ToPixel(color);
+    BrushStyle_ = rtl::TBrushStyle::Solid;
+}
+
+void SoftCanvas::PenPixel(std::uint32_t* p, std::int64_t phase) const
+{
+    if (PenStyle_ == rtl::TPenStyle::Solid || ((phase % 6) + 6) % 6 < 3)
+        *p = PenPixel_;
+    else if (BrushStyle_ == rtl::TBrushStyle::Solid)
+        *p = BrushPixel_;
+}
+
+void SoftCanvas::PenRun(std::uint32_t* row, std::int64_t xa, std::int64_t xb, std::int64_t phaseOrigin) const
+{
+    if (xa > xb) return;
+    if (PenStyle_ == rtl::TPenStyle::Solid) {
+        std::fill(row + xa, row + xb + 1, PenPixel_);
+        return;
+    }
+    for (i64 x = xa; x <= xb; ++x) PenPixel(row + x, x - phaseOrigin);
+}
+
+void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    const i64 l = std::min(x1, x2), r = i64{std::max(x1, x2)} - 1;
+    const i64 t = std::min(y1, y2), b = i64{std::max(y1, y2)} - 1;
+    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
+    const i64 cl = std::max<i64>(l, 0), cr = std::min(r, W - 1);
+    const i64 ct = std::max<i64>(t, 0), cb = std::min(b, H - 1);
+    if (r < l || b < t || cl > cr || ct > cb) {
+        Changed();
+        return;
+    }
+    const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
+    const bool uniform = solidBrush && PenPixel_ == BrushPixel_;
+    for (i64 y = ct; y <= cb; ++y) {
+        std::uint32_t* row = Bitmap_.Row(static_cast<std::int32_t>(y));
+        if (uniform) {
+            std::fill(row + cl, row + cr + 1, BrushPixel_);
+        } else if (y == t || y == b) {
+            PenRun(row, cl, cr, l);
+        } else {
+            if (l == cl) PenPixel(row + l, y - t);
+            if (r == cr && r != l) PenPixel(row + r, y - t);
+            if (solidBrush) {
+                const i64 fa = std::max(l + 1, cl), fb = std::min(r - 1, cr);
+                if (fa <= fb) std::fill(row + fa, row + fb + 1, BrushPixel_);
+            }
+        }
+    }
+    Changed();
+}
+
+void SoftCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    const i64 l = std::min(x1, x2), t = std::min(y1, y2);
+    const EllipseRows e{l, t, i64{std::max(x1, x2)} - l, i64{std::max(y1, y2)} - t};
+    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
+    if (e.w == 0 || e.h == 0) {
+        Changed();
+        return;
+    }
+    const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
+    const bool uniform = solidBrush && PenPixel_ == BrushPixel_;
+    const i64 yEnd = std::min(t + e.h - 1, H - 1);
+    for (i64 y = std::max<i64>(t, 0); y <= yEnd; ++y) {
+        i64 L, R;
+        if (!e.Span(y, L, R)) continue;
+        const i64 cl = std::max<i64>(L, 0), cr = std::min(R, W - 1);
+        if (cl > cr) continue;
+        std::uint32_t* row = Bitmap_.Row(static_cast<std::int32_t>(y));
+        if (uniform) {
+            std::fill(row + cl, row + cr + 1, BrushPixel_);
+            continue;
+        }
+        // Interior: covered with all four neighbours covered.
+        i64 La, Ra, Lb, Rb;
+        i64 ia = 1, ib = 0;
+        if (e.Span(y - 1, La, Ra) && e.Span(y + 1, Lb, Rb)) {
+            ia = std::max({L + 1, La, Lb});
+            ib = std::min({R - 1, Ra, Rb});
+        }
+        auto outline = [&](i64 xa, i64 xb) {
+            xa = std::max<i64>(xa, 0);
+            xb = std::min(xb, W - 1);
+            if (PenStyle_ == rtl::TPenStyle::Solid) {
+                if (xa <= xb) std::fill(row + xa, row + xb + 1, PenPixel_);
+                return;
+            }
+            for (i64 x = xa; x <= xb; ++x) PenPixel(row + x, e.Flat(x, y) ? x - l : y - t);
+        };
+        if (ia > ib) {
+            outline(L, R);
+            continue;
+        }
+        outline(L, ia - 1);
+        outline(ib + 1, R);
+        if (solidBrush) {
+            const i64 fa = std::max<i64>(ia, 0), fb = std::min(ib, W - 1);
+            if (fa <= fb) std::fill(row + fa, row + fb + 1, BrushPixel_);
+        }
+    }
+    Changed();
+}
+
+void SoftCanvas::MoveTo(std::int32_t x, std::int32_t y)
+{
+    PenX_ = x;
+    PenY_ = y;
+}
+
+void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
+{
+    const i64 x0 = PenX_, y0 = PenY_;
+    const i64 dx = i64{x} - x0, dy = i64{y} - y0;
+    PenX_ = x;
+    PenY_ = y;
+    const i64 adx = std::abs(dx), ady = std::abs(dy);
+    const i64 n = std::max(adx, ady);
+    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
+    if (n == 0 || W == 0 || H == 0) {
+        Changed();
+        return;
+    }
+    // Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + A) / 2A)
+    // along the minor one: Bresenham's line, in closed form so it can start anywhere.
+    const bool xMajor = adx >= ady;
+    const i64 a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
+    const i64 da = xMajor ? dx : dy, db = xMajor ? dy : dx;
+    const i64 sa = da < 0 ? -1 : 1, sb = db < 0 ? -1 : 1;
+    const i64 A = n, B = xMajor ? ady : adx;
+    const i64 aLim = xMajor ? W : H, bLim = xMajor ? H : W;
+    i64 lo = 0, hi = n - 1;
+    if (sa > 0) {
+        lo = std::max(lo, -a0);
+        hi = std::min(hi, aLim - 1 - a0);
+    } else {
+        lo = std::max(lo, a0 - (aLim - 1));
+        hi = std::min(hi, a0);
+    }
+    if (B == 0) {
+        if (b0 < 0 || b0 >= bLim) lo = hi + 1;
+    } else {
+        // q(i) must keep b0 + sb*q inside [0, bLim).
+        const i64 qa = sb > 0 ? -b0 : b0 - (bLim - 1);
+        const i64 qb = sb > 0 ? bLim - 1 - b0 : b0;
+        if (qb < 0) lo = hi + 1;
+        if (qa > 0) lo = std::max(lo, CeilDiv(static_cast<i128>(2) * A * qa - A, static_cast<i128>(2) * B));
+        hi = std::min(hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - A, static_cast<i128>(2) * B) - 1);
+    }
+    if (lo <= hi) {
+        const i128 start = static_cast<i128>(2) * lo * B + A;
+        i64 q = FloorDiv(start, static_cast<i128>(2) * A);
+        i64 err = static_cast<i64>(start - static_cast<i128>(q) * 2 * A);
+        for (i64 i = lo; i <= hi; ++i) {
+            const i64 a = a0 + sa * i, b = b0 + sb * q;
+            const i64 px = xMajor ? a : b, py = xMajor ? b : a;
+            if (px >= 0 && px < W && py >= 0 && py < H)
+                PenPixel(Bitmap_.Row(static_cast<std::int32_t>(py)) + px, i);
+            err += 2 * B;
+            if (err >= 2 * A) {
+                err -= 2 * A;
+                ++q;
+            }
+        }
+    }
+    Changed();
+}
+
+void SoftCanvas::CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const rtl::TCanvas& source,
+                          std::int32_t sx, std::int32_t sy)
+{
+    const auto* src = dynamic_cast<const SoftCanvas*>(&source);
+    if (src == nullptr) return;
+    const SoftBitmap& from = src->Bitmap();
+    const i64 k0 = std::max({i64{0}, -i64{sx}, -i64{dx}});
+    const i64 k1 = std::min({i64{w}, i64{from.Width()} - sx, i64{Bitmap_.Width()} - dx});
+    const i64 r0 = std::max({i64{0}, -i64{sy}, -i64{dy}});
+    const i64 r1 = std::min({i64{h}, i64{from.Height()} - sy, i64{Bitmap_.Height()} - dy});
+    if (k0 >= k1 || r0 >= r1) return;
+    const auto bytes = static_cast<std::size_t>(k1 - k0) * sizeof(std::uint32_t);
+    for (i64 r = r0; r < r1; ++r) {
+        std::memmove(Bitmap_.Row(static_cast<std::int32_t>(dy + r)) + dx + k0,
+                     from.Row(static_cast<std::int32_t>(sy + r)) + sx + k0, bytes);
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+#include "rtl/Canvas.h"
+
+namespace ui {
+
+class SoftBitmap;
+
+// A canvas over a SoftBitmap, with its own pen, brush and current position.
+//
+// Raster rules, as a Windows user knows them:
+// - Boxes are normalised (corners in any order); a box with no width or no height draws
+//   nothing. Outlines are one pixel wide whatever the pen width, inside the box.
+// - An ellipse covers the pixels whose centres lie inside the ellipse inscribed in the
+//   box; its outline is every covered pixel with an uncovered 4-neighbour.
+// - A dotted pen is 3 pixels on, 3 off. Along a line the pattern starts at its first
+//   pixel; along a box or ellipse outline it runs by x on the flat parts and by y on
+//   the steep parts, counted from the box's left or top edge.
+// - LineTo draws from the current position up to but not including the end point.
+// Every shape is clipped before its loops, so its cost follows its visible part only.
+class SoftCanvas : public rtl::TCanvas {
+public:
+    explicit SoftCanvas(SoftBitmap& bitmap) : Bitmap_(bitmap) {}
+
+    void SetPenColor(rtl::TColor color) override;
+    void SetPenWidth(std::int32_t width) override { PenWidth_ = width; }
+    void SetPenStyle(rtl::TPenStyle style) override { PenStyle_ = style; }
+    void SetBrushColor(rtl::TColor color) override;
+    void SetBrushStyle(rtl::TBrushStyle style) override { BrushStyle_ = style; }
+
+    rtl::TColor PenColor() const override { return PenColor_; }
+    std::int32_t PenWidth() const override { return PenWidth_; }
+    rtl::TPenStyle PenStyle() const override { return PenStyle_; }
+    rtl::TColor BrushColor() const override { return BrushColor_; }
+    rtl::TBrushStyle BrushStyle() const override { return BrushStyle_; }
+
+    void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void MoveTo(std::int32_t x, std::int32_t y) override;
+    void LineTo(std::int32_t x, std::int32_t y) override;
+    void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const rtl::TCanvas& source,
+                  std::int32_t sx, std::int32_t sy) override;
+
+    SoftBitmap& Bitmap() const { return Bitmap_; }
+    std::int32_t PenX() const { return PenX_; }
+    std::int32_t PenY() const { return PenY_; }
+    // Called after each drawing operation (not after CopyRect), e.g. to repaint a window.
+    std::function<void()> OnChange;
+
+private:
+    // One outline pixel: pen colour, or in a dotted pen's gap the brush colour or nothing.
+    void PenPixel(std::uint32_t* p, std::int64_t phase) const;
+    void PenRun(std::uint32_t* row, std::int64_t xa, std::int64_t xb, std::int64_t phaseOrigin) const;
+    void Changed() const
+    {
+        if (OnChange) OnChange();
+    }
+
+    SoftBitmap& Bitmap_;
+    rtl::TColor PenColor_ = rtl::clr::Black;
+    std::uint32_t PenPixel_ = 0xFF000000u;
+    std::int32_t PenWidth_ = 1;
+    rtl::TPenStyle PenStyle_ = rtl::TPenStyle::Solid;
+    rtl::TColor BrushColor_ = rtl::clr::White;
+    std::uint32_t BrushPixel_ = 0xFFFFFFFFu;
+    rtl::TBrushStyle BrushStyle_ = rtl::TBrushStyle::Solid;
+    std::int32_t PenX_ = 0;
+    std::int32_t PenY_ = 0;
+};
+
+} // namespace ui
