@@ -211,8 +211,9 @@ void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
         Changed();
         return;
     }
-    // Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + A) / 2A)
-    // along the minor one: Bresenham's line, in closed form so it can start anywhere.
+    // Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + A - 1) / 2A)
+    // along the minor one (i*B/A rounded, halves down): Bresenham's line in closed form,
+    // so that it can start at the first visible step.
     const bool xMajor = adx >= ady;
     const i64 a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
     const i64 da = xMajor ? dx : dy, db = xMajor ? dy : dx;
@@ -234,11 +235,11 @@ void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
         const i64 qa = sb > 0 ? -b0 : b0 - (bLim - 1);
         const i64 qb = sb > 0 ? bLim - 1 - b0 : b0;
         if (qb < 0) lo = hi + 1;
-        if (qa > 0) lo = std::max(lo, CeilDiv(static_cast<i128>(2) * A * qa - A, static_cast<i128>(2) * B));
-        hi = std::min(hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - A, static_cast<i128>(2) * B) - 1);
+        if (qa > 0) lo = std::max(lo, CeilDiv(static_cast<i128>(2) * A * qa - A + 1, static_cast<i128>(2) * B));
+        hi = std::min(hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - A + 1, static_cast<i128>(2) * B) - 1);
     }
     if (lo <= hi) {
-        const i128 start = static_cast<i128>(2) * lo * B + A;
+        const i128 start = static_cast<i128>(2) * lo * B + A - 1;
         i64 q = FloorDiv(start, static_cast<i128>(2) * A);
         i64 err = static_cast<i64>(start - static_cast<i128>(q) * 2 * A);
         for (i64 i = lo; i <= hi; ++i) {

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/SoftBitmap.h"
+#include "ui/SoftCanvas.h"
+
+namespace {
+
+constexpr rtl::TColor P = 0x0000FF; // pen
+constexpr rtl::TColor B = 0xFF0000; // brush
+
+// The bitmap as rows of characters: '.' black, 'p' pen, 'b' brush, '?' anything else.
+std::vector<std::string> Picture(const ui::SoftBitmap& bmp)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < bmp.Width(); ++x) {
+            const rtl::TColor c = ui::FromPixel(bmp.Pixel(x, y));
+            row += c == 0 ? '.' : c == P ? 'p' : c == B ? 'b' : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct CanvasFixture : testing::Test {
+    ui::SoftBitmap bmp{10, 8};
+    rtl::TCanvas& canvas = bmp.Canvas();
+    void SetUp() override
+    {
+        canvas.SetPenColor(P);
+        canvas.SetBrushColor(B);
+    }
+};
+
+} // namespace
+
+TEST_F(CanvasFixture, RectangleFillsUpToButNotIncludingTheSecondCorner)
+{
+    canvas.Rectangle(1, 1, 6, 5);
+    const std::vector<std::string> want = {
+        "..........", ".ppppp....", ".pbbbp....", ".pbbbp....", ".ppppp....", "..........", "..........", "..........",
+    };
+    EXPECT_EQ(Picture(bmp), want);
+    ui::SoftBitmap reversed(10, 8);
+    reversed.Canvas().SetPenColor(P);
+    reversed.Canvas().SetBrushColor(B);
+    reversed.Canvas().Rectangle(6, 5, 1, 1);
+    EXPECT_EQ(Picture(reversed), want);
+}
+
+TEST_F(CanvasFixture, EmptyBoxesDrawNothing)
+{
+    canvas.Rectangle(3, 3, 3, 7);
+    canvas.Rectangle(2, 4, 8, 4);
+    canvas.Ellipse(3, 3, 3, 7);
+    canvas.Ellipse(2, 4, 8, 4);
+    for (const auto& row : Picture(bmp)) EXPECT_EQ(row, "..........");
+}
+
+TEST_F(CanvasFixture, AgentDiscIsSixPixelsAcross)
+{
+    canvas.Ellipse(2, 1, 8, 7); // an agent of radius 3 at (5, 4)
+    const std::vector<std::string> want = {
+        "..........", "...pppp...", "..pbbbbp..", "..pbbbbp..", "..pbbbbp..", "..pbbbbp..", "...pppp...", "..........",
+    };
+    EXPECT_EQ(Picture(bmp), want);
+}
+
+TEST_F(CanvasFixture, ClearBrushLeavesTheInsideAndDottedGapsAlone)
+{
+    canvas.SetBrushStyle(rtl::TBrushStyle::Clear);
+    canvas.SetPenStyle(rtl::TPenStyle::Dot);
+    canvas.Rectangle(0, 0, 10, 3);
+    const std::vector<std::string> want = {"ppp...ppp.", "p........p", "ppp...ppp."};
+    for (int y = 0; y < 3; ++y) EXPECT_EQ(Picture(bmp)[static_cast<std::size_t>(y)], want[static_cast<std::size_t>(y)]);
+    // Setting the brush colour makes the brush solid again: gaps take its colour.
+    canvas.SetBrushColor(B);
+    EXPECT_EQ(canvas.BrushStyle(), rtl::TBrushStyle::Solid);
+    canvas.MoveTo(0, 6);
+    canvas.LineTo(9, 6);
+    EXPECT_EQ(Picture(bmp)[6], "pppbbbppp.");
+    EXPECT_EQ(canvas.PenStyle(), rtl::TPenStyle::Dot); // settings persist
+}
+
+TEST_F(CanvasFixture, LinesLeaveOutTheirEndPointAndMoveThePen)
+{
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(4, 2);
+    canvas.LineTo(4, 5);
+    const std::vector<std::string> want = {
+        "pp........", "..pp......", "....p.....", "....p.....", "....p.....", "..........", "..........", "..........",
+    };
+    EXPECT_EQ(Picture(bmp), want);
+    EXPECT_EQ(bmp.Soft().PenX(), 4);
+    EXPECT_EQ(bmp.Soft().PenY(), 5);
+}
+
+TEST(Canvas, ClippedLinesMatchTheUnclippedStepping)
+{
+    // A line drawn on a large bitmap and the same line on a small window of it give the
+    // same pixels where the window lies, whatever the line's ends.
+    const struct {
+        int x0, y0, x1, y1;
+    } lines[] = {{-300, -120, 250, 90}, {500, -50, -400, 60}, {10, 500, 30, -500}, {-77, 33, 400, 33},
+                 {45, -1000, 45, 1000}, {-999, 999, 999, -999}, {0, 0, 1, 400}, {400, 17, -400, 18}};
+    for (const auto& l : lines) {
+        for (const auto style : {rtl::TPenStyle::Solid, rtl::TPenStyle::Dot}) {
+            ui::SoftBitmap big(2400, 2400), small(50, 40);
+            for (auto* bm : {&big, &small}) {
+                bm->Canvas().SetPenColor(P);
+                bm->Canvas().SetBrushColor(B);
+                bm->Canvas().SetPenStyle(style);
+            }
+            big.Canvas().MoveTo(l.x0 + 1200, l.y0 + 1200);
+            big.Canvas().LineTo(l.x1 + 1200, l.y1 + 1200);
+            small.Canvas().MoveTo(l.x0, l.y0);
+            small.Canvas().LineTo(l.x1, l.y1);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 50; ++x)
+                    ASSERT_EQ(small.Pixel(x, y), big.Pixel(x + 1200, y + 1200)) << l.x0 << "," << l.y0 << " " << x << "," << y;
+        }
+    }
+}
+
+TEST(Canvas, ShapesFarOffTheBitmapAreHarmless)
+{
+    ui::SoftBitmap bmp(769, 456);
+    auto& c = bmp.Canvas();
+    c.MoveTo(INT32_MIN, INT32_MIN);
+    c.LineTo(INT32_MAX, INT32_MAX); // crosses the bitmap on its diagonal
+    c.MoveTo(INT32_MIN, 0);
+    c.LineTo(INT32_MAX, 1);
+    c.Ellipse(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    c.Rectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    c.Ellipse(1000000, 1000000, 1000400, 1000400);
+    c.SetPenStyle(rtl::TPenStyle::Dot);
+    c.SetBrushStyle(rtl::TBrushStyle::Clear);
+    c.Ellipse(-2000000000, -2000000000, 2000000000, 2000000000);
+    EXPECT_EQ(ui::FromPixel(bmp.Pixel(300, 300)), rtl::clr::White);
+}
+
+TEST(Canvas, DottedRingsShowDotsAndGaps)
+{
+    ui::SoftBitmap bmp(200, 200);
+    auto& c = bmp.Canvas();
+    c.SetPenColor(P);
+    c.SetBrushStyle(rtl::TBrushStyle::Clear);
+    c.SetPenStyle(rtl::TPenStyle::Dot);
+    c.Ellipse(25, 25, 175, 175);
+    int pen = 0;
+    for (const auto p : bmp.Pixels()) pen += ui::FromPixel(p) == P;
+    // Roughly half of a circle of radius 75 (about 470 outline pixels) is on.
+    EXPECT_GT(pen, 180);
+    EXPECT_LT(pen, 300);
+    EXPECT_EQ(ui::FromPixel(bmp.Pixel(100, 100)), 0u); // clear brush: inside untouched
+}
+
+TEST(Canvas, CopyRectClipsBothSides)
+{
+    ui::SoftBitmap src(4, 4), dst(4, 4);
+    src.Canvas().SetPenColor(P);
+    src.Canvas().SetBrushColor(P);
+    src.Canvas().Rectangle(0, 0, 4, 4);
+    dst.Canvas().CopyRect(2, -1, 4, 4, src.Canvas(), 0, 0);
+    const std::vector<std::string> want = {"..pp", "..pp", "..pp", "...."};
+    ui::SoftBitmap& d = dst;
+    std::vector<std::string> got;
+    for (int y = 0; y < 4; ++y) {
+        std::string row;
+        for (int x = 0; x < 4; ++x) row += ui::FromPixel(d.Pixel(x, y)) == P ? 'p' : '.';
+        got.push_back(row);
+    }
+    EXPECT_EQ(got, want);
+}

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ui/ScriptRunner.h"
+
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+RunResult RunScript(const std::string& script)
+{
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    ui::ScriptRunner runner(out, err);
+    const int status = runner.Run(in);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<nlohmann::json> Dumps(const std::string& out)
+{
+    std::vector<nlohmann::json> dumps;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '{') dumps.push_back(nlohmann::json::parse(line));
+    return dumps;
+}
+
+} // namespace
+
+TEST(HeadlessScript, ExampleRunDumpsEveryField)
+{
+    const auto r = RunScript("edit Edi_NrRed 20\nclick Button_Create\nclick ButtonCreateB\n"
+                       "check CheckB_Zellen on\nidle 100\ndump cells\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto dumps = Dumps(r.out);
+    ASSERT_EQ(dumps.size(), 1u);
+    const auto& d = dumps[0];
+    EXPECT_EQ(d["Ticks"], 100);
+    EXPECT_EQ(d["Paused"], 0);
+    EXPECT_EQ(d["ForceSign"], 1);
+    EXPECT_EQ(d["WindowColor"], 0);
+    EXPECT_EQ(d["Labels"]["Label2"], "110");
+    EXPECT_EQ(d["Labels"].size(), 12u);
+    ASSERT_EQ(d["Agents"].size(), 110u);
+    const auto& a = d["Agents"][0];
+    for (const char* field : {"X", "Y", "Radius", "VX", "VY", "Color", "Kind", "AttachDist", "RepelDist", "BondCount",
+                              "MaxBonds", "NearestDist", "NearestSameDist", "BondState", "LastDist", "Neighbors",
+                              "Pairs", "Links"})
+        EXPECT_TRUE(a.contains(field)) << field;
+    EXPECT_TRUE(a["VX"].is_number_float());
+    EXPECT_TRUE(a["Neighbors"].is_array());
+    EXPECT_EQ(d["Cells"].size(), 46u);
+    EXPECT_EQ(d["Cells"][0].size(), 77u);
+    EXPECT_EQ(d["FillColors"].size(), 46u);
+}
+
+TEST(HeadlessScript, DoublesReadBackExactly)
+{
+    const auto r = RunScript("click ButtonCreateB\nclick ButtonCreateY\nidle 40\ndump\n");
+    ASSERT_EQ(r.status, 0);
+    std::istringstream in("click ButtonCreateB\nclick ButtonCreateY\nidle 40\n");
+    std::ostringstream out, err;
+    ui::ScriptRunner runner(out, err);
+    runner.Run(in);
+    const auto d = Dumps(r.out).at(0);
+    const auto& agents = *runner.Window().Plate().Agents;
+    for (std::int32_t i = 0; i < agents.Count(); ++i) {
+        ASSERT_EQ(d["Agents"][static_cast<std::size_t>(i)]["VX"].template get<double>(), agents[i].VX);
+        ASSERT_EQ(d["Agents"][static_cast<std::size_t>(i)]["NearestSameDist"].template get<double>(), agents[i].NearestSameDist);
+    }
+}
+
+TEST(HeadlessScript, ErrorBoxMessagesPrintAndTheRunGoesOn)
+{
+    const auto r = RunScript("edit Edi_NrRed abc\nclick Button_Create\nclick Button_Delete\n"
+                       "edit Edi_NrGelb\nclick ButtonCreateY\nedit Edi_NrGelb  7 \nclick ButtonCreateY\n"
+                       "edit Edi_NrGelb 40001\nclick ButtonCreateY\nidle\ndump\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('{')),
+              "error: 'abc' ist kein gültiger Integerwert.\n"
+              "error: Zu viele Einträge in der Liste (-100)\n"
+              "error: '' ist kein gültiger Integerwert.\n"
+              "error: ' 7 ' ist kein gültiger Integerwert.\n"
+              "error: Zu viele Knotenpunkte (höchstens 40000)\n");
+    const auto d = Dumps(r.out).at(0);
+    EXPECT_EQ(d["Ticks"], 1);
+    EXPECT_EQ(d["Labels"]["Label2"], "0000");
+}
+
+TEST(HeadlessScript, CommentsBlankLinesAndCrLf)
+{
+    const auto r = RunScript("# a comment\r\n\r\n   \n  # indented comment\nslider ScrollBar1 30\r\nmove -5 2147483647\r\n"
+                       "click Button2\ncheck CB_Verbind off\nseed 4294967295\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto d = Dumps(r.out).at(0);
+    EXPECT_EQ(d["MouseRadius"], 30);
+    EXPECT_EQ(d["MouseX"], -5);
+    EXPECT_EQ(d["MouseY"], 2147483647);
+    EXPECT_EQ(d["ForceSign"], -1);
+    EXPECT_EQ(d["RandSeed"], 4294967295u);
+    EXPECT_EQ(d["Labels"]["Label_Radius"], "30");
+}
+
+struct BadLine {
+    const char* name;
+    const char* line;
+};
+
+class HeadlessBadLine : public testing::TestWithParam<BadLine> {};
+
+TEST_P(HeadlessBadLine, StopsTheRunWithStatusTwo)
+{
+    const auto r = RunScript(std::string("click Button_Create\n") + GetParam().line + "\ndump\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, ""); // nothing after the bad line ran
+    EXPECT_EQ(r.err.rfind("line 2: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HeadlessBadLine,
+    testing::Values(BadLine{"unknown_command", "jump"}, BadLine{"unknown_button", "click Button_Fly"},
+                    BadLine{"label_is_no_button", "click Label2"}, BadLine{"click_missing", "click"},
+                    BadLine{"click_extra", "click ButtonPause now"}, BadLine{"unknown_edit", "edit Label2 5"},
+                    BadLine{"edit_missing", "edit"}, BadLine{"unknown_slider", "slider ScrollBar9 3"},
+                    BadLine{"slider_below", "slider ScrollBar_MinDist 0"},
+                    BadLine{"slider_above", "slider SB_RepelDistRot 31"},
+                    BadLine{"slider_not_integer", "slider ScrollBar1 1.5"},
+                    BadLine{"slider_missing", "slider ScrollBar1"}, BadLine{"check_word", "check CB_Verbind yes"},
+                    BadLine{"unknown_check", "check CB_showGreen on"}, BadLine{"move_missing", "move 3"},
+                    BadLine{"move_too_big", "move 2147483648 0"}, BadLine{"move_word", "move a b"},
+                    BadLine{"idle_negative", "idle -1"}, BadLine{"idle_word", "idle many"},
+                    BadLine{"seed_too_big", "seed 4294967296"}, BadLine{"seed_negative", "seed -1"},
+                    BadLine{"dump_word", "dump all"}, BadLine{"frame_missing", "frame"},
+                    BadLine{"frame_unwritable", "frame /nonexistent-dir/x.png"},
+                    BadLine{"leading_space", " idle"}, BadLine{"double_space", "move 1  2"},
+                    BadLine{"trailing_space", "idle 2 "}, BadLine{"plateclick_extra", "plateclick 1"}),
+    [](const testing::TestParamInfo<BadLine>& row) { return std::string(row.param.name); });
+
+TEST(HeadlessScript, FrameIsBlackUntilSomethingIsDrawn)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "moveplate-frame-test";
+    std::filesystem::create_directories(dir);
+    const auto before = (dir / "before.png").string(), after = (dir / "after.png").string();
+    const auto r = RunScript("frame " + before + "\nclick Button_Create\nidle 2\nframe " + after + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(std::filesystem::file_size(before), 0u);
+    EXPECT_GT(std::filesystem::file_size(after), std::filesystem::file_size(before));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(HeadlessProgram, HelpStatusAndStandardInput)
+{
+    const std::string bin = MOVEPLATE_HEADLESS;
+    auto run = [](const std::string& cmd, std::string& out) {
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        out.clear();
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        return WEXITSTATUS(pclose(p));
+    };
+    std::string out;
+    EXPECT_EQ(run(bin + " --help", out), 0);
+    EXPECT_NE(out.find("plateclick"), std::string::npos);
+    EXPECT_EQ(run("printf 'idle 3\\ndump\\n' | " + bin, out), 0);
+    EXPECT_EQ(nlohmann::json::parse(out)["Ticks"], 3);
+    EXPECT_EQ(run("printf 'idle\\nbogus\\n' | " + bin + " - 2>&1", out), 2);
+    EXPECT_EQ(out.rfind("line 2: ", 0), 0u);
+    EXPECT_EQ(run(bin + " /nonexistent/script 2>/dev/null", out), 2);
+}
