@@ -1,0 +1,254 @@
+#include "QtWindow.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "PlateWidget.h"
+#include "ui/SoftBitmap.h"
+
+namespace ui::qt {
+
+namespace {
+
+QColor ToQColor(rtl::TColor c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+// Tahoma where installed, otherwise a sans-serif face of the same pixel height; the
+// fallbacks are ordered by how close their widths come to Tahoma's, so captions fit.
+QFont PanelFont(int pixelHeight)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+// Reacts to the release of any mouse button over it, never to the keyboard.
+class MouseUpButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    std::function<void()> OnMouseUp;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            QPushButton::mousePressEvent(event);
+        else
+            event->accept(); // keep the release of right and middle buttons for this button
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) QPushButton::mouseReleaseEvent(event);
+        if (rect().contains(event->position().toPoint()) && OnMouseUp) OnMouseUp();
+    }
+};
+
+template <class T>
+T& Lookup(const std::map<std::string, std::unique_ptr<T>, std::less<>>& map, std::string_view name)
+{
+    const auto it = map.find(name);
+    if (it == map.end()) throw std::logic_error("no control " + std::string(name));
+    return *it->second;
+}
+
+} // namespace
+
+QtWindow::QtWindow()
+{
+    ErrorBox = [](QWidget* parent, const QString& message) {
+        QMessageBox::critical(parent, QStringLiteral("MovePlate"), message);
+    };
+    setWindowTitle(QString::fromUtf8(facsSteer::kWindow.Caption.data(),
+                                     static_cast<qsizetype>(facsSteer::kWindow.Caption.size())));
+    setAutoFillBackground(true);
+    setFont(PanelFont(10));
+    SetColor(facsSteer::kWindow.Color);
+    resize(facsSteer::kWindow.OuterWidth, facsSteer::kWindow.OuterHeight);
+    Build();
+    IdleTimer_ = new QTimer(this);
+    IdleTimer_->setInterval(0);
+    connect(IdleTimer_, &QTimer::timeout, this, [this] { OnIdle(); });
+    Plate_ = std::make_unique<facsSteer::TMovePlate>(*this);
+    Plate_->FormCreate();
+    // Handlers are connected only now, so nothing fires while the window is being built.
+    for (const auto& spec : facsSteer::Layout()) {
+        QWidget* w = Widgets_.at(std::string(spec.Name));
+        const facsSteer::THandler handler = spec.Handler;
+        if (spec.Kind == facsSteer::TControlKind::ScrollBar)
+            connect(static_cast<QScrollBar*>(w), &QScrollBar::valueChanged, this, [this, handler] { Dispatch(handler); });
+        else if (spec.Kind == facsSteer::TControlKind::Button && spec.Event == facsSteer::TEventKind::MouseUp)
+            static_cast<MouseUpButton*>(w)->OnMouseUp = [this, handler] { Dispatch(handler); };
+        else if (spec.Kind == facsSteer::TControlKind::Button)
+            connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this, [this, handler] { Dispatch(handler); });
+    }
+    PlateView_->OnMove = [this](int x, int y) { Plate_->ImagePaintMouseMove(x, y); };
+    PlateView_->OnClick = [this] { Dispatch(&facsSteer::TMovePlate::ImagePaintClick); };
+    WakeIdle();
+}
+
+QtWindow::~QtWindow()
+{
+    IdleTimer_->stop();
+    Plate_->FormDestroy();
+    Plate_.reset();
+}
+
+void QtWindow::Build()
+{
+    using K = facsSteer::TControlKind;
+    const QFont labelFont = PanelFont(11);
+    QPalette white = palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    std::vector<std::pair<std::int32_t, QWidget*>> tabOrder;
+    for (const auto& spec : facsSteer::Layout()) {
+        const QString caption = QString::fromUtf8(spec.Caption.data(), static_cast<qsizetype>(spec.Caption.size()));
+        const std::string name(spec.Name);
+        QWidget* w = nullptr;
+        switch (spec.Kind) {
+        case K::Label: {
+            auto* label = new QLabel(caption, this);
+            label->setFont(labelFont);
+            label->setPalette(white);
+            Labels_.emplace(name, std::make_unique<QtLabel>(label));
+            w = label;
+            break;
+        }
+        case K::ScrollBar: {
+            auto* bar = new QScrollBar(Qt::Horizontal, this);
+            bar->setRange(spec.Min, spec.Max);
+            bar->setValue(spec.Position);
+            bar->setSingleStep(1);
+            bar->setPageStep(spec.LargeStep);
+            bar->setFocusPolicy(Qt::StrongFocus); // a tab stop, worked by the arrow keys as well
+            ScrollBars_.emplace(name, std::make_unique<QtScrollBar>(bar));
+            w = bar;
+            break;
+        }
+        case K::Button:
+            w = spec.Event == facsSteer::TEventKind::MouseUp ? new MouseUpButton(caption, this)
+                                                              : new QPushButton(caption, this);
+            break;
+        case K::CheckBox: {
+            auto* box = new QCheckBox(caption, this);
+            box->setChecked(spec.Checked);
+            box->setFont(labelFont);
+            box->setPalette(white);
+            CheckBoxes_.emplace(name, std::make_unique<QtCheckBox>(box));
+            w = box;
+            break;
+        }
+        case K::Edit: {
+            auto* edit = new QLineEdit(caption, this);
+            Edits_.emplace(name, std::make_unique<QtEdit>(edit));
+            w = edit;
+            break;
+        }
+        case K::GroupBox: {
+            auto* frame = new QGroupBox(this);
+            frame->setFont(labelFont);
+            w = frame;
+            break;
+        }
+        case K::Image:
+            PlateView_ = new PlateWidget(spec, Widgets_.at(std::string(facsSteer::kWindow.PlateFrame)));
+            w = PlateView_;
+            break;
+        }
+        if (spec.Kind != K::Image) w->setGeometry(spec.Left, spec.Top, spec.Width, spec.Height);
+        if (spec.Kind == K::Label) static_cast<QLabel*>(w)->adjustSize();
+        w->setObjectName(QString::fromStdString(name));
+        if (spec.TabOrder >= 0) tabOrder.emplace_back(spec.TabOrder, w);
+        else w->setFocusPolicy(Qt::NoFocus);
+        Widgets_.emplace(name, w);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end());
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+}
+
+QWidget* QtWindow::Control(const std::string& name) const
+{
+    const auto it = Widgets_.find(name);
+    return it == Widgets_.end() ? nullptr : it->second;
+}
+
+facsSteer::TLabel& QtWindow::Label(std::string_view name) { return Lookup(Labels_, name); }
+facsSteer::TScrollBar& QtWindow::ScrollBar(std::string_view name) { return Lookup(ScrollBars_, name); }
+facsSteer::TCheckBox& QtWindow::CheckBox(std::string_view name) { return Lookup(CheckBoxes_, name); }
+facsSteer::TEdit& QtWindow::Edit(std::string_view name) { return Lookup(Edits_, name); }
+
+facsSteer::TImage& QtWindow::Image(std::string_view name)
+{
+    if (name != facsSteer::kWindow.Plate) throw std::logic_error("no image " + std::string(name));
+    return *PlateView_;
+}
+
+void QtWindow::SetColor(rtl::TColor color)
+{
+    Colour_ = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, ToQColor(color));
+    setPalette(p);
+}
+
+void QtWindow::ShowError(const std::string& message)
+{
+    // The box runs its own event loop; no tick may run until it is dismissed.
+    const bool ticking = IdleTimer_->isActive();
+    IdleTimer_->stop();
+    if (ErrorBox) ErrorBox(this, QString::fromStdString(message));
+    if (ticking) IdleTimer_->start();
+}
+
+std::unique_ptr<facsSteer::TBitmap> QtWindow::CreateBitmap()
+{
+    return std::make_unique<SoftBitmap>();
+}
+
+void QtWindow::FitOuterSize()
+{
+    const int dw = frameGeometry().width() - width();
+    const int dh = frameGeometry().height() - height();
+    resize(facsSteer::kWindow.OuterWidth - dw, facsSteer::kWindow.OuterHeight - dh);
+}
+
+bool QtWindow::IdleRunning() const
+{
+    return IdleTimer_->isActive();
+}
+
+void QtWindow::Dispatch(facsSteer::THandler handler)
+{
+    Plate_->Perform(handler);
+    WakeIdle();
+}
+
+void QtWindow::WakeIdle()
+{
+    if (!IdleTimer_->isActive()) IdleTimer_->start();
+}
+
+void QtWindow::OnIdle()
+{
+    bool done = true;
+    Plate_->ApplicationEvents1Idle(done);
+    if (done) IdleTimer_->stop();
+}
+
+} // namespace ui::qt

@@ -1,0 +1,219 @@
+// The window under Qt's offscreen platform: layout, every control's handler, the error box.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+#include <set>
+
+#include "facsSteer/Layout.h"
+#include "rtl/Random.h"
+#include "ui/qt/PlateWidget.h"
+#include "ui/qt/QtWindow.h"
+
+using ui::qt::QtWindow;
+
+class QtWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QtWindow> w;
+
+    QString LabelText(const char* name) { return static_cast<QLabel*>(w->Control(name))->text(); }
+    template <class T>
+    T* Get(const char* name) { return static_cast<T*>(w->Control(name)); }
+
+    struct BoxSeen {
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = -1;
+    };
+
+    // Runs `action`, closing the modal box it opens; returns what the box showed.
+    BoxSeen CaptureBox(const std::function<void()>& action)
+    {
+        BoxSeen seen;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            seen = {box->text(), box->icon(), static_cast<int>(box->buttons().size())};
+            box->buttons().first()->click();
+        });
+        action();
+        return seen;
+    }
+
+private slots:
+    void init()
+    {
+        rtl::RandSeed = 0;
+        w = std::make_unique<QtWindow>();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void cleanup() { w.reset(); }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const auto& spec : facsSteer::Layout())
+            QTest::newRow(std::string(spec.Name).c_str()) << QString::fromUtf8(spec.Name.data(), spec.Name.size());
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        const auto& spec = *facsSteer::FindControl(name.toStdString());
+        QWidget* c = w->Control(name.toStdString());
+        QVERIFY(c != nullptr);
+        QCOMPARE(c->pos(), QPoint(spec.Left, spec.Top));
+        if (spec.Kind != facsSteer::TControlKind::Label) QCOMPARE(c->size(), QSize(spec.Width, spec.Height));
+        const QString caption = QString::fromUtf8(spec.Caption.data(), spec.Caption.size());
+        switch (spec.Kind) {
+        case facsSteer::TControlKind::ScrollBar: {
+            auto* bar = static_cast<QScrollBar*>(c);
+            QCOMPARE(bar->orientation(), Qt::Horizontal);
+            QCOMPARE(bar->minimum(), spec.Min);
+            QCOMPARE(bar->maximum(), spec.Max); // the page size never shortens the range
+            QCOMPARE(bar->value(), spec.Position);
+            QCOMPARE(bar->singleStep(), 1);
+            QCOMPARE(bar->pageStep(), spec.LargeStep);
+            break;
+        }
+        case facsSteer::TControlKind::Button: QCOMPARE(static_cast<QPushButton*>(c)->text(), caption); break;
+        case facsSteer::TControlKind::CheckBox:
+            QCOMPARE(static_cast<QCheckBox*>(c)->text(), caption);
+            QCOMPARE(static_cast<QCheckBox*>(c)->isChecked(), spec.Checked);
+            break;
+        case facsSteer::TControlKind::Edit: QCOMPARE(static_cast<QLineEdit*>(c)->text(), caption); break;
+        case facsSteer::TControlKind::Image: QCOMPARE(c->parentWidget(), w->Control("GroupBox1")); break;
+        default: break;
+        }
+    }
+
+    void startValues()
+    {
+        QCOMPARE(w->windowTitle(), QString("MovePlate"));
+        QCOMPARE(w->Color(), rtl::clr::Black);
+        QCOMPARE(w->palette().color(QPalette::Window), QColor(Qt::black));
+        const std::pair<const char*, const char*> labels[] = {
+            {"Label2", "0000"},         {"Label_Radius", "0"},   {"Label_MinDist", "5"},     {"LabelInterakt", "14"},
+            {"Label_Sichtfeld", "30"},  {"LabelDistRed", "75"},  {"Lbl_RepelDistRot", "10"}, {"Lbl_RepelDistBlau", "10"},
+            {"Lbl_RepelDistGelb", "6"}, {"Lbl_BindRot", "6"},    {"Lbl_BindBlau", "6"},      {"Lbl_BindGelb", "6"}};
+        for (const auto& [name, text] : labels) QCOMPARE(LabelText(name), QString(text));
+        QCOMPARE(rtl::RandSeed, 0u); // no change handler ran while the window was built
+        // Tab order follows the layout.
+        std::vector<std::pair<int, QWidget*>> order;
+        for (const auto& spec : facsSteer::Layout())
+            if (spec.TabOrder >= 0) order.emplace_back(spec.TabOrder, w->Control(std::string(spec.Name)));
+        std::sort(order.begin(), order.end());
+        std::set<QWidget*> ordered;
+        for (const auto& entry : order) ordered.insert(entry.second);
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            QWidget* next = order[i - 1].second->nextInFocusChain();
+            while (!ordered.count(next)) next = next->nextInFocusChain(); // labels and the plate take no focus
+            QCOMPARE(next, order[i].second);
+        }
+    }
+
+    void buttonsReachTheirHandlers()
+    {
+        QTest::mouseClick(Get<QPushButton>("Button_Create"), Qt::LeftButton);
+        QCOMPARE(w->Plate().Agents->Count(), 50);
+        QCOMPARE(LabelText("Label2"), QString("50"));
+        QTest::mouseClick(Get<QPushButton>("ButtonCreateB"), Qt::LeftButton);
+        QTest::mouseClick(Get<QPushButton>("ButtonCreateY"), Qt::LeftButton);
+        QCOMPARE(w->Plate().Agents->Count(), 230);
+        QTest::mouseClick(Get<QPushButton>("Button_Delete"), Qt::LeftButton);
+        QCOMPARE(LabelText("Label2"), QString("130"));
+
+        QTest::mouseClick(Get<QPushButton>("ButtonPause"), Qt::LeftButton);
+        QCOMPARE(w->Plate().Paused, 1);
+        QCOMPARE(w->palette().color(QPalette::Window), QColor(Qt::red));
+        QTRY_VERIFY(!w->IdleRunning()); // paused: no idle work at all
+        QTest::mouseClick(Get<QPushButton>("ButtonPause"), Qt::LeftButton);
+        QCOMPARE(w->palette().color(QPalette::Window), QColor(Qt::black));
+        QVERIFY(w->IdleRunning());
+
+        for (const auto button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            const int before = w->Plate().ForceSign;
+            QTest::mouseClick(Get<QPushButton>("Button2"), button);
+            QCOMPARE(w->Plate().ForceSign, -before);
+        }
+        Get<QPushButton>("Button2")->setFocus();
+        QTest::keyClick(Get<QPushButton>("Button2"), Qt::Key_Space);
+        QCOMPARE(w->Plate().ForceSign, -1); // the keyboard does not flip it
+    }
+
+    void slidersAndCheckBoxes()
+    {
+        const std::pair<const char*, const char*> pairs[] = {
+            {"ScrollBar1", "Label_Radius"},        {"ScrollBar_MinDist", "Label_MinDist"},
+            {"ScrollBar_DistRot", "LabelDistRed"}, {"ScrollBar_DistBlau", "Label_Sichtfeld"},
+            {"ScrollBar_DistGelb", "LabelInterakt"}, {"SB_RepelDistRot", "Lbl_RepelDistRot"},
+            {"SB_RepelDistBlau", "Lbl_RepelDistBlau"}, {"SB_RepelDistGelb", "Lbl_RepelDistGelb"},
+            {"SB_BindRot", "Lbl_BindRot"},         {"SB_BindBlau", "Lbl_BindBlau"},
+            {"SB_BindGelb", "Lbl_BindGelb"}};
+        for (const auto& [bar, label] : pairs) {
+            auto* s = Get<QScrollBar>(bar);
+            s->triggerAction(QAbstractSlider::SliderToMaximum);
+            QCOMPARE(LabelText(label), QString::number(s->maximum()));
+            s->triggerAction(QAbstractSlider::SliderToMinimum);
+            QCOMPARE(LabelText(label), QString::number(s->minimum()));
+        }
+        QCOMPARE(w->Plate().MouseRadius, 0);
+        Get<QScrollBar>("ScrollBar1")->setValue(120);
+        QCOMPARE(w->Plate().MouseRadius, 120);
+
+        // Dragging an attachment-distance slider frees every agent once per position passed.
+        QTest::mouseClick(Get<QPushButton>("Button_Create"), Qt::LeftButton);
+        const std::uint32_t seed = rtl::RandSeed;
+        auto* dist = Get<QScrollBar>("ScrollBar_DistGelb");
+        dist->setSliderDown(true);
+        for (int i = 0; i < 3; ++i) dist->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        dist->setSliderDown(false);
+        QCOMPARE(rtl::RandSeed, rtl::RandSkip(seed, 3 * 2 * 50));
+
+        QTest::mouseClick(Get<QCheckBox>("CheckB_Zellen"), Qt::LeftButton);
+        QVERIFY(w->Plate().CheckB_Zellen.Checked());
+        QTest::mouseClick(Get<QCheckBox>("CB_Verbind"), Qt::LeftButton);
+        QVERIFY(!w->Plate().CB_Verbind.Checked());
+        for (const char* box : {"CB_showRed", "CB_showBlau", "CB_showGelb"}) {
+            QTest::mouseClick(Get<QCheckBox>(box), Qt::LeftButton);
+            QVERIFY(w->CheckBox(box).Checked());
+        }
+    }
+
+    void errorBoxShowsTheMessage()
+    {
+        Get<QLineEdit>("Edi_NrRed")->setText("abc");
+        const BoxSeen bad = CaptureBox([&] { QTest::mouseClick(Get<QPushButton>("Button_Create"), Qt::LeftButton); });
+        QCOMPARE(bad.text, QString::fromUtf8("'abc' ist kein gültiger Integerwert."));
+        QCOMPARE(bad.icon, QMessageBox::Critical);
+        QCOMPARE(bad.buttons, 1);
+        const BoxSeen removal = CaptureBox([&] { QTest::mouseClick(Get<QPushButton>("Button_Delete"), Qt::LeftButton); });
+        QCOMPARE(removal.text, QString::fromUtf8("Zu viele Einträge in der Liste (-100)"));
+        QCOMPARE(LabelText("Label2"), QString("0000"));
+        QVERIFY(w->IdleRunning()); // the simulation goes on
+    }
+
+    void plateClickWhilePausedShowsTheDiscAtOnce()
+    {
+        QTest::mouseClick(Get<QPushButton>("ButtonPause"), Qt::LeftButton);
+        auto& plate = w->PlateView();
+        QTest::mouseMove(&plate, QPoint(100, 120));
+        QCOMPARE(w->Plate().MouseX, 100);
+        QCOMPARE(w->Plate().MouseY, 120);
+        QTest::mouseClick(&plate, Qt::LeftButton, {}, QPoint(100, 120));
+        QCOMPARE(w->Plate().Agents->Count(), 1);
+        QCOMPARE(plate.grab().toImage().pixelColor(100, 120), QColor(Qt::red));
+        QCOMPARE(plate.grab().toImage().pixelColor(98, 117), QColor(0, 128, 0)); // the green outline
+        QCOMPARE(plate.grab().toImage().pixelColor(97, 117), QColor(Qt::black));
+    }
+};
+
+QTEST_MAIN(QtWindowTest)
+#include "QtWindowTest.moc"
