@@ -1,17 +1,410 @@
 #include "FastScan.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "rtl/Random.h"
 #include "rtl/Round.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+// The scan in two passes. The geometric pass (in parallel: positions do not change
+// during the scans) finds for every scanned agent the agents strictly within its
+// attachment distance in index order, its nearest agent (first index among equals) and
+// its same-kind record: the last agent of its kind to become the running nearest, that
+// is the largest-index same-kind entry among the prefix minima of the distance sequence.
+// The rule pass then runs the bonding rules in list order with the one shared generator,
+// exactly as the list-order scan does.
 namespace agenten {
+
+namespace {
+
+constexpr std::int32_t kCell = 16;        // cell edge of the spatial index, in pixels
+constexpr std::int32_t kMaxAttach = 1024; // larger attachment distances use the list-order scan
+constexpr std::int32_t kFar = 1000;       // a distance at or beyond this never becomes the nearest
+constexpr std::int32_t kLinearBelow = 192; // nearest-below queries over fewer agents scan them directly
+
+struct Index {
+    std::int32_t n = 0;
+    std::int32_t x0 = 0, y0 = 0, cols = 0, rows = 0;
+    std::vector<std::int32_t> px, py;
+    std::vector<std::int8_t> kind;
+    std::vector<std::int32_t> attach;
+    std::vector<std::int32_t> cellStart; // cols * rows + 1 offsets into `order`
+    std::vector<std::int32_t> order;     // agent indices by cell, ascending within a cell
+    std::vector<std::uint16_t> rounded;  // Round(sqrt(d2)) for d2 up to the largest threshold
+
+    std::int32_t CellX(std::int64_t x) const
+    {
+        const std::int64_t c = (x - x0) >= 0 ? (x - x0) / kCell : -1;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, cols - 1));
+    }
+    std::int32_t CellY(std::int64_t y) const
+    {
+        const std::int64_t c = (y - y0) >= 0 ? (y - y0) / kCell : -1;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, rows - 1));
+    }
+};
+
+struct Scratch {
+    std::vector<std::uint64_t> bits;
+    std::vector<std::uint16_t> dist; // rounded distance by agent index, valid where a bit is set
+    std::vector<std::int32_t> list;
+};
+
+std::int64_t Threshold(std::int32_t attach)
+{
+    // Round(sqrt(d2)) < A  <=>  sqrt(d2) < A - 1/2  <=>  d2 <= A(A - 1) for whole d2.
+    return attach <= 0 ? -1 : static_cast<std::int64_t>(attach) * (attach - 1);
+}
+
+bool IsOnGrid(const TAgent& a, std::int32_t gridCols, std::int32_t gridRows)
+{
+    const std::int64_t col = rtl::GridIndex(a.X);
+    const std::int64_t row = rtl::GridIndex(a.Y);
+    return col >= 0 && col < gridCols && row >= 0 && row < gridRows;
+}
+
+void Build(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t maxAttach)
+{
+    const std::int32_t n = list.Count();
+    ix.n = n;
+    ix.px.resize(static_cast<std::size_t>(n));
+    ix.py.resize(static_cast<std::size_t>(n));
+    ix.kind.resize(static_cast<std::size_t>(n));
+    ix.attach.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const TAgent& a = list[i];
+        ix.px[static_cast<std::size_t>(i)] = a.X;
+        ix.py[static_cast<std::size_t>(i)] = a.Y;
+        ix.kind[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(a.Kind);
+        ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
+    }
+    // The box holds every agent that can be scanned; agents outside it are filed in its
+    // border cells, which keeps every search complete (clamping never brings a point nearer).
+    ix.x0 = -kCell;
+    ix.y0 = -kCell;
+    ix.cols = (gridCols * 10 + 2 * kCell) / kCell + 1;
+    ix.rows = (gridRows * 10 + 2 * kCell) / kCell + 1;
+    const auto cells = static_cast<std::size_t>(ix.cols) * static_cast<std::size_t>(ix.rows);
+    ix.cellStart.assign(cells + 1, 0);
+    std::vector<std::int32_t> cellOf(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t c = ix.CellY(ix.py[static_cast<std::size_t>(i)]) * ix.cols + ix.CellX(ix.px[static_cast<std::size_t>(i)]);
+        cellOf[static_cast<std::size_t>(i)] = c;
+        ++ix.cellStart[static_cast<std::size_t>(c) + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) ix.cellStart[c + 1] += ix.cellStart[c];
+    ix.order.resize(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> fill(ix.cellStart.begin(), ix.cellStart.end() - 1);
+    for (std::int32_t i = 0; i < n; ++i) ix.order[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(i)])]++)] = i;
+
+    const std::int64_t maxT = Threshold(maxAttach);
+    if (static_cast<std::int64_t>(ix.rounded.size()) <= maxT) {
+        ix.rounded.resize(static_cast<std::size_t>(maxT) + 1);
+        for (std::int64_t d2 = 0; d2 <= maxT; ++d2)
+            ix.rounded[static_cast<std::size_t>(d2)] = static_cast<std::uint16_t>(rtl::Round(std::sqrt(static_cast<double>(d2))));
+    }
+}
+
+// Rounded distance between agents a and b, exact for any coordinates.
+std::int32_t RoundedDistance(const Index& ix, std::int32_t a, std::int32_t b)
+{
+    return Distance(ix.px[static_cast<std::size_t>(a)], ix.py[static_cast<std::size_t>(a)],
+                    ix.px[static_cast<std::size_t>(b)], ix.py[static_cast<std::size_t>(b)]);
+}
+
+struct Nearest {
+    std::int32_t dist = kFar;
+    std::int32_t idx = -1;
+    void Offer(std::int32_t d, std::int32_t i)
+    {
+        if (d < dist || (d == dist && idx >= 0 && i < idx)) {
+            dist = d;
+            idx = i;
+        }
+    }
+};
+
+// The nearest agent to s among indices below `bound` (first index among equals), if
+// nearer than kFar: the last agent to become the running nearest in that prefix.
+Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
+{
+    Nearest best;
+    if (bound <= kLinearBelow) {
+        for (std::int32_t i = 0; i < bound; ++i)
+            if (i != s) best.Offer(RoundedDistance(ix, s, i), i);
+        return best;
+    }
+    const std::int32_t cx = ix.CellX(ix.px[static_cast<std::size_t>(s)]);
+    const std::int32_t cy = ix.CellY(ix.py[static_cast<std::size_t>(s)]);
+    const std::int32_t maxRing = std::max({cx, cy, ix.cols - 1 - cx, ix.rows - 1 - cy});
+    auto visit = [&](std::int32_t x, std::int32_t y) {
+        if (x < 0 || y < 0 || x >= ix.cols || y >= ix.rows) return;
+        const std::size_t c = static_cast<std::size_t>(y) * static_cast<std::size_t>(ix.cols) + static_cast<std::size_t>(x);
+        for (std::int32_t k = ix.cellStart[c]; k < ix.cellStart[c + 1]; ++k) {
+            const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
+            if (i >= bound) break;
+            if (i != s) best.Offer(RoundedDistance(ix, s, i), i);
+        }
+    };
+    for (std::int32_t ring = 0; ring <= maxRing; ++ring) {
+        // Every agent filed in ring r lies at least (r - 1) * kCell + 1 pixels away.
+        const std::int64_t lower = ring == 0 ? 0 : static_cast<std::int64_t>(ring - 1) * kCell + 1;
+        if (lower > best.dist || lower >= kFar) break;
+        if (ring == 0) {
+            visit(cx, cy);
+            continue;
+        }
+        for (std::int32_t x = cx - ring; x <= cx + ring; ++x) {
+            visit(x, cy - ring);
+            visit(x, cy + ring);
+        }
+        for (std::int32_t y = cy - ring + 1; y <= cy + ring - 1; ++y) {
+            visit(cx - ring, y);
+            visit(cx + ring, y);
+        }
+    }
+    if (best.dist >= kFar) best.idx = -1;
+    return best;
+}
+
+void ScanGeometry(const Index& ix, Scratch& sc, TAgent& S, std::int32_t s)
+{
+    const std::int64_t sx = ix.px[static_cast<std::size_t>(s)], sy = ix.py[static_cast<std::size_t>(s)];
+    const std::int32_t A = ix.attach[static_cast<std::size_t>(s)];
+    const std::int64_t T = Threshold(A);
+    const std::int8_t kind = ix.kind[static_cast<std::size_t>(s)];
+
+    // Agents within the attachment distance, marked in a bitset so they come out in index order.
+    std::int32_t lo = ix.n, hi = -1;
+    if (T >= 0) {
+        const std::int32_t cy0 = ix.CellY(sy - A), cy1 = ix.CellY(sy + A);
+        for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
+            const std::int64_t top = static_cast<std::int64_t>(ix.y0) + static_cast<std::int64_t>(cy) * kCell;
+            const std::int64_t dyMin = std::max<std::int64_t>({0, top - sy, sy - (top + kCell - 1)});
+            // Cells of this row that the disc reaches (border rows hold filed outsiders: take all).
+            std::int64_t half = A;
+            if (cy != 0 && cy != ix.rows - 1) {
+                if (dyMin * dyMin > T) continue;
+                half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(T - dyMin * dyMin))) + 1;
+            }
+            const std::int32_t cx0 = ix.CellX(sx - half), cx1 = ix.CellX(sx + half);
+            const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols);
+            for (std::int32_t k = ix.cellStart[rowBase + static_cast<std::size_t>(cx0)];
+                 k < ix.cellStart[rowBase + static_cast<std::size_t>(cx1) + 1]; ++k) {
+                const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
+                const std::int64_t dx = ix.px[static_cast<std::size_t>(i)] - sx;
+                const std::int64_t dy = ix.py[static_cast<std::size_t>(i)] - sy;
+                if (dx > A || dx < -A || dy > A || dy < -A) continue;
+                const std::int64_t d2 = dx * dx + dy * dy;
+                if (d2 > T || i == s) continue;
+                sc.bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
+                sc.dist[static_cast<std::size_t>(i)] = ix.rounded[static_cast<std::size_t>(d2)];
+                lo = std::min(lo, i);
+                hi = std::max(hi, i);
+            }
+        }
+    }
+    sc.list.clear();
+    if (hi >= 0) {
+        for (std::int32_t w = lo >> 6; w <= hi >> 6; ++w) {
+            std::uint64_t word = sc.bits[static_cast<std::size_t>(w)];
+            sc.bits[static_cast<std::size_t>(w)] = 0;
+            while (word != 0) {
+                sc.list.push_back(w * 64 + std::countr_zero(word));
+                word &= word - 1;
+            }
+        }
+    }
+
+    // Running minima of the in-range list; the first in-range agent is always one.
+    Nearest nearest;
+    std::int32_t recIdx = -1, recDist = 0;
+    for (const std::int32_t i : sc.list) {
+        const std::int32_t d = sc.dist[static_cast<std::size_t>(i)];
+        if (d < nearest.dist) {
+            nearest.dist = d;
+            nearest.idx = i;
+            if (ix.kind[static_cast<std::size_t>(i)] == kind) {
+                recIdx = i;
+                recDist = d;
+            }
+        }
+    }
+    // Earlier minima lie before the first in-range agent; walk them back from the nearest
+    // of that prefix until one of the agent's kind turns up.
+    if (recIdx < 0) {
+        std::int32_t bound = sc.list.empty() ? ix.n : sc.list.front();
+        for (;;) {
+            const Nearest m = NearestBelow(ix, s, bound);
+            if (m.idx < 0) break;
+            if (sc.list.empty() && bound == ix.n) nearest = m;
+            if (ix.kind[static_cast<std::size_t>(m.idx)] == kind) {
+                recIdx = m.idx;
+                recDist = m.dist;
+                break;
+            }
+            bound = m.idx;
+        }
+    }
+
+    S.Neighbors.resize(2);
+    S.Neighbors.insert(S.Neighbors.end(), sc.list.begin(), sc.list.end());
+    S.Links.clear();
+    S.Pairs.clear();
+    S.NearestDist = 1000.0;
+    if (nearest.idx >= 0) {
+        S.NearestDist = nearest.dist;
+        S.Neighbors[0] = nearest.idx;
+    }
+    if (recIdx >= 0) {
+        S.NearestSameDist = recDist;
+        S.Neighbors[1] = recIdx;
+    }
+    const std::int32_t last = s == ix.n - 1 ? ix.n - 2 : ix.n - 1;
+    if (last >= 0) S.LastDist = RoundedDistance(ix, s, last);
+}
+
+// Working copies of the fields the rules read and write on other agents.
+struct RuleState {
+    std::vector<std::int32_t> bondCount, maxBonds, bondState;
+};
+
+void FastBond(TAgentList& list, const Index& ix, RuleState& rs, TAgent& S, std::int32_t s)
+{
+    std::int32_t& bondState = rs.bondState[static_cast<std::size_t>(s)];
+    bondState = 0;
+    const std::vector<std::int32_t>& nb = S.Neighbors;
+    if (nb.size() < 3) return;
+    const std::int32_t kind = S.Kind;
+    const std::int32_t count = ix.n;
+
+    const std::int32_t r = nb[1];
+    const bool repel = r >= 0 && r < count && ix.kind[static_cast<std::size_t>(r)] == kind &&
+                       static_cast<double>(static_cast<std::int64_t>(S.AttachDist) - S.RepelDist) > S.NearestSameDist;
+
+    // Attach and pair, the same in every iteration; returns true when neither applied.
+    auto match = [&](std::int32_t n, bool& attached) {
+        const auto pn = static_cast<std::size_t>(n);
+        if (kind == ix.kind[pn] + 1 && kind > 0 && rs.bondCount[pn] < rs.maxBonds[pn]) {
+            ++rs.bondCount[pn];
+            bondState = 1;
+            S.Links.push_back(n);
+            attached = true;
+            return true;
+        }
+        if (kind == ix.kind[pn] && kind == 0) {
+            bondState = 2;
+            rs.bondState[pn] = 2;
+            S.VX = 0.0;
+            S.VY = 0.0;
+            S.Pairs.push_back(n);
+            return true;
+        }
+        return false;
+    };
+
+    if (repel) {
+        // Every iteration ends by overwriting both velocities with two fresh draws, so
+        // only the last two draws stand; the ones before are skipped, not made.
+        std::uint64_t jitters = 0;
+        bool attached = false;
+        for (std::size_t p = 2; p < nb.size(); ++p)
+            if (!match(nb[p], attached) && bondState == 0) ++jitters;
+        const std::uint64_t iterations = nb.size() - 2;
+        rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * jitters + 2 * (iterations - 1));
+        S.VX = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.X) - ix.px[static_cast<std::size_t>(r)]) / 20.0;
+        S.VY = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.Y) - ix.py[static_cast<std::size_t>(r)]) / 20.0;
+        return;
+    }
+
+    // The agent whose velocity an attach copies: the lowest kind, the earliest position.
+    std::int32_t best = -1;
+    for (std::size_t p = 2; p < nb.size(); ++p) {
+        bool attached = false;
+        if (match(nb[p], attached)) {
+            if (attached) {
+                if (best < 0) {
+                    std::size_t b = 0;
+                    for (std::size_t k = 1; k < nb.size(); ++k) {
+                        const std::int32_t i = nb[k];
+                        if (i < 0 || i >= count) continue;
+                        if (ix.kind[static_cast<std::size_t>(i)] < ix.kind[static_cast<std::size_t>(nb[b])]) b = k;
+                    }
+                    best = nb[b];
+                }
+                const TAgent& B = list[best];
+                S.VX = B.VX;
+                S.VY = B.VY;
+            }
+        } else if (bondState == 0) {
+            S.Jitter(1.1);
+        }
+    }
+}
+
+} // namespace
 
 void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist)
 {
     const std::int32_t n = list.Count();
+    std::vector<std::int32_t> scanned;
+    scanned.reserve(static_cast<std::size_t>(n));
+    std::int32_t maxAttach = 0;
+    bool outOfReach = false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const TAgent& a = list[i];
+        if (!IsOnGrid(a, gridCols, gridRows)) continue;
+        scanned.push_back(i);
+        maxAttach = std::max(maxAttach, a.AttachDist);
+        outOfReach |= a.AttachDist > kMaxAttach;
+    }
+    if (outOfReach) {
+        for (const std::int32_t i : scanned) list[i].NeigborCheck(list, i, minDist);
+        return;
+    }
+
+    static thread_local Index cached;
+    Index& ix = cached; // the workers must see this thread's index, not their own
+    Build(ix, list, gridCols, gridRows, maxAttach);
+
+    const auto m = static_cast<std::int64_t>(scanned.size());
+#pragma omp parallel
+    {
+        static thread_local Scratch sc;
+        sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
+        sc.dist.resize(static_cast<std::size_t>(n));
+#pragma omp for schedule(dynamic, 32)
+        for (std::int64_t k = 0; k < m; ++k) {
+            const std::int32_t s = scanned[static_cast<std::size_t>(k)];
+            ScanGeometry(ix, sc, list[s], s);
+        }
+    }
+
+    static thread_local RuleState rs;
+    rs.bondCount.resize(static_cast<std::size_t>(n));
+    rs.maxBonds.resize(static_cast<std::size_t>(n));
+    rs.bondState.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const TAgent& a = list[i];
+        rs.bondCount[static_cast<std::size_t>(i)] = a.BondCount;
+        rs.maxBonds[static_cast<std::size_t>(i)] = a.MaxBonds;
+        rs.bondState[static_cast<std::size_t>(i)] = a.BondState;
+    }
+    for (const std::int32_t s : scanned) {
+        TAgent& S = list[s];
+        if (S.AttachDist > S.NearestDist) FastBond(list, ix, rs, S, s);
+        if (minDist > S.NearestDist) S.Jitter(0.8);
+    }
     for (std::int32_t i = 0; i < n; ++i) {
         TAgent& a = list[i];
-        const std::int64_t col = rtl::GridIndex(a.X);
-        const std::int64_t row = rtl::GridIndex(a.Y);
-        if (col >= 0 && col < gridCols && row >= 0 && row < gridRows) a.NeigborCheck(list, i, minDist);
+        a.BondCount = rs.bondCount[static_cast<std::size_t>(i)];
+        a.BondState = rs.bondState[static_cast<std::size_t>(i)];
     }
 }
 

@@ -1,0 +1,140 @@
+// The fast neighbour scan and the block field drawing against the list-order scan and
+// the cell-by-cell drawing, on random worlds: every dump and every pixel must agree.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "WorldFixture.h"
+#include "ui/Dump.h"
+#include "ui/SoftBitmap.h"
+
+using testing_support::World;
+
+namespace {
+
+struct Pair {
+    World reference, fast;
+    std::uint32_t seedReference = 0, seedFast = 0;
+
+    Pair()
+    {
+        reference.plate().UseListOrderScan = true;
+        reference.plate().UsePlainFieldDrawing = true;
+    }
+
+    template <class F>
+    void Both(F&& f)
+    {
+        rtl::RandSeed = seedReference;
+        f(reference);
+        seedReference = rtl::RandSeed;
+        rtl::RandSeed = seedFast;
+        f(fast);
+        seedFast = rtl::RandSeed;
+    }
+};
+
+std::int32_t Pick(std::mt19937& rng, std::int32_t lo, std::int32_t hi)
+{
+    return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
+}
+
+void Populate(World& w, std::uint32_t seed, bool crowded)
+{
+    std::mt19937 rng(seed);
+    const std::int32_t n = crowded ? Pick(rng, 200, 1200) : Pick(rng, 0, 160);
+    for (std::int32_t i = 0; i < n; ++i) {
+        testing_support::AgentSpec a{Pick(rng, 0, 2), Pick(rng, 0, 768), Pick(rng, 0, 455)};
+        const std::int32_t where = Pick(rng, 0, 19);
+        if (where == 0) a.X = Pick(rng, -40, 810);              // around the edge of the grid
+        if (where == 1) a.Y = Pick(rng, -40, 500);
+        if (where == 2) a.X = Pick(rng, -3000000, 3000000);     // far off the plate
+        if (where == 3) a.X = a.Y = 0;                          // stacked on one point
+        if (crowded && where < 8) a = {a.Kind, 300 + Pick(rng, -6, 6), 200 + Pick(rng, -6, 6)};
+        a.AttachDist = Pick(rng, 0, 9) == 0 ? Pick(rng, 1, 4) : Pick(rng, 5, 200);
+        a.RepelDist = Pick(rng, 1, 30);
+        a.MaxBonds = Pick(rng, 1, 10);
+        a.VX = Pick(rng, -3, 3) * 0.5;
+        a.VY = Pick(rng, -3, 3) * 0.5;
+        agenten::TAgent& agent = w.add(a);
+        if (Pick(rng, 0, 3) == 0) { // lists left by an earlier scan, some naming no agent
+            agent.Neighbors = {Pick(rng, 0, n + 20), Pick(rng, 0, n + 20)};
+            agent.NearestSameDist = Pick(rng, 0, 60);
+            agent.Pairs = {Pick(rng, 0, n + 20)};
+            agent.Links = {Pick(rng, 0, n + 20), Pick(rng, 0, n + 20)};
+            agent.BondState = Pick(rng, 0, 2);
+        }
+    }
+    w.window.SetCheck("CheckB_Zellen", Pick(rng, 0, 1) == 1);
+    w.window.SetCheck("CB_Verbind", Pick(rng, 0, 3) != 0);
+    w.window.SetCheck("CB_showRed", Pick(rng, 0, 1) == 1);
+    w.window.SetCheck("CB_showBlau", Pick(rng, 0, 1) == 1);
+    w.window.SetCheck("CB_showGelb", Pick(rng, 0, 1) == 1);
+    w.window.SetSlider("ScrollBar_MinDist", Pick(rng, 1, 50));
+    w.window.SetSlider("ScrollBar1", Pick(rng, 0, 200));
+    w.window.MovePointer(Pick(rng, -100, 870), Pick(rng, -100, 550));
+    if (Pick(rng, 0, 1) == 1) w.window.Click("Button2");
+}
+
+void ExpectSame(Pair& p, std::uint32_t seed, int tick)
+{
+    ASSERT_EQ(ui::DumpJson(p.reference.window, true), ui::DumpJson(p.fast.window, true))
+        << "world " << seed << " after tick " << tick;
+    const auto& a = static_cast<const ui::SoftBitmap&>(*p.reference.plate().BackBuffer);
+    const auto& b = static_cast<const ui::SoftBitmap&>(*p.fast.plate().BackBuffer);
+    ASSERT_EQ(a.Pixels(), b.Pixels()) << "world " << seed << " after tick " << tick;
+}
+
+void RunWorld(std::uint32_t seed, bool crowded)
+{
+    Pair p;
+    p.Both([&](World& w) { Populate(w, seed, crowded); });
+    p.seedReference = p.seedFast = seed * 2654435761u;
+    for (int tick = 0; tick < 6; ++tick) {
+        p.Both([](World& w) { w.window.Idle(); });
+        ExpectSame(p, seed, tick);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (tick == 2) { // removal leaves indices of agents that are gone
+            p.Both([&](World& w) {
+                if (w.agents().Count() >= 100) w.window.Click("Button_Delete");
+                else w.agents().SetCount(w.agents().Count() / 2);
+            });
+        }
+        if (tick == 3) p.Both([](World& w) { w.window.SetSlider("ScrollBar_DistRot", 140); });
+    }
+}
+
+} // namespace
+
+TEST(FastPath, RandomWorldsMatchTheListOrderScan)
+{
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        RunWorld(seed, false);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(FastPath, CrowdedWorldsMatchTheListOrderScan)
+{
+    for (std::uint32_t seed = 1001; seed <= 1012; ++seed) {
+        RunWorld(seed, true);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(FastPath, DefaultWorldMatchesOverManyTicks)
+{
+    Pair p;
+    p.Both([](World& w) {
+        w.window.Click("Button_Create");
+        w.window.Click("ButtonCreateB");
+        w.window.Click("ButtonCreateY");
+        w.window.SetCheck("CheckB_Zellen", true);
+        w.window.SetCheck("CB_showBlau", true);
+    });
+    for (int tick = 0; tick < 200; ++tick) {
+        p.Both([](World& w) { w.window.Idle(); });
+        if (tick % 20 == 19) ExpectSame(p, 0, tick);
+        if (HasFatalFailure()) return;
+    }
+}
