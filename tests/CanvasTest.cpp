@@ -176,3 +176,25 @@ TEST(Canvas, CopyRectClipsBothSides)
     }
     EXPECT_EQ(got, want);
 }
+
+TEST(Canvas, ALineCoversTheSamePixelsInBothDirections)
+{
+    const struct {
+        int x0, y0, x1, y1;
+    } lines[] = {{0, 0, 4, 2}, {1, 7, 9, 0}, {3, 3, 8, 8}, {0, 5, 9, 4}, {2, 0, 5, 9}, {9, 9, 0, 6}};
+    for (const auto& l : lines) {
+        ui::SoftBitmap forth(10, 10), back(10, 10);
+        for (auto* bm : {&forth, &back}) bm->Canvas().SetPenColor(P);
+        forth.Canvas().MoveTo(l.x0, l.y0);
+        forth.Canvas().LineTo(l.x1, l.y1);
+        back.Canvas().MoveTo(l.x1, l.y1);
+        back.Canvas().LineTo(l.x0, l.y0);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                if ((x == l.x0 && y == l.y0) || (x == l.x1 && y == l.y1)) continue;
+                ASSERT_EQ(forth.Pixel(x, y), back.Pixel(x, y)) << l.x0 << "," << l.y0 << " " << x << "," << y;
+            }
+        EXPECT_EQ(ui::FromPixel(forth.Pixel(l.x0, l.y0)), P);
+        EXPECT_EQ(ui::FromPixel(back.Pixel(l.x1, l.y1)), P);
+    }
+}

@@ -20,6 +20,7 @@ struct Pair {
     {
         reference.plate().UseListOrderScan = true;
         reference.plate().UsePlainFieldDrawing = true;
+        reference.plate().UsePlainBondLines = true;
     }
 
     template <class F>

@@ -26,7 +26,7 @@ namespace {
 constexpr std::int32_t kCell = 16;        // cell edge of the spatial index, in pixels
 constexpr std::int32_t kMaxAttach = 1024; // larger attachment distances use the list-order scan
 constexpr std::int32_t kFar = 1000;       // a distance at or beyond this never becomes the nearest
-constexpr std::int32_t kLinearBelow = 192; // nearest-below queries over fewer agents scan them directly
+constexpr std::int32_t kLinearBelow = 96; // nearest-below queries over fewer agents scan them directly
 
 struct Index {
     std::int32_t n = 0;
@@ -36,6 +36,7 @@ struct Index {
     std::vector<std::int32_t> attach;
     std::vector<std::int32_t> cellStart; // cols * rows + 1 offsets into `order`
     std::vector<std::int32_t> order;     // agent indices by cell, ascending within a cell
+    std::vector<std::int32_t> ox, oy;    // their positions, in the same order
     std::vector<std::uint16_t> rounded;  // Round(sqrt(d2)) for d2 up to the largest threshold
 
     std::int32_t CellX(std::int64_t x) const
@@ -102,6 +103,12 @@ void Build(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_
     ix.order.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t> fill(ix.cellStart.begin(), ix.cellStart.end() - 1);
     for (std::int32_t i = 0; i < n; ++i) ix.order[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(i)])]++)] = i;
+    ix.ox.resize(static_cast<std::size_t>(n));
+    ix.oy.resize(static_cast<std::size_t>(n));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+        ix.ox[k] = ix.px[static_cast<std::size_t>(ix.order[k])];
+        ix.oy[k] = ix.py[static_cast<std::size_t>(ix.order[k])];
+    }
 
     const std::int64_t maxT = Threshold(maxAttach);
     if (static_cast<std::int64_t>(ix.rounded.size()) <= maxT) {
@@ -121,11 +128,19 @@ std::int32_t RoundedDistance(const Index& ix, std::int32_t a, std::int32_t b)
 struct Nearest {
     std::int32_t dist = kFar;
     std::int32_t idx = -1;
-    void Offer(std::int32_t d, std::int32_t i)
+    // Squared distances above this round to more than `dist`: such agents cannot win.
+    std::int64_t limit2 = static_cast<std::int64_t>(kFar) * kFar + kFar;
+
+    void Offer(const Index& ix, std::int32_t s, std::int32_t i)
     {
+        const std::int64_t dx = static_cast<std::int64_t>(ix.px[static_cast<std::size_t>(i)]) - ix.px[static_cast<std::size_t>(s)];
+        const std::int64_t dy = static_cast<std::int64_t>(ix.py[static_cast<std::size_t>(i)]) - ix.py[static_cast<std::size_t>(s)];
+        if (dx > kFar || dx < -kFar || dy > kFar || dy < -kFar || dx * dx + dy * dy > limit2) return;
+        const std::int32_t d = RoundedDistance(ix, s, i);
         if (d < dist || (d == dist && idx >= 0 && i < idx)) {
             dist = d;
             idx = i;
+            limit2 = static_cast<std::int64_t>(d) * d + d;
         }
     }
 };
@@ -137,7 +152,7 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
     Nearest best;
     if (bound <= kLinearBelow) {
         for (std::int32_t i = 0; i < bound; ++i)
-            if (i != s) best.Offer(RoundedDistance(ix, s, i), i);
+            if (i != s) best.Offer(ix, s, i);
         return best;
     }
     const std::int32_t cx = ix.CellX(ix.px[static_cast<std::size_t>(s)]);
@@ -149,7 +164,7 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
         for (std::int32_t k = ix.cellStart[c]; k < ix.cellStart[c + 1]; ++k) {
             const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
             if (i >= bound) break;
-            if (i != s) best.Offer(RoundedDistance(ix, s, i), i);
+            if (i != s) best.Offer(ix, s, i);
         }
     };
     for (std::int32_t ring = 0; ring <= maxRing; ++ring) {
@@ -197,11 +212,11 @@ void ScanGeometry(const Index& ix, Scratch& sc, TAgent& S, std::int32_t s)
             const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols);
             for (std::int32_t k = ix.cellStart[rowBase + static_cast<std::size_t>(cx0)];
                  k < ix.cellStart[rowBase + static_cast<std::size_t>(cx1) + 1]; ++k) {
-                const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
-                const std::int64_t dx = ix.px[static_cast<std::size_t>(i)] - sx;
-                const std::int64_t dy = ix.py[static_cast<std::size_t>(i)] - sy;
+                const std::int64_t dx = ix.ox[static_cast<std::size_t>(k)] - sx;
+                const std::int64_t dy = ix.oy[static_cast<std::size_t>(k)] - sy;
                 if (dx > A || dx < -A || dy > A || dy < -A) continue;
                 const std::int64_t d2 = dx * dx + dy * dy;
+                const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
                 if (d2 > T || i == s) continue;
                 sc.bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
                 sc.dist[static_cast<std::size_t>(i)] = ix.rounded[static_cast<std::size_t>(d2)];

@@ -49,11 +49,28 @@ void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent)
     }
 }
 
+// Agent b also draws a pair line back to agent a, later and in the same colour.
+static bool PairedBackLater(const agenten::TAgentList& agents, std::int32_t a, std::int32_t b,
+                            const std::vector<std::uint8_t>& pairsSorted)
+{
+    if (b <= a || b >= agents.Count()) return false;
+    const agenten::TAgent& B = agents[b];
+    if (B.Color != agents[a].Color || !pairsSorted[static_cast<std::size_t>(b)]) return false;
+    return std::binary_search(B.Pairs.begin(), B.Pairs.end(), a);
+}
+
 void TMovePlate::DrawBondLines()
 {
     rtl::TCanvas& canvas = BackBuffer->Canvas();
     const std::int32_t n = Agents->Count();
     const auto rows = static_cast<std::int64_t>(Positions.size());
+    // A pair line a-b is drawn by a and again, over the same pixels but for its ends, by
+    // b. The later line repaints every pixel of the earlier one except a's own, so of the
+    // earlier one only that first pixel is drawn.
+    std::vector<std::uint8_t>& sorted = PairsSorted_;
+    sorted.assign(static_cast<std::size_t>(n), 0);
+    for (std::int32_t i = 0; i < n; ++i)
+        sorted[static_cast<std::size_t>(i)] = std::is_sorted((*Agents)[i].Pairs.begin(), (*Agents)[i].Pairs.end());
     for (std::int32_t index = 0; index < n; ++index) {
         const agenten::TAgent& a = (*Agents)[index];
         canvas.SetPenWidth(1);
@@ -62,8 +79,16 @@ void TMovePlate::DrawBondLines()
             if (p < 0 || p >= rows) continue; // partner removed since the list was written
             canvas.SetPenColor(a.Color);
             canvas.SetPenStyle(rtl::TPenStyle::Solid);
+            const auto& to = Positions[static_cast<std::size_t>(p)];
+            if (!UsePlainBondLines && PairedBackLater(*Agents, index, p, sorted) && (from[0] != to[0] || from[1] != to[1])) {
+                canvas.MoveTo(from[0], from[1]);
+                canvas.LineTo(from[0] == to[0] ? from[0] : from[0] + (to[0] > from[0] ? 1 : -1),
+                              from[0] == to[0] ? from[1] + (to[1] > from[1] ? 1 : -1) : from[1]);
+                canvas.MoveTo(to[0], to[1]);
+                continue;
+            }
             canvas.MoveTo(from[0], from[1]);
-            canvas.LineTo(Positions[static_cast<std::size_t>(p)][0], Positions[static_cast<std::size_t>(p)][1]);
+            canvas.LineTo(to[0], to[1]);
         }
         for (const std::int32_t p : a.Links) {
             if (p < 0 || p >= rows) continue;

@@ -74,6 +74,8 @@ public:
     // equivalents; for tests and benchmarks, which compare the two.
     bool UseListOrderScan = false;
     bool UsePlainFieldDrawing = false;
+    // Every bond line drawn in full (also the first of two pair lines over the same pixels).
+    bool UsePlainBondLines = false;
 
     // World state.
     std::unique_ptr<agenten::TAgentList> Agents;
@@ -120,6 +122,7 @@ private:
     void ChangeRepelDist(std::int32_t kind, TScrollBar& bar, TLabel& label);
 
     bool Created_ = false;
+    std::vector<std::uint8_t> PairsSorted_; // per agent, for the bond lines; kept to reuse its storage
 };
 
 // Colour a cell shows for a field value: blue for negative, yellow for positive.

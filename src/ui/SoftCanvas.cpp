@@ -211,46 +211,71 @@ void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
         Changed();
         return;
     }
-    // Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + A - 1) / 2A)
-    // along the minor one (i*B/A rounded, halves down): Bresenham's line in closed form,
-    // so that it can start at the first visible step.
+    // Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + c) / 2A)
+    // along the minor one: i*B/A rounded, a half going to the smaller coordinate, so a
+    // line covers the same pixels in both directions (but for the end it leaves out).
+    // Bresenham's line in closed form, so that it can start at the first visible step.
     const bool xMajor = adx >= ady;
     const i64 a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
     const i64 da = xMajor ? dx : dy, db = xMajor ? dy : dx;
     const i64 sa = da < 0 ? -1 : 1, sb = db < 0 ? -1 : 1;
     const i64 A = n, B = xMajor ? ady : adx;
     const i64 aLim = xMajor ? W : H, bLim = xMajor ? H : W;
+    const i64 c = sb > 0 ? A - 1 : A;
     i64 lo = 0, hi = n - 1;
-    if (sa > 0) {
-        lo = std::max(lo, -a0);
-        hi = std::min(hi, aLim - 1 - a0);
-    } else {
-        lo = std::max(lo, a0 - (aLim - 1));
-        hi = std::min(hi, a0);
+    i64 q = 0, err = c;
+    const bool inside = x0 >= 0 && x0 < W && y0 >= 0 && y0 < H && x >= 0 && x < W && y >= 0 && y < H;
+    if (!inside) {
+        if (sa > 0) {
+            lo = std::max(lo, -a0);
+            hi = std::min(hi, aLim - 1 - a0);
+        } else {
+            lo = std::max(lo, a0 - (aLim - 1));
+            hi = std::min(hi, a0);
+        }
+        if (B == 0) {
+            if (b0 < 0 || b0 >= bLim) lo = hi + 1;
+        } else {
+            // q(i) must keep b0 + sb*q inside [0, bLim).
+            const i64 qa = sb > 0 ? -b0 : b0 - (bLim - 1);
+            const i64 qb = sb > 0 ? bLim - 1 - b0 : b0;
+            if (qb < 0) lo = hi + 1;
+            if (qa > 0) lo = std::max(lo, CeilDiv(static_cast<i128>(2) * A * qa - c, static_cast<i128>(2) * B));
+            hi = std::min(hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - c,
+                                      static_cast<i128>(2) * B) - 1);
+        }
+        if (lo > hi) {
+            Changed();
+            return;
+        }
+        const i128 start = static_cast<i128>(2) * lo * B + c;
+        q = FloorDiv(start, static_cast<i128>(2) * A);
+        err = static_cast<i64>(start - static_cast<i128>(q) * 2 * A);
     }
-    if (B == 0) {
-        if (b0 < 0 || b0 >= bLim) lo = hi + 1;
-    } else {
-        // q(i) must keep b0 + sb*q inside [0, bLim).
-        const i64 qa = sb > 0 ? -b0 : b0 - (bLim - 1);
-        const i64 qb = sb > 0 ? bLim - 1 - b0 : b0;
-        if (qb < 0) lo = hi + 1;
-        if (qa > 0) lo = std::max(lo, CeilDiv(static_cast<i128>(2) * A * qa - A + 1, static_cast<i128>(2) * B));
-        hi = std::min(hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - A + 1, static_cast<i128>(2) * B) - 1);
-    }
-    if (lo <= hi) {
-        const i128 start = static_cast<i128>(2) * lo * B + A - 1;
-        i64 q = FloorDiv(start, static_cast<i128>(2) * A);
-        i64 err = static_cast<i64>(start - static_cast<i128>(q) * 2 * A);
+    // Walk the visible steps with a pixel pointer; the range above keeps it on the bitmap.
+    const i64 px = xMajor ? a0 + sa * lo : b0 + sb * q;
+    const i64 py = xMajor ? b0 + sb * q : a0 + sa * lo;
+    std::uint32_t* p = Bitmap_.Row(static_cast<std::int32_t>(py)) + px;
+    const std::ptrdiff_t majorStep = xMajor ? sa : sa * W;
+    const std::ptrdiff_t minorStep = xMajor ? sb * W : sb;
+    const i64 twoA = 2 * A, twoB = 2 * B;
+    if (PenStyle_ == rtl::TPenStyle::Solid) {
+        const std::uint32_t colour = PenPixel_;
         for (i64 i = lo; i <= hi; ++i) {
-            const i64 a = a0 + sa * i, b = b0 + sb * q;
-            const i64 px = xMajor ? a : b, py = xMajor ? b : a;
-            if (px >= 0 && px < W && py >= 0 && py < H)
-                PenPixel(Bitmap_.Row(static_cast<std::int32_t>(py)) + px, i);
-            err += 2 * B;
-            if (err >= 2 * A) {
-                err -= 2 * A;
-                ++q;
+            *p = colour;
+            err += twoB;
+            const bool step = err >= twoA; // branch-free: the minor steps do not follow a pattern
+            err -= step ? twoA : 0;
+            p += majorStep + (step ? minorStep : 0);
+        }
+    } else {
+        for (i64 i = lo; i <= hi; ++i) {
+            PenPixel(p, i);
+            p += majorStep;
+            err += twoB;
+            if (err >= twoA) {
+                err -= twoA;
+                p += minorStep;
             }
         }
     }

@@ -1,0 +1,96 @@
+// Whole ticks with the list-order scan and with the fast scan, and the frame against a
+// plain fill of the plate, at the default 50 : 90 : 90 mix after 20 ticks.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "rtl/Random.h"
+#include "ui/HeadlessWindow.h"
+#include "ui/SoftBitmap.h"
+
+namespace {
+
+long ResidentKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    return 0;
+}
+
+// A window with n agents in the default mix, created by the batch commands, after 20 ticks.
+std::unique_ptr<ui::HeadlessWindow> DefaultWorld(std::int32_t n)
+{
+    auto w = std::make_unique<ui::HeadlessWindow>();
+    const std::int32_t reds = n * 50 / 230, blues = (n - reds) / 2, yellows = n - reds - blues;
+    w->SetEdit("Edi_NrRed", std::to_string(reds));
+    w->SetEdit("Edi_NrBlau", std::to_string(blues));
+    w->SetEdit("Edi_NrGelb", std::to_string(yellows));
+    w->Click("Button_Create");
+    w->Click("ButtonCreateB");
+    w->Click("ButtonCreateY");
+    w->Idle(20);
+    return w;
+}
+
+void Tick(benchmark::State& state, bool listOrder)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const long before = ResidentKiB("VmRSS:");
+    auto w = DefaultWorld(n);
+    state.counters["rss_bytes_per_agent"] = static_cast<double>(ResidentKiB("VmRSS:") - before) * 1024.0 / n;
+    w->Plate().UseListOrderScan = listOrder;
+    w->Plate().UsePlainFieldDrawing = listOrder;
+    for (auto _ : state) w->Idle(1);
+    std::int64_t entries = 0;
+    for (std::int32_t i = 0; i < w->Plate().Agents->Count(); ++i)
+        entries += static_cast<std::int64_t>((*w->Plate().Agents)[i].Neighbors.size()) - 2;
+    state.counters["neighbour_entries"] = static_cast<double>(entries);
+    state.counters["peak_rss_MiB"] = static_cast<double>(ResidentKiB("VmHWM:")) / 1024.0;
+}
+
+void ReferenceTick(benchmark::State& state) { Tick(state, true); }
+void FastTick(benchmark::State& state) { Tick(state, false); }
+
+// The frame of a tick: field, bond lines, agents with rings, copy onto the plate.
+void Frame(benchmark::State& state, bool plainField)
+{
+    auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
+    auto& p = w->Plate();
+    p.UsePlainFieldDrawing = plainField;
+    auto& canvas = p.BackBuffer->Canvas();
+    for (auto _ : state) {
+        p.DrawField(canvas);
+        p.DrawBondLines();
+        p.DrawAgents(canvas);
+        p.ImagePaint.Canvas().CopyRect(0, 0, 769, 456, canvas, 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void FastFrame(benchmark::State& state) { Frame(state, false); }
+void PlainFrame(benchmark::State& state) { Frame(state, true); }
+
+void PlainFill(benchmark::State& state)
+{
+    ui::SoftBitmap bitmap(769, 456);
+    std::uint32_t colour = 0;
+    for (auto _ : state) {
+        auto* first = bitmap.Row(0);
+        std::fill(first, first + 769 * 456, ++colour);
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+BENCHMARK(ReferenceTick)->Arg(230)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FastTick)->Arg(230)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FastFrame)->Arg(230)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainFrame)->Arg(230)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainFill)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

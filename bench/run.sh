@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode, runs them and prints the table: reference tick,
+# fast tick and their ratio per population, the frame against a plain fill, memory per agent.
+# Usage: bash bench/run.sh [REPETITIONS]   (5 by default; min, median and max are shown)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+command -v python3 >/dev/null || { apt-get update -qq && apt-get install -y -qq python3 >/dev/null; }
+reps=${1:-5}
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j"$(nproc)" --target moveplate_bench
+out=build/release/bench/results.json
+build/release/bench/moveplate_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=false \
+  --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+python3 bench/table.py "$out"

@@ -1,0 +1,43 @@
+"""Prints the benchmark table from Google Benchmark's JSON output."""
+import json
+import statistics
+import sys
+from collections import defaultdict
+
+runs = defaultdict(list)
+counters = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type") != "iteration":
+        continue
+    name = b["run_name"].replace("/real_time", "")
+    factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    runs[name].append(b["real_time"] * factor)
+    counters[name] = b
+
+
+def stats(name):
+    t = sorted(runs[name])
+    return min(t), statistics.median(t), max(t)
+
+
+def fmt(s):
+    return "%9.3f %9.3f %9.3f" % s
+
+
+print("Whole tick in ms (min median max over %d runs)" % len(runs["FastTick/230"]))
+print("%7s | %-29s | %-29s | %8s | %10s | %9s" % ("agents", "reference tick", "fast tick", "ratio",
+                                                   "entries", "B/agent"))
+for n in (230, 2000, 10000, 40000):
+    ref, fast = "ReferenceTick/%d" % n, "FastTick/%d" % n
+    if ref not in runs or fast not in runs:
+        continue
+    r, f = stats(ref), stats(fast)
+    c = counters[fast]
+    print("%7d | %s | %s | %8.1f | %10d | %9.0f" % (n, fmt(r), fmt(f), r[1] / f[1], c["neighbour_entries"],
+                                                  c["rss_bytes_per_agent"]))
+fill = stats("PlainFill")
+print()
+print("Frame at 230 agents in us (min median max); plain fill of the 769 x 456 bitmap: %s" % fmt(tuple(x * 1e3 for x in fill)))
+for name in ("FastFrame/230", "PlainFrame/230"):
+    s = stats(name)
+    print("%-15s %s   = %.2f x the fill" % (name, fmt(tuple(x * 1e3 for x in s)), s[1] / fill[1]))
