@@ -55,24 +55,35 @@ void Tick(benchmark::State& state, bool listOrder)
 void ReferenceTick(benchmark::State& state) { Tick(state, true); }
 void FastTick(benchmark::State& state) { Tick(state, false); }
 
-// The frame of a tick: field, bond lines, agents with rings, copy onto the plate.
-void Frame(benchmark::State& state, bool plainField)
+// Composing a frame in the back buffer: field, bond lines, agents.
+void Frame(benchmark::State& state, bool plain)
 {
     auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
     auto& p = w->Plate();
-    p.UsePlainFieldDrawing = plainField;
+    p.UsePlainFieldDrawing = plain;
+    p.UsePlainBondLines = plain;
     auto& canvas = p.BackBuffer->Canvas();
     for (auto _ : state) {
         p.DrawField(canvas);
         p.DrawBondLines();
         p.DrawAgents(canvas);
-        p.ImagePaint.Canvas().CopyRect(0, 0, 769, 456, canvas, 0, 0);
         benchmark::ClobberMemory();
     }
 }
 
 void FastFrame(benchmark::State& state) { Frame(state, false); }
 void PlainFrame(benchmark::State& state) { Frame(state, true); }
+
+// The screen update's copy of the back buffer onto the plate.
+void ScreenCopy(benchmark::State& state)
+{
+    auto w = DefaultWorld(230);
+    auto& p = w->Plate();
+    for (auto _ : state) {
+        p.ImagePaint.Canvas().CopyRect(0, 0, 769, 456, p.BackBuffer->Canvas(), 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
 
 void PlainFill(benchmark::State& state)
 {
@@ -91,6 +102,7 @@ BENCHMARK(ReferenceTick)->Arg(230)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benc
 BENCHMARK(FastTick)->Arg(230)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FastFrame)->Arg(230)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainFrame)->Arg(230)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ScreenCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainFill)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

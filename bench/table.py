@@ -38,6 +38,6 @@ for n in (230, 2000, 10000, 40000):
 fill = stats("PlainFill")
 print()
 print("Frame at 230 agents in us (min median max); plain fill of the 769 x 456 bitmap: %s" % fmt(tuple(x * 1e3 for x in fill)))
-for name in ("FastFrame/230", "PlainFrame/230"):
+for name in ("FastFrame/230", "PlainFrame/230", "ScreenCopy"):
     s = stats(name)
     print("%-15s %s   = %.2f x the fill" % (name, fmt(tuple(x * 1e3 for x in s)), s[1] / fill[1]))

@@ -31,10 +31,13 @@ i64 CeilDiv(i128 a, i128 b) // b > 0
 // Boxes with sides up to this size are rasterised in exact integer arithmetic;
 // larger ones (never drawn by the program) in extended floating point.
 constexpr i64 kExactSide = i64{1} << 24;
+constexpr i64 kSmallSide = i64{1} << 15;
+constexpr i64 kCachedRows = 4096;
 
 // The pixel rows of an ellipse inscribed in the box [l, l+w) x [t, t+h).
 struct EllipseRows {
     i64 l, t, w, h;
+    const std::vector<std::int32_t>* rowStart = nullptr; // kmin per row, or -1 for an empty row
 
     bool Exact() const { return w <= kExactSide && h <= kExactSide; }
 
@@ -46,9 +49,23 @@ struct EllipseRows {
     bool Span(i64 y, i64& L, i64& R) const
     {
         if (y < t || y >= t + h) return false;
+        if (rowStart != nullptr) {
+            const std::int32_t kmin = (*rowStart)[static_cast<std::size_t>(y - t)];
+            if (kmin < 0) return false;
+            L = l + kmin;
+            R = l + w - 1 - kmin;
+            return true;
+        }
         const i64 v = V(y);
         i64 umax;
-        if (Exact()) {
+        if (w < kSmallSide && h < kSmallSide) {
+            // The same in 64 bits, for the common small boxes.
+            const i64 h2 = h * h;
+            const i64 m = w * w * (h2 - v * v) / h2;
+            umax = static_cast<i64>(std::sqrt(static_cast<double>(m)));
+            while (umax > 0 && umax * umax > m) --umax;
+            while ((umax + 1) * (umax + 1) <= m) ++umax;
+        } else if (Exact()) {
             const auto h2 = static_cast<i128>(h) * h;
             const i128 n = static_cast<i128>(w) * w * (h2 - static_cast<i128>(v) * v);
             const auto m = static_cast<i64>(n / h2); // largest u with u*u <= m
@@ -143,18 +160,44 @@ void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
 void SoftCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
 {
     const i64 l = std::min(x1, x2), t = std::min(y1, y2);
-    const EllipseRows e{l, t, i64{std::max(x1, x2)} - l, i64{std::max(y1, y2)} - t};
+    EllipseRows e{l, t, i64{std::max(x1, x2)} - l, i64{std::max(y1, y2)} - t};
     const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
     if (e.w == 0 || e.h == 0) {
         Changed();
         return;
     }
+    // The rows of a box depend on its size only; the program draws few sizes over and over.
+    if (e.h <= kCachedRows && e.w < kSmallSide) {
+        if (SpanCacheW_ != e.w || SpanCacheH_ != e.h) {
+            SpanCache_.resize(static_cast<std::size_t>(e.h));
+            const EllipseRows at0{0, 0, e.w, e.h};
+            for (i64 r = 0; r < e.h; ++r) {
+                i64 L0, R0;
+                SpanCache_[static_cast<std::size_t>(r)] = at0.Span(r, L0, R0) ? static_cast<std::int32_t>(L0) : -1;
+            }
+            SpanCacheW_ = e.w;
+            SpanCacheH_ = e.h;
+        }
+        e.rowStart = &SpanCache_;
+    }
     const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
     const bool uniform = solidBrush && PenPixel_ == BrushPixel_;
     const i64 yEnd = std::min(t + e.h - 1, H - 1);
-    for (i64 y = std::max<i64>(t, 0); y <= yEnd; ++y) {
-        i64 L, R;
-        if (!e.Span(y, L, R)) continue;
+    const i64 yStart = std::max<i64>(t, 0);
+    // Spans of the rows above, at and below y, slid down one row per step.
+    i64 La = 0, Ra = 0, L = 0, R = 0, Lb = 0, Rb = 0;
+    bool hasA = e.Span(yStart - 1, La, Ra), has = e.Span(yStart, L, R), hasB = false;
+    for (i64 y = yStart; y <= yEnd; ++y) {
+        if (y > yStart) {
+            hasA = has;
+            La = L;
+            Ra = R;
+            has = hasB;
+            L = Lb;
+            R = Rb;
+        }
+        hasB = e.Span(y + 1, Lb, Rb);
+        if (!has) continue;
         const i64 cl = std::max<i64>(L, 0), cr = std::min(R, W - 1);
         if (cl > cr) continue;
         std::uint32_t* row = Bitmap_.Row(static_cast<std::int32_t>(y));
@@ -163,9 +206,8 @@ void SoftCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std:
             continue;
         }
         // Interior: covered with all four neighbours covered.
-        i64 La, Ra, Lb, Rb;
         i64 ia = 1, ib = 0;
-        if (e.Span(y - 1, La, Ra) && e.Span(y + 1, Lb, Rb)) {
+        if (hasA && hasB) {
             ia = std::max({L + 1, La, Lb});
             ib = std::min({R - 1, Ra, Rb});
         }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "rtl/Canvas.h"
 
@@ -68,6 +69,9 @@ private:
     rtl::TBrushStyle BrushStyle_ = rtl::TBrushStyle::Solid;
     std::int32_t PenX_ = 0;
     std::int32_t PenY_ = 0;
+    // Row starts of the last ellipse size drawn.
+    std::vector<std::int32_t> SpanCache_;
+    std::int64_t SpanCacheW_ = -1, SpanCacheH_ = -1;
 };
 
 } // namespace ui
