@@ -13,3 +13,6 @@ ctest --test-dir build/release -j"$jobs" --output-on-failure
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOVEPLATE_WERROR=ON -DMOVEPLATE_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ctest --test-dir build/sanitize -j"$jobs" --output-on-failure
+
+# Every landing is fuzzed a little: each harness for a short while.
+bash fuzz/run.sh all "${FUZZ_SECONDS:-20}"

@@ -176,3 +176,10 @@ TEST(HeadlessProgram, HelpStatusAndStandardInput)
     EXPECT_EQ(out.rfind("line 2: ", 0), 0u);
     EXPECT_EQ(run(bin + " /nonexistent/script 2>/dev/null", out), 2);
 }
+
+TEST(HeadlessScript, ErrorMessageKeepsATextWithNulBytes)
+{
+    const std::string text("a\0b", 3);
+    const auto r = RunScript("edit Edi_NrRed " + text + "\nclick Button_Create\n");
+    EXPECT_EQ(r.out, "error: '" + text + "' ist kein gültiger Integerwert.\n");
+}

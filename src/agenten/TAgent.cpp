@@ -1,5 +1,7 @@
 #include "TAgent.h"
 
+#include <algorithm>
+
 namespace agenten {
 
 rtl::TColor KindColor(std::int32_t Kind)
@@ -18,7 +20,10 @@ void TAgent::Draw(rtl::TCanvas& Canvas)
     TBaseShape::Draw(Canvas);
     Canvas.SetPenColor(rtl::clr::Green);
     Canvas.SetPenStyle(rtl::TPenStyle::Solid);
-    Canvas.Ellipse(X - Radius, Y - Radius, X + Radius, Y + Radius);
+    // An agent can stand at the very edge of the 32-bit range (created where the pointer was).
+    auto at = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+    Canvas.Ellipse(at(std::int64_t{X} - Radius), at(std::int64_t{Y} - Radius), at(std::int64_t{X} + Radius),
+                   at(std::int64_t{Y} + Radius));
 }
 
 } // namespace agenten

@@ -97,7 +97,7 @@ void TMovePlate::Perform(THandler handler)
     try {
         (this->*handler)();
     } catch (const rtl::EUserError& e) {
-        Form.ShowError(rtl::BoxMessage(e.what()));
+        Form.ShowError(rtl::BoxMessage(e.Message()));
     }
 }
 
@@ -111,7 +111,7 @@ void TMovePlate::ApplicationEvents1Idle(bool& Done)
     try {
         Tick();
     } catch (const rtl::EUserError& e) {
-        Form.ShowError(rtl::BoxMessage(e.what()));
+        Form.ShowError(rtl::BoxMessage(e.Message()));
     }
 }
 

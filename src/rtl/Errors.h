@@ -7,7 +7,12 @@ namespace rtl {
 // An error whose message the error box shows as it stands (full-stop rule applied by the box).
 class EUserError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EUserError(const std::string& message) : std::runtime_error(message), Message_(message) {}
+    // The whole message; what() would end at a NUL that a typed text may hold.
+    const std::string& Message() const { return Message_; }
+
+private:
+    std::string Message_;
 };
 
 // A text that is no integer.

@@ -200,6 +200,17 @@ private slots:
         QVERIFY(w->IdleRunning()); // the simulation goes on
     }
 
+    void closingWithThousandsOfAgents()
+    {
+        Get<QLineEdit>("Edi_NrRed")->setText("4000");
+        QTest::mouseClick(Get<QPushButton>("Button_Create"), Qt::LeftButton);
+        QTest::mouseClick(Get<QPushButton>("ButtonCreateB"), Qt::LeftButton);
+        QCOMPARE(w->Plate().Agents->Count(), 4090);
+        QTest::qWait(50); // a few ticks
+        w->close();
+        w.reset(); // frees every agent, the list and every cell; the leak checker sees the rest
+    }
+
     void plateClickWhilePausedShowsTheDiscAtOnce()
     {
         QTest::mouseClick(Get<QPushButton>("ButtonPause"), Qt::LeftButton);
