@@ -49,14 +49,26 @@ void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent)
     }
 }
 
-// Agent b also draws a pair line back to agent a, later and in the same colour.
-static bool PairedBackLater(const agenten::TAgentList& agents, std::int32_t a, std::int32_t b,
-                            const std::vector<std::uint8_t>& pairsSorted)
+void TMovePlate::FindPairLinesDrawnBack()
 {
-    if (b <= a || b >= agents.Count()) return false;
-    const agenten::TAgent& B = agents[b];
-    if (B.Color != agents[a].Color || !pairsSorted[static_cast<std::size_t>(b)]) return false;
-    return std::binary_search(B.Pairs.begin(), B.Pairs.end(), a);
+    // For every agent a, the later agents b (ascending) whose pair lists name a and whose
+    // colour is a's: b's line back to a covers a's line but for a's own pixel.
+    const std::int32_t n = Agents->Count();
+    PairBackStart_.assign(static_cast<std::size_t>(n) + 1, 0);
+    PairColor_.resize(static_cast<std::size_t>(n));
+    for (std::int32_t b = 0; b < n; ++b) {
+        const agenten::TAgent& B = (*Agents)[b];
+        PairColor_[static_cast<std::size_t>(b)] = B.Color;
+        for (const std::int32_t a : B.Pairs)
+            if (a >= 0 && a < b) ++PairBackStart_[static_cast<std::size_t>(a) + 1];
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) PairBackStart_[i + 1] += PairBackStart_[i];
+    PairBack_.resize(static_cast<std::size_t>(PairBackStart_.back()));
+    std::vector<std::int32_t>& fill = PairBackFill_;
+    fill.assign(PairBackStart_.begin(), PairBackStart_.end() - 1);
+    for (std::int32_t b = 0; b < n; ++b)
+        for (const std::int32_t a : (*Agents)[b].Pairs)
+            if (a >= 0 && a < b) PairBack_[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b;
 }
 
 void TMovePlate::DrawBondLines()
@@ -67,20 +79,20 @@ void TMovePlate::DrawBondLines()
     // A pair line a-b is drawn by a and again, over the same pixels but for its ends, by
     // b. The later line repaints every pixel of the earlier one except a's own, so of the
     // earlier one only that first pixel is drawn.
-    std::vector<std::uint8_t>& sorted = PairsSorted_;
-    sorted.assign(static_cast<std::size_t>(n), 0);
-    for (std::int32_t i = 0; i < n; ++i)
-        sorted[static_cast<std::size_t>(i)] = std::is_sorted((*Agents)[i].Pairs.begin(), (*Agents)[i].Pairs.end());
+    if (!UsePlainBondLines) FindPairLinesDrawnBack();
     for (std::int32_t index = 0; index < n; ++index) {
         const agenten::TAgent& a = (*Agents)[index];
         canvas.SetPenWidth(1);
         const auto& from = Positions[static_cast<std::size_t>(index)];
+        const auto backBegin = UsePlainBondLines ? PairBack_.end() : PairBack_.begin() + PairBackStart_[static_cast<std::size_t>(index)];
+        const auto backEnd = UsePlainBondLines ? PairBack_.end() : PairBack_.begin() + PairBackStart_[static_cast<std::size_t>(index) + 1];
         for (const std::int32_t p : a.Pairs) {
             if (p < 0 || p >= rows) continue; // partner removed since the list was written
             canvas.SetPenColor(a.Color);
             canvas.SetPenStyle(rtl::TPenStyle::Solid);
             const auto& to = Positions[static_cast<std::size_t>(p)];
-            if (!UsePlainBondLines && PairedBackLater(*Agents, index, p, sorted) && (from[0] != to[0] || from[1] != to[1])) {
+            if (p > index && (from[0] != to[0] || from[1] != to[1]) && PairColor_[static_cast<std::size_t>(p)] == a.Color &&
+                std::binary_search(backBegin, backEnd, p)) {
                 canvas.MoveTo(from[0], from[1]);
                 canvas.LineTo(from[0] == to[0] ? from[0] : from[0] + (to[0] > from[0] ? 1 : -1),
                               from[0] == to[0] ? from[1] + (to[1] > from[1] ? 1 : -1) : from[1]);

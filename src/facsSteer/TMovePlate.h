@@ -122,7 +122,10 @@ private:
     void ChangeRepelDist(std::int32_t kind, TScrollBar& bar, TLabel& label);
 
     bool Created_ = false;
-    std::vector<std::uint8_t> PairsSorted_; // per agent, for the bond lines; kept to reuse its storage
+    void FindPairLinesDrawnBack();
+    // Pair lines drawn back later, by agent: kept between frames to reuse their storage.
+    std::vector<std::int32_t> PairBackStart_, PairBack_, PairBackFill_;
+    std::vector<rtl::TColor> PairColor_;
 };
 
 // Colour a cell shows for a field value: blue for negative, yellow for positive.
