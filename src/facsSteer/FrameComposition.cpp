@@ -91,7 +91,7 @@ void TMovePlate::DrawBondLines()
             canvas.SetPenColor(a.Color);
             canvas.SetPenStyle(rtl::TPenStyle::Solid);
             const auto& to = Positions[static_cast<std::size_t>(p)];
-            if (p > index && (from[0] != to[0] || from[1] != to[1]) && PairColor_[static_cast<std::size_t>(p)] == a.Color &&
+            if (!UsePlainBondLines && p > index && (from[0] != to[0] || from[1] != to[1]) && PairColor_[static_cast<std::size_t>(p)] == a.Color &&
                 std::binary_search(backBegin, backEnd, p)) {
                 canvas.MoveTo(from[0], from[1]);
                 canvas.LineTo(from[0] == to[0] ? from[0] : from[0] + (to[0] > from[0] ? 1 : -1),
