@@ -303,12 +303,28 @@ void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
     const i64 twoA = 2 * A, twoB = 2 * B;
     if (PenStyle_ == rtl::TPenStyle::Solid) {
         const std::uint32_t colour = PenPixel_;
-        for (i64 i = lo; i <= hi; ++i) {
-            *p = colour;
-            err += twoB;
-            const bool step = err >= twoA; // branch-free: the minor steps do not follow a pattern
-            err -= step ? twoA : 0;
-            p += majorStep + (step ? minorStep : 0);
+        if (inside && twoA <= 2048) {
+            // q(i) by multiplying with a rounded-up reciprocal of 2A: exact for numerators
+            // below 2^21, and free of the step-to-step dependence of the error term.
+            const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(twoA) - 1) /
+                                             static_cast<std::uint64_t>(twoA);
+            std::uint32_t* const origin = p;
+            std::uint64_t num = static_cast<std::uint64_t>(c);
+            for (i64 i = 0; i <= hi; ++i) {
+                const auto qi = static_cast<std::ptrdiff_t>((num * reciprocal) >> 32);
+                origin[i * majorStep + qi * minorStep] = colour;
+                num += static_cast<std::uint64_t>(twoB);
+            }
+        } else {
+            for (i64 i = lo; i <= hi; ++i) {
+                *p = colour;
+                p += majorStep;
+                err += twoB;
+                if (err >= twoA) {
+                    err -= twoA;
+                    p += minorStep;
+                }
+            }
         }
     } else {
         for (i64 i = lo; i <= hi; ++i) {
