@@ -195,8 +195,16 @@ void ScanGeometry(const Index& ix, Scratch& sc, TAgent& S, std::int32_t s)
     const std::int64_t T = Threshold(A);
     const std::int8_t kind = ix.kind[static_cast<std::size_t>(s)];
 
-    // Agents within the attachment distance, marked in a bitset so they come out in index order.
+    // Agents within the attachment distance, marked in a bitset so they come out in index
+    // order (short lists are sorted instead, which beats sweeping a long bitset).
     std::int32_t lo = ix.n, hi = -1;
+    sc.list.clear();
+    std::uint64_t* const bits = sc.bits.data();
+    std::uint16_t* const dist = sc.dist.data();
+    const std::int32_t* const ox = ix.ox.data();
+    const std::int32_t* const oy = ix.oy.data();
+    const std::int32_t* const order = ix.order.data();
+    const std::uint16_t* const rounded = ix.rounded.data();
     if (T >= 0) {
         const std::int32_t cy0 = ix.CellY(sy - A), cy1 = ix.CellY(sy + A);
         for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
@@ -210,29 +218,37 @@ void ScanGeometry(const Index& ix, Scratch& sc, TAgent& S, std::int32_t s)
             }
             const std::int32_t cx0 = ix.CellX(sx - half), cx1 = ix.CellX(sx + half);
             const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols);
-            for (std::int32_t k = ix.cellStart[rowBase + static_cast<std::size_t>(cx0)];
-                 k < ix.cellStart[rowBase + static_cast<std::size_t>(cx1) + 1]; ++k) {
-                const std::int64_t dx = ix.ox[static_cast<std::size_t>(k)] - sx;
-                const std::int64_t dy = ix.oy[static_cast<std::size_t>(k)] - sy;
+            const std::int32_t kEnd = ix.cellStart[rowBase + static_cast<std::size_t>(cx1) + 1];
+            for (std::int32_t k = ix.cellStart[rowBase + static_cast<std::size_t>(cx0)]; k < kEnd; ++k) {
+                const std::int64_t dx = ox[k] - sx;
+                const std::int64_t dy = oy[k] - sy;
                 if (dx > A || dx < -A || dy > A || dy < -A) continue;
                 const std::int64_t d2 = dx * dx + dy * dy;
-                const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
+                const std::int32_t i = order[k];
                 if (d2 > T || i == s) continue;
-                sc.bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
-                sc.dist[static_cast<std::size_t>(i)] = ix.rounded[static_cast<std::size_t>(d2)];
+                bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
+                dist[i] = rounded[d2];
+                sc.list.push_back(i);
                 lo = std::min(lo, i);
                 hi = std::max(hi, i);
             }
         }
     }
-    sc.list.clear();
     if (hi >= 0) {
-        for (std::int32_t w = lo >> 6; w <= hi >> 6; ++w) {
-            std::uint64_t word = sc.bits[static_cast<std::size_t>(w)];
-            sc.bits[static_cast<std::size_t>(w)] = 0;
-            while (word != 0) {
-                sc.list.push_back(w * 64 + std::countr_zero(word));
-                word &= word - 1;
+        const std::int32_t w0 = lo >> 6, w1 = hi >> 6;
+        if (static_cast<std::int64_t>(sc.list.size()) * 8 < w1 - w0 + 1) {
+            std::sort(sc.list.begin(), sc.list.end());
+            for (const std::int32_t i : sc.list) bits[static_cast<std::size_t>(i) >> 6] = 0;
+        } else {
+            sc.list.clear();
+            for (std::int32_t w = w0; w <= w1; ++w) {
+                std::uint64_t word = bits[w];
+                if (word == 0) continue;
+                bits[w] = 0;
+                do {
+                    sc.list.push_back(w * 64 + std::countr_zero(word));
+                    word &= word - 1;
+                } while (word != 0);
             }
         }
     }
