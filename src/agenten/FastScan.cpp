@@ -27,6 +27,7 @@ constexpr std::int32_t kCell = 16;        // cell edge of the spatial index, in 
 constexpr std::int32_t kMaxAttach = 1024; // larger attachment distances use the list-order scan
 constexpr std::int32_t kFar = 1000;       // a distance at or beyond this never becomes the nearest
 constexpr std::int32_t kLinearBelow = 96; // nearest-below queries over fewer agents scan them directly
+constexpr std::int64_t kParallelFrom = 1500; // smaller populations scan faster on one thread
 
 struct Index {
     std::int32_t n = 0;
@@ -405,7 +406,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     Build(ix, list, gridCols, gridRows, maxAttach);
 
     const auto m = static_cast<std::int64_t>(scanned.size());
-#pragma omp parallel
+#pragma omp parallel if (m >= kParallelFrom)
     {
         static thread_local Scratch sc;
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
