@@ -240,45 +240,34 @@ void SoftCanvas::MoveTo(std::int32_t x, std::int32_t y)
     PenY_ = y;
 }
 
-namespace {
-
-// The visible steps of a line from (x0, y0) up to but not including (x1, y1) on a W x H
-// bitmap. Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + c) / 2A)
-// along the minor one: i*B/A rounded, a half going to the smaller coordinate, so a line
-// covers the same pixels in both directions (but for the end it leaves out). Bresenham's
-// line in closed form, so that it can start at the first visible step.
-struct LineSteps {
-    bool xMajor = true, inside = false;
-    i64 a0 = 0, b0 = 0, sa = 1, sb = 1, A = 0, B = 0, c = 0;
-    i64 lo = 0, hi = -1; // visible steps
-    i64 q = 0, err = 0;  // minor offset and error term at step lo
-    std::ptrdiff_t majorStep = 0, minorStep = 0;
-
-    // False when no step is visible.
-    bool Plan(i64 x0, i64 y0, i64 x1, i64 y1, i64 W, i64 H)
-    {
-        const i64 dx = x1 - x0, dy = y1 - y0;
-        const i64 adx = std::abs(dx), ady = std::abs(dy);
-        const i64 n = std::max(adx, ady);
-        if (n == 0 || W == 0 || H == 0) return false;
-        xMajor = adx >= ady;
-        a0 = xMajor ? x0 : y0;
-        b0 = xMajor ? y0 : x0;
-        const i64 da = xMajor ? dx : dy, db = xMajor ? dy : dx;
-        sa = da < 0 ? -1 : 1;
-        sb = db < 0 ? -1 : 1;
-        A = n;
-        B = xMajor ? ady : adx;
-        const i64 aLim = xMajor ? W : H, bLim = xMajor ? H : W;
-        c = sb > 0 ? A - 1 : A;
-        lo = 0;
-        hi = n - 1;
-        q = 0;
-        err = c;
-        majorStep = static_cast<std::ptrdiff_t>(xMajor ? sa : sa * W);
-        minorStep = static_cast<std::ptrdiff_t>(xMajor ? sb * W : sb);
-        inside = x0 >= 0 && x0 < W && y0 >= 0 && y0 < H && x1 >= 0 && x1 < W && y1 >= 0 && y1 < H;
-        if (inside) return true;
+void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
+{
+    const i64 x0 = PenX_, y0 = PenY_;
+    const i64 dx = i64{x} - x0, dy = i64{y} - y0;
+    PenX_ = x;
+    PenY_ = y;
+    const i64 adx = std::abs(dx), ady = std::abs(dy);
+    const i64 n = std::max(adx, ady);
+    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
+    if (n == 0 || W == 0 || H == 0) {
+        Changed();
+        return;
+    }
+    // Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + c) / 2A)
+    // along the minor one: i*B/A rounded, a half going to the smaller coordinate, so a
+    // line covers the same pixels in both directions (but for the end it leaves out).
+    // Bresenham's line in closed form, so that it can start at the first visible step.
+    const bool xMajor = adx >= ady;
+    const i64 a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
+    const i64 da = xMajor ? dx : dy, db = xMajor ? dy : dx;
+    const i64 sa = da < 0 ? -1 : 1, sb = db < 0 ? -1 : 1;
+    const i64 A = n, B = xMajor ? ady : adx;
+    const i64 aLim = xMajor ? W : H, bLim = xMajor ? H : W;
+    const i64 c = sb > 0 ? A - 1 : A;
+    i64 lo = 0, hi = n - 1;
+    i64 q = 0, err = c;
+    const bool inside = x0 >= 0 && x0 < W && y0 >= 0 && y0 < H && x >= 0 && x < W && y >= 0 && y < H;
+    if (!inside) {
         if (sa > 0) {
             lo = std::max(lo, -a0);
             hi = std::min(hi, aLim - 1 - a0);
@@ -287,149 +276,67 @@ struct LineSteps {
             hi = std::min(hi, a0);
         }
         if (B == 0) {
-            if (b0 < 0 || b0 >= bLim) return false;
+            if (b0 < 0 || b0 >= bLim) lo = hi + 1;
         } else {
             // q(i) must keep b0 + sb*q inside [0, bLim).
             const i64 qa = sb > 0 ? -b0 : b0 - (bLim - 1);
             const i64 qb = sb > 0 ? bLim - 1 - b0 : b0;
-            if (qb < 0) return false;
+            if (qb < 0) lo = hi + 1;
             if (qa > 0) lo = std::max(lo, CeilDiv(static_cast<i128>(2) * A * qa - c, static_cast<i128>(2) * B));
             hi = std::min(hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - c,
                                       static_cast<i128>(2) * B) - 1);
         }
-        if (lo > hi) return false;
+        if (lo > hi) {
+            Changed();
+            return;
+        }
         const i128 start = static_cast<i128>(2) * lo * B + c;
         q = FloorDiv(start, static_cast<i128>(2) * A);
         err = static_cast<i64>(start - static_cast<i128>(q) * 2 * A);
-        return true;
     }
-
-    i64 X(i64 i, i64 qi) const { return xMajor ? a0 + sa * i : b0 + sb * qi; }
-    i64 Y(i64 i, i64 qi) const { return xMajor ? b0 + sb * qi : a0 + sa * i; }
-
-    // Exact q(i) by a multiply with a rounded-up reciprocal of 2A, valid for the lines
-    // that lie inside a bitmap of at most 1024 pixels a side (numerators below 2^21).
-    bool Reciprocal(std::uint64_t& r) const
-    {
-        if (!inside || 2 * A > 2048) return false;
-        r = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(2 * A) - 1) / static_cast<std::uint64_t>(2 * A);
-        return true;
-    }
-    static i64 QAt(std::uint64_t num, std::uint64_t r) { return static_cast<i64>((num * r) >> 32); }
-};
-
-} // namespace
-
-void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
-{
-    LineSteps l;
-    const bool visible = l.Plan(PenX_, PenY_, x, y, Bitmap_.Width(), Bitmap_.Height());
-    PenX_ = x;
-    PenY_ = y;
-    if (visible) {
-        std::uint32_t* p = Bitmap_.Row(static_cast<std::int32_t>(l.Y(l.lo, l.q))) + l.X(l.lo, l.q);
-        const i64 twoA = 2 * l.A, twoB = 2 * l.B;
-        std::uint64_t r = 0;
-        if (PenStyle_ == rtl::TPenStyle::Solid && l.Reciprocal(r)) {
-            // Free of the step-to-step dependence of the error term.
-            const std::uint32_t colour = PenPixel_;
-            std::uint64_t num = static_cast<std::uint64_t>(l.c);
-            for (i64 i = 0; i <= l.hi; ++i) {
-                p[i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = colour;
+    // Walk the visible steps with a pixel pointer; the range above keeps it on the bitmap.
+    const i64 px = xMajor ? a0 + sa * lo : b0 + sb * q;
+    const i64 py = xMajor ? b0 + sb * q : a0 + sa * lo;
+    std::uint32_t* p = Bitmap_.Row(static_cast<std::int32_t>(py)) + px;
+    const std::ptrdiff_t majorStep = xMajor ? sa : sa * W;
+    const std::ptrdiff_t minorStep = xMajor ? sb * W : sb;
+    const i64 twoA = 2 * A, twoB = 2 * B;
+    if (PenStyle_ == rtl::TPenStyle::Solid) {
+        const std::uint32_t colour = PenPixel_;
+        if (inside && twoA <= 2048) {
+            // q(i) by multiplying with a rounded-up reciprocal of 2A: exact for numerators
+            // below 2^21, and free of the step-to-step dependence of the error term.
+            const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(twoA) - 1) /
+                                             static_cast<std::uint64_t>(twoA);
+            std::uint32_t* const origin = p;
+            std::uint64_t num = static_cast<std::uint64_t>(c);
+            for (i64 i = 0; i <= hi; ++i) {
+                const auto qi = static_cast<std::ptrdiff_t>((num * reciprocal) >> 32);
+                origin[i * majorStep + qi * minorStep] = colour;
                 num += static_cast<std::uint64_t>(twoB);
             }
         } else {
-            i64 err = l.err;
-            for (i64 i = l.lo; i <= l.hi; ++i) {
-                PenPixel(p, i);
-                p += l.majorStep;
+            for (i64 i = lo; i <= hi; ++i) {
+                *p = colour;
+                p += majorStep;
                 err += twoB;
                 if (err >= twoA) {
                     err -= twoA;
-                    p += l.minorStep;
+                    p += minorStep;
                 }
             }
         }
-    }
-    Changed();
-}
-
-void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
-{
-    if (lines.empty()) return;
-    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
-    // Painted from the last line back: a pixel takes the first colour that reaches it and
-    // is then covered. Tiles of 8 x 8 pixels count their uncovered pixels, so the parts
-    // of lines over fully covered tiles are passed over without visiting their pixels.
-    constexpr i64 kTile = 8;
-    const i64 tilesX = (W + kTile - 1) / kTile, tilesY = (H + kTile - 1) / kTile;
-    Covered_.assign(static_cast<std::size_t>(W * H), 0);
-    TileOpen_.resize(static_cast<std::size_t>(tilesX * tilesY));
-    for (i64 ty = 0; ty < tilesY; ++ty)
-        for (i64 tx = 0; tx < tilesX; ++tx)
-            TileOpen_[static_cast<std::size_t>(ty * tilesX + tx)] =
-                static_cast<std::uint16_t>(std::min(kTile, W - tx * kTile) * std::min(kTile, H - ty * kTile));
-    const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
-    std::uint32_t* const pixels = Bitmap_.Row(0);
-    std::uint8_t* const covered = Covered_.data();
-    std::uint16_t* const open = TileOpen_.data();
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        LineSteps l;
-        if (!l.Plan(it->X0, it->Y0, it->X1, it->Y1, W, H)) continue;
-        const std::uint32_t pen = ToPixel(it->Pen);
-        const bool dotted = it->Style == rtl::TPenStyle::Dot;
-        auto paint = [&](i64 x, i64 y, i64 phase) {
-            const i64 at = y * W + x;
-            if (covered[at]) return;
-            if (!dotted || phase % 6 < 3)
-                pixels[at] = pen;
-            else if (solidBrush)
-                pixels[at] = BrushPixel_;
-            else
-                return; // a clear gap covers nothing
-            covered[at] = 1;
-            --open[(y / kTile) * tilesX + x / kTile];
-        };
-        std::uint64_t r = 0;
-        if (l.Reciprocal(r)) {
-            const auto twoB = static_cast<std::uint64_t>(2 * l.B);
-            for (i64 i = 0; i <= l.hi;) {
-                // A run of steps within one tile column (row, for steep lines).
-                const i64 a = l.a0 + l.sa * i;
-                const i64 left = l.sa > 0 ? kTile - a % kTile : a % kTile + 1;
-                const i64 end = std::min(l.hi, i + left - 1);
-                const i64 q0 = LineSteps::QAt(static_cast<std::uint64_t>(l.c) + twoB * static_cast<std::uint64_t>(i), r);
-                const i64 q1 = LineSteps::QAt(static_cast<std::uint64_t>(l.c) + twoB * static_cast<std::uint64_t>(end), r);
-                const i64 b0 = l.b0 + l.sb * q0, b1 = l.b0 + l.sb * q1;
-                const i64 ta = a / kTile;
-                bool open1 = false;
-                for (i64 tb = std::min(b0, b1) / kTile; tb <= std::max(b0, b1) / kTile; ++tb)
-                    open1 |= open[l.xMajor ? tb * tilesX + ta : ta * tilesX + tb] != 0;
-                if (open1) {
-                    for (i64 k = i; k <= end; ++k) {
-                        const i64 qk = LineSteps::QAt(static_cast<std::uint64_t>(l.c) + twoB * static_cast<std::uint64_t>(k), r);
-                        paint(l.X(k, qk), l.Y(k, qk), k);
-                    }
-                }
-                i = end + 1;
-            }
-        } else {
-            i64 q = l.q, err = l.err;
-            for (i64 i = l.lo; i <= l.hi; ++i) {
-                paint(l.X(i, q), l.Y(i, q), i);
-                err += 2 * l.B;
-                if (err >= 2 * l.A) {
-                    err -= 2 * l.A;
-                    ++q;
-                }
+    } else {
+        for (i64 i = lo; i <= hi; ++i) {
+            PenPixel(p, i);
+            p += majorStep;
+            err += twoB;
+            if (err >= twoA) {
+                err -= twoA;
+                p += minorStep;
             }
         }
     }
-    const rtl::TLineOp& last = lines.back();
-    SetPenColor(last.Pen);
-    PenStyle_ = last.Style;
-    PenX_ = last.X1;
-    PenY_ = last.Y1;
     Changed();
 }
 

@@ -43,7 +43,6 @@ public:
     void LineTo(std::int32_t x, std::int32_t y) override;
     void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const rtl::TCanvas& source,
                   std::int32_t sx, std::int32_t sy) override;
-    void DrawLines(std::span<const rtl::TLineOp> lines) override;
 
     SoftBitmap& Bitmap() const { return Bitmap_; }
     std::int32_t PenX() const { return PenX_; }
@@ -70,9 +69,6 @@ private:
     rtl::TBrushStyle BrushStyle_ = rtl::TBrushStyle::Solid;
     std::int32_t PenX_ = 0;
     std::int32_t PenY_ = 0;
-    // Coverage of the pixels and of 8 x 8 tiles while DrawLines paints back to front.
-    std::vector<std::uint8_t> Covered_;
-    std::vector<std::uint16_t> TileOpen_;
     // Row starts of the last ellipse size drawn.
     std::vector<std::int32_t> SpanCache_;
     std::int64_t SpanCacheW_ = -1, SpanCacheH_ = -1;
