@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,5 +197,38 @@ TEST(Canvas, ALineCoversTheSamePixelsInBothDirections)
             }
         EXPECT_EQ(ui::FromPixel(forth.Pixel(l.x0, l.y0)), P);
         EXPECT_EQ(ui::FromPixel(back.Pixel(l.x1, l.y1)), P);
+    }
+}
+
+TEST(Canvas, LineBatchEqualsDrawingEachLine)
+{
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<rtl::TLineOp> ops;
+        const int count = round < 4 ? 25000 : pick(1, 3000); // large batches are drawn in bands
+        for (int i = 0; i < count; ++i) {
+            const int x0 = pick(-20, 140), y0 = pick(-20, 100);
+            const bool far = pick(0, 30) == 0;
+            ops.push_back({x0, y0, far ? pick(-100000, 100000) : x0 + pick(-40, 40), far ? pick(-100000, 100000) : y0 + pick(-40, 40),
+                           static_cast<rtl::TColor>(pick(0, 5) * 0x203040), pick(0, 2) == 0 ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid});
+        }
+        ui::SoftBitmap each(120, 80), batch(120, 80);
+        for (auto* bm : {&each, &batch}) {
+            bm->Canvas().SetBrushColor(0x777777);
+            if (round % 2) bm->Canvas().SetBrushStyle(rtl::TBrushStyle::Clear);
+        }
+        for (const auto& op : ops) {
+            each.Canvas().SetPenColor(op.Pen);
+            each.Canvas().SetPenStyle(op.Style);
+            each.Canvas().MoveTo(op.X0, op.Y0);
+            each.Canvas().LineTo(op.X1, op.Y1);
+        }
+        batch.Canvas().DrawLines(ops);
+        ASSERT_EQ(each.Pixels(), batch.Pixels()) << "round " << round;
+        EXPECT_EQ(each.Canvas().PenColor(), batch.Canvas().PenColor());
+        EXPECT_EQ(each.Canvas().PenStyle(), batch.Canvas().PenStyle());
+        EXPECT_EQ(each.Soft().PenX(), batch.Soft().PenX());
+        EXPECT_EQ(each.Soft().PenY(), batch.Soft().PenY());
     }
 }

@@ -76,39 +76,65 @@ void TMovePlate::DrawBondLines()
     rtl::TCanvas& canvas = BackBuffer->Canvas();
     const std::int32_t n = Agents->Count();
     const auto rows = static_cast<std::int64_t>(Positions.size());
-    // A pair line a-b is drawn by a and again, over the same pixels but for its ends, by
-    // b. The later line repaints every pixel of the earlier one except a's own, so of the
-    // earlier one only that first pixel is drawn.
-    if (!UsePlainBondLines) FindPairLinesDrawnBack();
+    if (UsePlainBondLines) {
+        for (std::int32_t index = 0; index < n; ++index) {
+            const agenten::TAgent& a = (*Agents)[index];
+            canvas.SetPenWidth(1);
+            const auto& from = Positions[static_cast<std::size_t>(index)];
+            for (const std::int32_t p : a.Pairs) {
+                if (p < 0 || p >= rows) continue; // partner removed since the list was written
+                canvas.SetPenColor(a.Color);
+                canvas.SetPenStyle(rtl::TPenStyle::Solid);
+                canvas.MoveTo(from[0], from[1]);
+                canvas.LineTo(Positions[static_cast<std::size_t>(p)][0], Positions[static_cast<std::size_t>(p)][1]);
+            }
+            for (const std::int32_t p : a.Links) {
+                if (p < 0 || p >= rows) continue;
+                canvas.SetPenColor(a.Color);
+                canvas.MoveTo(from[0], from[1]);
+                canvas.LineTo(Positions[static_cast<std::size_t>(p)][0], Positions[static_cast<std::size_t>(p)][1]);
+            }
+        }
+        return;
+    }
+    // The same lines as one batch, which the canvas may paint back to front. A pair line
+    // a-b is drawn by a and again, over the same pixels but for its ends, by b; the later
+    // line repaints every pixel of the earlier one except a's own, so of the earlier one
+    // only that first pixel is drawn.
+    if (n > 0) canvas.SetPenWidth(1);
+    FindPairLinesDrawnBack();
+    rtl::TPenStyle style = canvas.PenStyle();
+    std::vector<rtl::TLineOp>& ops = LineOps_;
+    ops.clear();
+    std::array<std::int32_t, 2> lastTo{};
     for (std::int32_t index = 0; index < n; ++index) {
         const agenten::TAgent& a = (*Agents)[index];
-        canvas.SetPenWidth(1);
         const auto& from = Positions[static_cast<std::size_t>(index)];
-        const auto backBegin = UsePlainBondLines ? PairBack_.end() : PairBack_.begin() + PairBackStart_[static_cast<std::size_t>(index)];
-        const auto backEnd = UsePlainBondLines ? PairBack_.end() : PairBack_.begin() + PairBackStart_[static_cast<std::size_t>(index) + 1];
+        const auto backBegin = PairBack_.begin() + PairBackStart_[static_cast<std::size_t>(index)];
+        const auto backEnd = PairBack_.begin() + PairBackStart_[static_cast<std::size_t>(index) + 1];
         for (const std::int32_t p : a.Pairs) {
-            if (p < 0 || p >= rows) continue; // partner removed since the list was written
-            canvas.SetPenColor(a.Color);
-            canvas.SetPenStyle(rtl::TPenStyle::Solid);
+            if (p < 0 || p >= rows) continue;
+            style = rtl::TPenStyle::Solid;
             const auto& to = Positions[static_cast<std::size_t>(p)];
-            if (!UsePlainBondLines && p > index && (from[0] != to[0] || from[1] != to[1]) && PairColor_[static_cast<std::size_t>(p)] == a.Color &&
+            lastTo = to;
+            if (p > index && (from[0] != to[0] || from[1] != to[1]) && PairColor_[static_cast<std::size_t>(p)] == a.Color &&
                 std::binary_search(backBegin, backEnd, p)) {
-                canvas.MoveTo(from[0], from[1]);
-                canvas.LineTo(from[0] == to[0] ? from[0] : from[0] + (to[0] > from[0] ? 1 : -1),
-                              from[0] == to[0] ? from[1] + (to[1] > from[1] ? 1 : -1) : from[1]);
-                canvas.MoveTo(to[0], to[1]);
+                const bool vertical = from[0] == to[0];
+                ops.push_back({from[0], from[1], vertical ? from[0] : from[0] + (to[0] > from[0] ? 1 : -1),
+                               vertical ? from[1] + (to[1] > from[1] ? 1 : -1) : from[1], a.Color, style});
                 continue;
             }
-            canvas.MoveTo(from[0], from[1]);
-            canvas.LineTo(to[0], to[1]);
+            ops.push_back({from[0], from[1], to[0], to[1], a.Color, style});
         }
         for (const std::int32_t p : a.Links) {
             if (p < 0 || p >= rows) continue;
-            canvas.SetPenColor(a.Color);
-            canvas.MoveTo(from[0], from[1]);
-            canvas.LineTo(Positions[static_cast<std::size_t>(p)][0], Positions[static_cast<std::size_t>(p)][1]);
+            const auto& to = Positions[static_cast<std::size_t>(p)];
+            lastTo = to;
+            ops.push_back({from[0], from[1], to[0], to[1], a.Color, style});
         }
     }
+    canvas.DrawLines(ops);
+    if (!ops.empty()) canvas.MoveTo(lastTo[0], lastTo[1]);
 }
 
 } // namespace facsSteer

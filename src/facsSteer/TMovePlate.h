@@ -126,6 +126,7 @@ private:
     // Pair lines drawn back later, by agent: kept between frames to reuse their storage.
     std::vector<std::int32_t> PairBackStart_, PairBack_, PairBackFill_;
     std::vector<rtl::TColor> PairColor_;
+    std::vector<rtl::TLineOp> LineOps_;
 };
 
 // Colour a cell shows for a field value: blue for negative, yellow for positive.

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 
 namespace rtl {
 
@@ -21,6 +22,13 @@ constexpr TColor White = 0xFFFFFF;
 
 enum class TPenStyle { Solid, Dot };
 enum class TBrushStyle { Solid, Clear };
+
+// One line of a batch: pen colour and style, then MoveTo(X0, Y0), LineTo(X1, Y1).
+struct TLineOp {
+    std::int32_t X0, Y0, X1, Y1;
+    TColor Pen;
+    TPenStyle Style;
+};
 
 // A drawing surface with a pen and a brush. Settings stay as set until set again;
 // no drawing operation restores them.
@@ -49,6 +57,17 @@ public:
     virtual void MoveTo(std::int32_t x, std::int32_t y) = 0;
     // A line from the current position up to but not including (x, y), which becomes current.
     virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
+    // The lines in order, each as SetPenColor, SetPenStyle, MoveTo and LineTo would draw it;
+    // the same pixels and the same settings afterwards. A canvas may draw them faster.
+    virtual void DrawLines(std::span<const TLineOp> lines)
+    {
+        for (const TLineOp& l : lines) {
+            SetPenColor(l.Pen);
+            SetPenStyle(l.Style);
+            MoveTo(l.X0, l.Y0);
+            LineTo(l.X1, l.Y1);
+        }
+    }
     // Plain copy of a w x h block of `source` at (sx, sy) to (dx, dy) here.
     virtual void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
                           const TCanvas& source, std::int32_t sx, std::int32_t sy) = 0;

@@ -7,6 +7,10 @@
 #include "SoftBitmap.h"
 #include "rtl/Int128.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace ui {
 
 namespace {
@@ -240,34 +244,45 @@ void SoftCanvas::MoveTo(std::int32_t x, std::int32_t y)
     PenY_ = y;
 }
 
-void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
-{
-    const i64 x0 = PenX_, y0 = PenY_;
-    const i64 dx = i64{x} - x0, dy = i64{y} - y0;
-    PenX_ = x;
-    PenY_ = y;
-    const i64 adx = std::abs(dx), ady = std::abs(dy);
-    const i64 n = std::max(adx, ady);
-    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
-    if (n == 0 || W == 0 || H == 0) {
-        Changed();
-        return;
-    }
-    // Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + c) / 2A)
-    // along the minor one: i*B/A rounded, a half going to the smaller coordinate, so a
-    // line covers the same pixels in both directions (but for the end it leaves out).
-    // Bresenham's line in closed form, so that it can start at the first visible step.
-    const bool xMajor = adx >= ady;
-    const i64 a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
-    const i64 da = xMajor ? dx : dy, db = xMajor ? dy : dx;
-    const i64 sa = da < 0 ? -1 : 1, sb = db < 0 ? -1 : 1;
-    const i64 A = n, B = xMajor ? ady : adx;
-    const i64 aLim = xMajor ? W : H, bLim = xMajor ? H : W;
-    const i64 c = sb > 0 ? A - 1 : A;
-    i64 lo = 0, hi = n - 1;
-    i64 q = 0, err = c;
-    const bool inside = x0 >= 0 && x0 < W && y0 >= 0 && y0 < H && x >= 0 && x < W && y >= 0 && y < H;
-    if (!inside) {
+namespace {
+
+// The visible steps of a line from (x0, y0) up to but not including (x1, y1) on a W x H
+// bitmap. Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + c) / 2A)
+// along the minor one: i*B/A rounded, a half going to the smaller coordinate, so a line
+// covers the same pixels in both directions (but for the end it leaves out). Bresenham's
+// line in closed form, so that it can start at the first visible step.
+struct LineSteps {
+    bool xMajor = true, inside = false;
+    i64 a0 = 0, b0 = 0, sa = 1, sb = 1, A = 0, B = 0, c = 0;
+    i64 lo = 0, hi = -1; // visible steps
+    i64 q = 0, err = 0;  // minor offset and error term at step lo
+    std::ptrdiff_t majorStep = 0, minorStep = 0;
+
+    // False when no step is visible.
+    bool Plan(i64 x0, i64 y0, i64 x1, i64 y1, i64 W, i64 H)
+    {
+        const i64 dx = x1 - x0, dy = y1 - y0;
+        const i64 adx = std::abs(dx), ady = std::abs(dy);
+        const i64 n = std::max(adx, ady);
+        if (n == 0 || W == 0 || H == 0) return false;
+        xMajor = adx >= ady;
+        a0 = xMajor ? x0 : y0;
+        b0 = xMajor ? y0 : x0;
+        const i64 da = xMajor ? dx : dy, db = xMajor ? dy : dx;
+        sa = da < 0 ? -1 : 1;
+        sb = db < 0 ? -1 : 1;
+        A = n;
+        B = xMajor ? ady : adx;
+        const i64 aLim = xMajor ? W : H, bLim = xMajor ? H : W;
+        c = sb > 0 ? A - 1 : A;
+        lo = 0;
+        hi = n - 1;
+        q = 0;
+        err = c;
+        majorStep = static_cast<std::ptrdiff_t>(xMajor ? sa : sa * W);
+        minorStep = static_cast<std::ptrdiff_t>(xMajor ? sb * W : sb);
+        inside = x0 >= 0 && x0 < W && y0 >= 0 && y0 < H && x1 >= 0 && x1 < W && y1 >= 0 && y1 < H;
+        if (inside) return true;
         if (sa > 0) {
             lo = std::max(lo, -a0);
             hi = std::min(hi, aLim - 1 - a0);
@@ -276,67 +291,132 @@ void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
             hi = std::min(hi, a0);
         }
         if (B == 0) {
-            if (b0 < 0 || b0 >= bLim) lo = hi + 1;
+            if (b0 < 0 || b0 >= bLim) return false;
         } else {
             // q(i) must keep b0 + sb*q inside [0, bLim).
             const i64 qa = sb > 0 ? -b0 : b0 - (bLim - 1);
             const i64 qb = sb > 0 ? bLim - 1 - b0 : b0;
-            if (qb < 0) lo = hi + 1;
+            if (qb < 0) return false;
             if (qa > 0) lo = std::max(lo, CeilDiv(static_cast<i128>(2) * A * qa - c, static_cast<i128>(2) * B));
             hi = std::min(hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - c,
                                       static_cast<i128>(2) * B) - 1);
         }
-        if (lo > hi) {
-            Changed();
-            return;
-        }
+        if (lo > hi) return false;
         const i128 start = static_cast<i128>(2) * lo * B + c;
         q = FloorDiv(start, static_cast<i128>(2) * A);
         err = static_cast<i64>(start - static_cast<i128>(q) * 2 * A);
+        return true;
     }
-    // Walk the visible steps with a pixel pointer; the range above keeps it on the bitmap.
-    const i64 px = xMajor ? a0 + sa * lo : b0 + sb * q;
-    const i64 py = xMajor ? b0 + sb * q : a0 + sa * lo;
-    std::uint32_t* p = Bitmap_.Row(static_cast<std::int32_t>(py)) + px;
-    const std::ptrdiff_t majorStep = xMajor ? sa : sa * W;
-    const std::ptrdiff_t minorStep = xMajor ? sb * W : sb;
-    const i64 twoA = 2 * A, twoB = 2 * B;
-    if (PenStyle_ == rtl::TPenStyle::Solid) {
-        const std::uint32_t colour = PenPixel_;
-        if (inside && twoA <= 2048) {
-            // q(i) by multiplying with a rounded-up reciprocal of 2A: exact for numerators
-            // below 2^21, and free of the step-to-step dependence of the error term.
-            const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(twoA) - 1) /
-                                             static_cast<std::uint64_t>(twoA);
-            std::uint32_t* const origin = p;
-            std::uint64_t num = static_cast<std::uint64_t>(c);
-            for (i64 i = 0; i <= hi; ++i) {
-                const auto qi = static_cast<std::ptrdiff_t>((num * reciprocal) >> 32);
-                origin[i * majorStep + qi * minorStep] = colour;
+
+    i64 X(i64 i, i64 qi) const { return xMajor ? a0 + sa * i : b0 + sb * qi; }
+    i64 Y(i64 i, i64 qi) const { return xMajor ? b0 + sb * qi : a0 + sa * i; }
+
+    // Exact q(i) by a multiply with a rounded-up reciprocal of 2A, valid for the lines
+    // that lie inside a bitmap of at most 1024 pixels a side (numerators below 2^21).
+    bool Reciprocal(std::uint64_t& r) const
+    {
+        if (!inside || 2 * A > 2048) return false;
+        r = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(2 * A) - 1) / static_cast<std::uint64_t>(2 * A);
+        return true;
+    }
+    static i64 QAt(std::uint64_t num, std::uint64_t r) { return static_cast<i64>((num * r) >> 32); }
+};
+
+} // namespace
+
+void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
+{
+    LineSteps l;
+    const bool visible = l.Plan(PenX_, PenY_, x, y, Bitmap_.Width(), Bitmap_.Height());
+    PenX_ = x;
+    PenY_ = y;
+    if (visible) {
+        std::uint32_t* p = Bitmap_.Row(static_cast<std::int32_t>(l.Y(l.lo, l.q))) + l.X(l.lo, l.q);
+        const i64 twoA = 2 * l.A, twoB = 2 * l.B;
+        std::uint64_t r = 0;
+        if (PenStyle_ == rtl::TPenStyle::Solid && l.Reciprocal(r)) {
+            // Free of the step-to-step dependence of the error term.
+            const std::uint32_t colour = PenPixel_;
+            std::uint64_t num = static_cast<std::uint64_t>(l.c);
+            for (i64 i = 0; i <= l.hi; ++i) {
+                p[i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = colour;
                 num += static_cast<std::uint64_t>(twoB);
             }
         } else {
-            for (i64 i = lo; i <= hi; ++i) {
-                *p = colour;
-                p += majorStep;
+            i64 err = l.err;
+            for (i64 i = l.lo; i <= l.hi; ++i) {
+                PenPixel(p, i);
+                p += l.majorStep;
                 err += twoB;
                 if (err >= twoA) {
                     err -= twoA;
-                    p += minorStep;
+                    p += l.minorStep;
                 }
             }
         }
-    } else {
-        for (i64 i = lo; i <= hi; ++i) {
-            PenPixel(p, i);
-            p += majorStep;
-            err += twoB;
-            if (err >= twoA) {
-                err -= twoA;
-                p += minorStep;
+    }
+    Changed();
+}
+
+void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
+{
+    if (lines.empty()) return;
+    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
+    const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
+    const std::uint32_t gap = BrushPixel_;
+    std::uint32_t* const pixels = H > 0 ? Bitmap_.Row(0) : nullptr;
+    // Every thread draws every line in order, but only into its own band of rows: each
+    // pixel still sees the lines in their order, so the picture is the one of drawing
+    // them one after another.
+    const bool parallel = lines.size() >= 20000 && H >= 64;
+#pragma omp parallel if (parallel)
+    {
+        i64 band0 = 0, band1 = H;
+#ifdef _OPENMP
+        const i64 threads = omp_get_num_threads(), t = omp_get_thread_num();
+        band0 = H * t / threads;
+        band1 = H * (t + 1) / threads;
+#endif
+        for (const rtl::TLineOp& op : lines) {
+            if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) continue;
+            LineSteps l;
+            if (!l.Plan(op.X0, op.Y0, op.X1, op.Y1, W, H)) continue;
+            const std::uint32_t pen = ToPixel(op.Pen);
+            const bool dotted = op.Style == rtl::TPenStyle::Dot;
+            const bool whole = std::min(op.Y0, op.Y1) >= band0 && std::max(op.Y0, op.Y1) < band1;
+            std::uint64_t r = 0;
+            if (whole && !dotted && l.Reciprocal(r)) {
+                std::uint32_t* const origin = pixels + l.Y(0, 0) * W + l.X(0, 0);
+                std::uint64_t num = static_cast<std::uint64_t>(l.c);
+                for (i64 i = 0; i <= l.hi; ++i) {
+                    origin[i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = pen;
+                    num += static_cast<std::uint64_t>(2 * l.B);
+                }
+                continue;
+            }
+            i64 q = l.q, err = l.err;
+            for (i64 i = l.lo; i <= l.hi; ++i) {
+                const i64 y = l.Y(i, q);
+                if (y >= band0 && y < band1) {
+                    std::uint32_t& p = pixels[y * W + l.X(i, q)];
+                    if (!dotted || i % 6 < 3)
+                        p = pen;
+                    else if (solidBrush)
+                        p = gap;
+                }
+                err += 2 * l.B;
+                if (err >= 2 * l.A) {
+                    err -= 2 * l.A;
+                    ++q;
+                }
             }
         }
     }
+    const rtl::TLineOp& last = lines.back();
+    SetPenColor(last.Pen);
+    PenStyle_ = last.Style;
+    PenX_ = last.X1;
+    PenY_ = last.Y1;
     Changed();
 }
 

@@ -43,6 +43,7 @@ public:
     void LineTo(std::int32_t x, std::int32_t y) override;
     void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const rtl::TCanvas& source,
                   std::int32_t sx, std::int32_t sy) override;
+    void DrawLines(std::span<const rtl::TLineOp> lines) override;
 
     SoftBitmap& Bitmap() const { return Bitmap_; }
     std::int32_t PenX() const { return PenX_; }
