@@ -39,9 +39,7 @@ std::unique_ptr<ui::HeadlessWindow> DefaultWorld(std::int32_t n)
 void Tick(benchmark::State& state, bool listOrder)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
-    const long before = ResidentKiB("VmRSS:");
     auto w = DefaultWorld(n);
-    state.counters["rss_bytes_per_agent"] = static_cast<double>(ResidentKiB("VmRSS:") - before) * 1024.0 / n;
     w->Plate().UseListOrderScan = listOrder;
     w->Plate().UsePlainFieldDrawing = listOrder;
     for (auto _ : state) w->Idle(1);

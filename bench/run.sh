@@ -12,4 +12,12 @@ cmake --build build/release -j"$(nproc)" --target moveplate_bench
 out=build/release/bench/results.json
 build/release/bench/moveplate_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=false \
   --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
-python3 bench/table.py "$out"
+# Peak memory per population, each in a fresh process.
+mem=()
+for n in 230 2000 10000 40000; do
+  f=build/release/bench/memory-$n.json
+  build/release/bench/moveplate_bench --benchmark_filter="^FastTick/$n/" --benchmark_min_time=0.01 \
+    --benchmark_format=json >"$f"
+  mem+=("$f")
+done
+python3 bench/table.py "$out" "${mem[@]}"

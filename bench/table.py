@@ -4,6 +4,11 @@ import statistics
 import sys
 from collections import defaultdict
 
+peak = {}
+for path in sys.argv[2:]:
+    for b in json.load(open(path))["benchmarks"]:
+        peak[int(b["run_name"].split("/")[1])] = b["peak_rss_MiB"]
+
 runs = defaultdict(list)
 counters = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
@@ -25,16 +30,17 @@ def fmt(s):
 
 
 print("Whole tick in ms (min median max over %d runs)" % len(runs["FastTick/230"]))
-print("%7s | %-29s | %-29s | %8s | %10s | %9s" % ("agents", "reference tick", "fast tick", "ratio",
-                                                   "entries", "B/agent"))
+print("%7s | %-29s | %-29s | %8s | %10s | %9s | %9s" % ("agents", "reference tick", "fast tick", "ratio",
+                                                          "entries", "peak MiB", "KiB/agent"))
 for n in (230, 2000, 10000, 40000):
     ref, fast = "ReferenceTick/%d" % n, "FastTick/%d" % n
     if ref not in runs or fast not in runs:
         continue
     r, f = stats(ref), stats(fast)
     c = counters[fast]
-    print("%7d | %s | %s | %8.1f | %10d | %9.0f" % (n, fmt(r), fmt(f), r[1] / f[1], c["neighbour_entries"],
-                                                  c["rss_bytes_per_agent"]))
+    per = (peak[n] - peak[230]) * 1024 / (n - 230) if n in peak and 230 in peak and n > 230 else float("nan")
+    print("%7d | %s | %s | %8.1f | %10d | %9.1f | %9.2f" % (n, fmt(r), fmt(f), r[1] / f[1], c["neighbour_entries"],
+                                                          peak.get(n, float("nan")), per))
 fill = stats("PlainFill")
 print()
 print("Frame at 230 agents in us (min median max); plain fill of the 769 x 456 bitmap: %s" % fmt(tuple(x * 1e3 for x in fill)))
