@@ -6,17 +6,11 @@
 #include <fstream>
 #include <string>
 
+#include "ProcStatus.h"
 #include "ui/HeadlessWindow.h"
 
 namespace {
 
-long StatusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    return 0;
-}
 
 } // namespace
 

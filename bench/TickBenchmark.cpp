@@ -8,18 +8,12 @@
 #include <string>
 
 #include "rtl/Random.h"
+#include "ProcStatus.h"
 #include "ui/HeadlessWindow.h"
 #include "ui/SoftBitmap.h"
 
 namespace {
 
-long ResidentKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    return 0;
-}
 
 // A window with n agents in the default mix, created by the batch commands, after 20 ticks.
 std::unique_ptr<ui::HeadlessWindow> DefaultWorld(std::int32_t n)
@@ -47,7 +41,7 @@ void Tick(benchmark::State& state, bool listOrder)
     for (std::int32_t i = 0; i < w->Plate().Agents->Count(); ++i)
         entries += static_cast<std::int64_t>((*w->Plate().Agents)[i].Neighbors.size()) - 2;
     state.counters["neighbour_entries"] = static_cast<double>(entries);
-    state.counters["peak_rss_MiB"] = static_cast<double>(ResidentKiB("VmHWM:")) / 1024.0;
+    state.counters["peak_rss_MiB"] = static_cast<double>(StatusKiB("VmHWM:")) / 1024.0;
 }
 
 void ReferenceTick(benchmark::State& state) { Tick(state, true); }
