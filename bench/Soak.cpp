@@ -3,16 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 #include "ProcStatus.h"
 #include "ui/HeadlessWindow.h"
-
-namespace {
-
-
-} // namespace
 
 int main(int argc, char** argv)
 {
