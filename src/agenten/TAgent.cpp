@@ -1,6 +1,6 @@
 #include "TAgent.h"
 
-#include <algorithm>
+#include "rtl/Round.h"
 
 namespace agenten {
 
@@ -21,9 +21,8 @@ void TAgent::Draw(rtl::TCanvas& Canvas)
     Canvas.SetPenColor(rtl::clr::Green);
     Canvas.SetPenStyle(rtl::TPenStyle::Solid);
     // An agent can stand at the very edge of the 32-bit range (created where the pointer was).
-    auto at = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
-    Canvas.Ellipse(at(std::int64_t{X} - Radius), at(std::int64_t{Y} - Radius), at(std::int64_t{X} + Radius),
-                   at(std::int64_t{Y} + Radius));
+    Canvas.Ellipse(rtl::Clamp32(std::int64_t{X} - Radius), rtl::Clamp32(std::int64_t{Y} - Radius),
+                   rtl::Clamp32(std::int64_t{X} + Radius), rtl::Clamp32(std::int64_t{Y} + Radius));
 }
 
 } // namespace agenten

@@ -1,17 +1,9 @@
 #include <algorithm>
 
 #include "TMovePlate.h"
+#include "rtl/Round.h"
 
 namespace facsSteer {
-
-namespace {
-
-std::int32_t Clamp32(std::int64_t v)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
 
 void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
 {
@@ -44,8 +36,8 @@ void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent)
     Canvas.SetPenStyle(rtl::TPenStyle::Dot);
     for (std::int64_t i = 0; i <= 1; ++i) {
         const std::int64_t inset = i * Agent.RepelDist - Agent.AttachDist;
-        Canvas.Ellipse(Clamp32(Agent.X + inset), Clamp32(Agent.Y + inset), Clamp32(Agent.X - inset),
-                       Clamp32(Agent.Y - inset));
+        Canvas.Ellipse(rtl::Clamp32(Agent.X + inset), rtl::Clamp32(Agent.Y + inset), rtl::Clamp32(Agent.X - inset),
+                       rtl::Clamp32(Agent.Y - inset));
     }
 }
 

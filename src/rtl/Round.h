@@ -20,6 +20,12 @@ inline std::int64_t GridIndex(std::int32_t v)
     return Round(static_cast<double>(static_cast<std::int64_t>(v) - 5) / 10.0);
 }
 
+// A 64-bit value held to the 32-bit range, for drawing boxes around far-off points.
+inline std::int32_t Clamp32(std::int64_t v)
+{
+    return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
 // The low 32 bits of a sum, as 32-bit integer additions wrap.
 inline std::int32_t WrapAdd(std::int32_t a, std::int64_t b)
 {
