@@ -80,7 +80,13 @@ private slots:
             QCOMPARE(bar->maximum(), spec.Max); // the page size never shortens the range
             QCOMPARE(bar->value(), spec.Position);
             QCOMPARE(bar->singleStep(), 1);
-            QCOMPARE(bar->pageStep(), spec.LargeStep);
+            QCOMPARE(bar->pageStep(), spec.PageSize); // shapes the thumb only
+            // A click on the track (a page action) moves by the large step.
+            const int start = bar->value();
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            QCOMPARE(bar->value(), std::min(start + spec.LargeStep, spec.Max));
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            QCOMPARE(bar->value(), std::min(start + spec.LargeStep, spec.Max) - spec.LargeStep);
             break;
         }
         case facsSteer::TControlKind::Button: QCOMPARE(static_cast<QPushButton*>(c)->text(), caption); break;

@@ -135,7 +135,14 @@ void QtWindow::Build()
             bar->setRange(spec.Min, spec.Max);
             bar->setValue(spec.Position);
             bar->setSingleStep(1);
-            bar->setPageStep(spec.LargeStep);
+            // Qt sizes the thumb by the page step and pages by it too: the page size shapes
+            // the thumb, and a page action is turned into a move by the large step.
+            bar->setPageStep(spec.PageSize);
+            const std::int32_t large = spec.LargeStep;
+            connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, large](int action) {
+                if (action == QAbstractSlider::SliderPageStepAdd) bar->setSliderPosition(bar->value() + large);
+                if (action == QAbstractSlider::SliderPageStepSub) bar->setSliderPosition(bar->value() - large);
+            });
             bar->setFocusPolicy(Qt::StrongFocus); // a tab stop, worked by the arrow keys as well
             ScrollBars_.emplace(name, std::make_unique<QtScrollBar>(bar));
             w = bar;
