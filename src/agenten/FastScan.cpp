@@ -64,13 +64,6 @@ std::int64_t Threshold(std::int32_t attach)
     return attach <= 0 ? -1 : static_cast<std::int64_t>(attach) * (attach - 1);
 }
 
-bool IsOnGrid(const TAgent& a, std::int32_t gridCols, std::int32_t gridRows)
-{
-    const std::int64_t col = rtl::GridIndex(a.X);
-    const std::int64_t row = rtl::GridIndex(a.Y);
-    return col >= 0 && col < gridCols && row >= 0 && row < gridRows;
-}
-
 void Build(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t maxAttach)
 {
     const std::int32_t n = list.Count();
@@ -391,7 +384,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     bool outOfReach = false;
     for (std::int32_t i = 0; i < n; ++i) {
         const TAgent& a = list[i];
-        if (!IsOnGrid(a, gridCols, gridRows)) continue;
+        if (!rtl::OnGrid(a.X, a.Y, gridCols, gridRows)) continue;
         scanned.push_back(i);
         maxAttach = std::max(maxAttach, a.AttachDist);
         outOfReach |= a.AttachDist > kMaxAttach;

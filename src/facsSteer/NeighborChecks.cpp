@@ -19,9 +19,7 @@ void TMovePlate::RunNeighborChecks()
     }
     for (std::int32_t i = 0; i < n; ++i) {
         agenten::TAgent& a = (*Agents)[i];
-        const std::int64_t col = rtl::GridIndex(a.X);
-        const std::int64_t row = rtl::GridIndex(a.Y);
-        if (col >= 0 && col < GridCols && row >= 0 && row < GridRows) a.NeigborCheck(*Agents, i, minDist);
+        if (rtl::OnGrid(a.X, a.Y, GridCols, GridRows)) a.NeigborCheck(*Agents, i, minDist);
     }
 }
 

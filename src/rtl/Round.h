@@ -26,6 +26,13 @@ inline std::int32_t Clamp32(std::int64_t v)
     return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
 }
 
+// Whether a plate point lies in a cell of a grid of `cols` x `rows` cells.
+inline bool OnGrid(std::int32_t x, std::int32_t y, std::int32_t cols, std::int32_t rows)
+{
+    const std::int64_t col = GridIndex(x), row = GridIndex(y);
+    return col >= 0 && col < cols && row >= 0 && row < rows;
+}
+
 // The low 32 bits of a sum, as 32-bit integer additions wrap.
 inline std::int32_t WrapAdd(std::int32_t a, std::int64_t b)
 {

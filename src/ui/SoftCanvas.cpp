@@ -324,47 +324,59 @@ struct LineSteps {
 
 } // namespace
 
-void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
+void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::int64_t band1)
 {
+    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
     LineSteps l;
-    const bool visible = l.Plan(PenX_, PenY_, x, y, Bitmap_.Width(), Bitmap_.Height());
-    PenX_ = x;
-    PenY_ = y;
-    if (visible) {
-        std::uint32_t* p = Bitmap_.Row(static_cast<std::int32_t>(l.Y(l.lo, l.q))) + l.X(l.lo, l.q);
-        const i64 twoA = 2 * l.A, twoB = 2 * l.B;
-        std::uint64_t r = 0;
-        if (PenStyle_ == rtl::TPenStyle::Solid && l.Reciprocal(r)) {
-            // Free of the step-to-step dependence of the error term.
-            const std::uint32_t colour = PenPixel_;
-            std::uint64_t num = static_cast<std::uint64_t>(l.c);
-            for (i64 i = 0; i <= l.hi; ++i) {
-                p[i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = colour;
-                num += static_cast<std::uint64_t>(twoB);
-            }
-        } else {
-            i64 err = l.err;
-            for (i64 i = l.lo; i <= l.hi; ++i) {
-                PenPixel(p, i);
-                p += l.majorStep;
-                err += twoB;
-                if (err >= twoA) {
-                    err -= twoA;
-                    p += l.minorStep;
-                }
-            }
+    if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) return;
+    if (!l.Plan(op.X0, op.Y0, op.X1, op.Y1, W, H)) return;
+    std::uint32_t* const pixels = Bitmap_.Row(0);
+    const std::uint32_t pen = ToPixel(op.Pen);
+    const bool dotted = op.Style == rtl::TPenStyle::Dot;
+    const bool whole = std::min(op.Y0, op.Y1) >= band0 && std::max(op.Y0, op.Y1) < band1;
+    std::uint64_t r = 0;
+    if (whole && !dotted && l.Reciprocal(r)) {
+        // Free of the step-to-step dependence of the error term.
+        std::uint32_t* const origin = pixels + l.Y(0, 0) * W + l.X(0, 0);
+        std::uint64_t num = static_cast<std::uint64_t>(l.c);
+        for (i64 i = 0; i <= l.hi; ++i) {
+            origin[i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = pen;
+            num += static_cast<std::uint64_t>(2 * l.B);
+        }
+        return;
+    }
+    const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
+    i64 q = l.q, err = l.err;
+    for (i64 i = l.lo; i <= l.hi; ++i) {
+        const i64 y = l.Y(i, q);
+        if (y >= band0 && y < band1) {
+            std::uint32_t& p = pixels[y * W + l.X(i, q)];
+            if (!dotted || i % 6 < 3)
+                p = pen;
+            else if (solidBrush)
+                p = BrushPixel_;
+        }
+        err += 2 * l.B;
+        if (err >= 2 * l.A) {
+            err -= 2 * l.A;
+            ++q;
         }
     }
+}
+
+void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
+{
+    const rtl::TLineOp op{PenX_, PenY_, x, y, PenColor_, PenStyle_};
+    PenX_ = x;
+    PenY_ = y;
+    DrawLineRows(op, 0, Bitmap_.Height());
     Changed();
 }
 
 void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
 {
     if (lines.empty()) return;
-    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
-    const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
-    const std::uint32_t gap = BrushPixel_;
-    std::uint32_t* const pixels = H > 0 ? Bitmap_.Row(0) : nullptr;
+    const i64 H = Bitmap_.Height();
     // Every thread draws every line in order, but only into its own band of rows: each
     // pixel still sees the lines in their order, so the picture is the one of drawing
     // them one after another.
@@ -377,40 +389,7 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
         band0 = H * t / threads;
         band1 = H * (t + 1) / threads;
 #endif
-        for (const rtl::TLineOp& op : lines) {
-            if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) continue;
-            LineSteps l;
-            if (!l.Plan(op.X0, op.Y0, op.X1, op.Y1, W, H)) continue;
-            const std::uint32_t pen = ToPixel(op.Pen);
-            const bool dotted = op.Style == rtl::TPenStyle::Dot;
-            const bool whole = std::min(op.Y0, op.Y1) >= band0 && std::max(op.Y0, op.Y1) < band1;
-            std::uint64_t r = 0;
-            if (whole && !dotted && l.Reciprocal(r)) {
-                std::uint32_t* const origin = pixels + l.Y(0, 0) * W + l.X(0, 0);
-                std::uint64_t num = static_cast<std::uint64_t>(l.c);
-                for (i64 i = 0; i <= l.hi; ++i) {
-                    origin[i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = pen;
-                    num += static_cast<std::uint64_t>(2 * l.B);
-                }
-                continue;
-            }
-            i64 q = l.q, err = l.err;
-            for (i64 i = l.lo; i <= l.hi; ++i) {
-                const i64 y = l.Y(i, q);
-                if (y >= band0 && y < band1) {
-                    std::uint32_t& p = pixels[y * W + l.X(i, q)];
-                    if (!dotted || i % 6 < 3)
-                        p = pen;
-                    else if (solidBrush)
-                        p = gap;
-                }
-                err += 2 * l.B;
-                if (err >= 2 * l.A) {
-                    err -= 2 * l.A;
-                    ++q;
-                }
-            }
-        }
+        for (const rtl::TLineOp& op : lines) DrawLineRows(op, band0, band1);
     }
     const rtl::TLineOp& last = lines.back();
     SetPenColor(last.Pen);

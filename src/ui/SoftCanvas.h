@@ -52,6 +52,9 @@ public:
     std::function<void()> OnChange;
 
 private:
+    // A line's pixels in rows band0 .. band1 - 1: pen colour, or in a dotted pen's gaps the
+    // brush colour or nothing.
+    void DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::int64_t band1);
     // One outline pixel: pen colour, or in a dotted pen's gap the brush colour or nothing.
     void PenPixel(std::uint32_t* p, std::int64_t phase) const;
     void PenRun(std::uint32_t* row, std::int64_t xa, std::int64_t xb, std::int64_t phaseOrigin) const;
