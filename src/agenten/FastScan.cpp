@@ -58,6 +58,16 @@ struct Scratch {
     std::vector<std::int32_t> list;
 };
 
+// What red agents' pairing leaves, found in the parallel pass: a red agent pairs with
+// every red in its list whatever the others did, so only the random draws and the bond
+// states that other agents' pairing overwrites are left to the rule pass.
+struct RedPairs {
+    std::vector<std::int32_t> jitters; // draws made before its first pair, in pairs of two
+    // By worker: set when a red agent's pass paired with the agent (bit 0), and that
+    // agent comes later in the list (bit 1).
+    std::vector<std::vector<std::uint8_t>> marks;
+};
+
 std::int64_t Threshold(std::int32_t attach)
 {
     // Round(sqrt(d2)) < A  <=>  sqrt(d2) < A - 1/2  <=>  d2 <= A(A - 1) for whole d2.
@@ -182,7 +192,29 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
     return best;
 }
 
-void ScanGeometry(const Index& ix, Scratch& sc, TAgent& S, std::int32_t s)
+void PairReds(const Index& ix, RedPairs& rp, std::vector<std::uint8_t>& marks, TAgent& S, std::int32_t s)
+{
+    // Without branches on the kinds, which mix unpredictably.
+    const std::vector<std::int32_t>& nb = S.Neighbors;
+    const std::size_t entries = nb.size() - 2;
+    S.Pairs.resize(entries);
+    std::int32_t* const out = S.Pairs.data();
+    std::uint8_t* const mark = marks.data();
+    std::size_t paired = 0, before = 0;
+    for (std::size_t p = 2; p < nb.size(); ++p) {
+        const std::int32_t n = nb[p];
+        const std::size_t red = ix.kind[static_cast<std::size_t>(n)] == 0;
+        out[paired] = n;
+        before += paired == 0 && red == 0;
+        paired += red;
+        mark[n] |= static_cast<std::uint8_t>(red << (n < s ? 1 : 0) | red);
+    }
+    S.Pairs.resize(paired);
+    rp.jitters[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
+}
+
+void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::uint8_t>& marks, TAgent& S,
+                  std::int32_t s)
 {
     const std::int64_t sx = ix.px[static_cast<std::size_t>(s)], sy = ix.py[static_cast<std::size_t>(s)];
     const std::int32_t A = ix.attach[static_cast<std::size_t>(s)];
@@ -293,14 +325,16 @@ void ScanGeometry(const Index& ix, Scratch& sc, TAgent& S, std::int32_t s)
     }
     const std::int32_t last = s == ix.n - 1 ? ix.n - 2 : ix.n - 1;
     if (last >= 0) S.LastDist = RoundedDistance(ix, s, last);
+    if (kind == 0 && S.AttachDist > S.NearestDist && S.Neighbors.size() > 2) PairReds(ix, rp, marks, S, s);
 }
 
 // Working copies of the fields the rules read and write on other agents.
 struct RuleState {
     std::vector<std::int32_t> bondCount, maxBonds, bondState;
+    std::vector<std::uint8_t> ranPass;
 };
 
-void FastBond(TAgentList& list, const Index& ix, RuleState& rs, TAgent& S, std::int32_t s)
+void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const RedPairs& rp, TAgent& S, std::int32_t s)
 {
     std::int32_t& bondState = rs.bondState[static_cast<std::size_t>(s)];
     bondState = 0;
@@ -333,6 +367,27 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, TAgent& S, std::
         }
         return false;
     };
+
+    if (kind == 0) {
+        // Pairs were listed in the parallel pass; draws before the first pair are overwritten.
+        const auto before = static_cast<std::uint64_t>(rp.jitters[static_cast<std::size_t>(s)]);
+        const std::uint64_t iterations = nb.size() - 2;
+        if (!S.Pairs.empty()) {
+            bondState = 2;
+            S.VX = 0.0;
+            S.VY = 0.0;
+        }
+        if (repel) {
+            rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * before + 2 * (iterations - 1));
+            S.VX = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.X) - ix.px[static_cast<std::size_t>(r)]) / 20.0;
+            S.VY = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.Y) - ix.py[static_cast<std::size_t>(r)]) / 20.0;
+        } else if (!S.Pairs.empty()) {
+            rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * before);
+        } else {
+            for (std::uint64_t j = 0; j < iterations; ++j) S.Jitter(1.1);
+        }
+        return;
+    }
 
     if (repel) {
         // Every iteration ends by overwriting both velocities with two fresh draws, so
@@ -399,15 +454,31 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     Build(ix, list, gridCols, gridRows, maxAttach);
 
     const auto m = static_cast<std::int64_t>(scanned.size());
-#pragma omp parallel if (m >= kParallelFrom)
+    static thread_local RedPairs rp;
+    rp.jitters.resize(static_cast<std::size_t>(n));
+    RedPairs& pairs = rp; // the workers must see this thread's, not their own
+    const bool parallel = m >= kParallelFrom;
+    int workers = 1;
+#ifdef _OPENMP
+    if (parallel) workers = omp_get_max_threads();
+#endif
+    pairs.marks.resize(static_cast<std::size_t>(workers));
+    for (std::vector<std::uint8_t>& marks : pairs.marks) marks.clear(); // a worker that does not start marks nothing
+#pragma omp parallel num_threads(workers) if (parallel)
     {
         static thread_local Scratch sc;
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
         sc.dist.resize(static_cast<std::size_t>(n));
+        int t = 0;
+#ifdef _OPENMP
+        t = omp_get_thread_num();
+#endif
+        std::vector<std::uint8_t>& marks = pairs.marks[static_cast<std::size_t>(t)];
+        marks.assign(static_cast<std::size_t>(n), 0);
 #pragma omp for schedule(dynamic, 32)
         for (std::int64_t k = 0; k < m; ++k) {
             const std::int32_t s = scanned[static_cast<std::size_t>(k)];
-            ScanGeometry(ix, sc, list[s], s);
+            ScanGeometry(ix, sc, pairs, marks, list[s], s);
         }
     }
 
@@ -421,15 +492,26 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         rs.maxBonds[static_cast<std::size_t>(i)] = a.MaxBonds;
         rs.bondState[static_cast<std::size_t>(i)] = a.BondState;
     }
+    std::vector<std::uint8_t>& ranPass = rs.ranPass;
+    ranPass.assign(static_cast<std::size_t>(n), 0);
     for (const std::int32_t s : scanned) {
         TAgent& S = list[s];
-        if (S.AttachDist > S.NearestDist) FastBond(list, ix, rs, S, s);
+        if (S.AttachDist > S.NearestDist) {
+            ranPass[static_cast<std::size_t>(s)] = 1;
+            FastBond(list, ix, rs, pairs, S, s);
+        }
         if (minDist > S.NearestDist) S.Jitter(0.8);
     }
+    // A red agent's pairing marks its partner when that agent is reached in the list: it
+    // stands unless the partner's own pass came later and reset it.
     for (std::int32_t i = 0; i < n; ++i) {
         TAgent& a = list[i];
-        a.BondCount = rs.bondCount[static_cast<std::size_t>(i)];
-        a.BondState = rs.bondState[static_cast<std::size_t>(i)];
+        const auto k = static_cast<std::size_t>(i);
+        a.BondCount = rs.bondCount[k];
+        std::uint8_t mark = 0;
+        for (const std::vector<std::uint8_t>& marks : pairs.marks)
+            if (!marks.empty()) mark |= marks[k];
+        a.BondState = (mark & 2) != 0 || (ranPass[k] == 0 && mark != 0) ? 2 : rs.bondState[k];
     }
 }
 

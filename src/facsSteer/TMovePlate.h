@@ -122,11 +122,14 @@ private:
     void ChangeRepelDist(std::int32_t kind, TScrollBar& bar, TLabel& label);
 
     bool Created_ = false;
+    void DrawBondLineBatches(rtl::TCanvas& Canvas);
+    void AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const;
     void FindPairLinesDrawnBack();
-    // Pair lines drawn back later, by agent: kept between frames to reuse their storage.
+    // Kept between frames to reuse their storage: for every agent a, the later agents of a's
+    // colour whose pair lists name a (PairBack_ from PairBackStart_[a]); one batch of bond
+    // lines per thread.
     std::vector<std::int32_t> PairBackStart_, PairBack_, PairBackFill_;
-    std::vector<rtl::TColor> PairColor_;
-    std::vector<rtl::TLineOp> LineOps_;
+    std::vector<std::vector<rtl::TLineOp>> LineBatches_;
 };
 
 // Colour a cell shows for a field value: blue for negative, yellow for positive.

@@ -1,6 +1,7 @@
 #include "SoftCanvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -251,20 +252,33 @@ namespace {
 // along the minor one: i*B/A rounded, a half going to the smaller coordinate, so a line
 // covers the same pixels in both directions (but for the end it leaves out). Bresenham's
 // line in closed form, so that it can start at the first visible step.
+// Rounded-up reciprocals of 2A for lines up to 1024 steps long.
+const std::array<std::uint32_t, 1025>& Reciprocals()
+{
+    static const std::array<std::uint32_t, 1025> table = [] {
+        std::array<std::uint32_t, 1025> r{};
+        for (std::uint64_t a = 1; a < r.size(); ++a)
+            r[a] = static_cast<std::uint32_t>(((std::uint64_t{1} << 32) + 2 * a - 1) / (2 * a));
+        return r;
+    }();
+    return table;
+}
+
 struct LineSteps {
-    bool xMajor = true, inside = false;
+    bool xMajor = true, inBitmap = false;
     i64 a0 = 0, b0 = 0, sa = 1, sb = 1, A = 0, B = 0, c = 0;
     i64 lo = 0, hi = -1; // visible steps
     i64 q = 0, err = 0;  // minor offset and error term at step lo
     std::ptrdiff_t majorStep = 0, minorStep = 0;
 
-    // False when no step is visible.
-    bool Plan(i64 x0, i64 y0, i64 x1, i64 y1, i64 W, i64 H)
+    // Plans the steps that land in columns [0, W) and rows [row0, row1) of a W x H bitmap;
+    // false when there are none.
+    bool Plan(i64 x0, i64 y0, i64 x1, i64 y1, i64 W, i64 H, i64 row0, i64 row1)
     {
         const i64 dx = x1 - x0, dy = y1 - y0;
         const i64 adx = std::abs(dx), ady = std::abs(dy);
         const i64 n = std::max(adx, ady);
-        if (n == 0 || W == 0 || H == 0) return false;
+        if (n == 0 || W == 0 || row0 >= row1) return false;
         xMajor = adx >= ady;
         a0 = xMajor ? x0 : y0;
         b0 = xMajor ? y0 : x0;
@@ -273,7 +287,6 @@ struct LineSteps {
         sb = db < 0 ? -1 : 1;
         A = n;
         B = xMajor ? ady : adx;
-        const i64 aLim = xMajor ? W : H, bLim = xMajor ? H : W;
         c = sb > 0 ? A - 1 : A;
         lo = 0;
         hi = n - 1;
@@ -281,21 +294,23 @@ struct LineSteps {
         err = c;
         majorStep = static_cast<std::ptrdiff_t>(xMajor ? sa : sa * W);
         minorStep = static_cast<std::ptrdiff_t>(xMajor ? sb * W : sb);
-        inside = x0 >= 0 && x0 < W && y0 >= 0 && y0 < H && x1 >= 0 && x1 < W && y1 >= 0 && y1 < H;
-        if (inside) return true;
+        inBitmap = x0 >= 0 && x0 < W && y0 >= 0 && y0 < H && x1 >= 0 && x1 < W && y1 >= 0 && y1 < H;
+        if (inBitmap && std::min(y0, y1) >= row0 && std::max(y0, y1) < row1) return true;
+        const i64 aLo = xMajor ? 0 : row0, aEnd = xMajor ? W : row1;
+        const i64 bLo = xMajor ? row0 : 0, bEnd = xMajor ? row1 : W;
         if (sa > 0) {
-            lo = std::max(lo, -a0);
-            hi = std::min(hi, aLim - 1 - a0);
+            lo = std::max(lo, aLo - a0);
+            hi = std::min(hi, aEnd - 1 - a0);
         } else {
-            lo = std::max(lo, a0 - (aLim - 1));
-            hi = std::min(hi, a0);
+            lo = std::max(lo, a0 - (aEnd - 1));
+            hi = std::min(hi, a0 - aLo);
         }
         if (B == 0) {
-            if (b0 < 0 || b0 >= bLim) return false;
+            if (b0 < bLo || b0 >= bEnd) return false;
         } else {
-            // q(i) must keep b0 + sb*q inside [0, bLim).
-            const i64 qa = sb > 0 ? -b0 : b0 - (bLim - 1);
-            const i64 qb = sb > 0 ? bLim - 1 - b0 : b0;
+            // q(i) must keep b0 + sb*q inside [bLo, bEnd).
+            const i64 qa = sb > 0 ? bLo - b0 : b0 - (bEnd - 1);
+            const i64 qb = sb > 0 ? bEnd - 1 - b0 : b0 - bLo;
             if (qb < 0) return false;
             if (qa > 0) lo = std::max(lo, CeilDiv(static_cast<i128>(2) * A * qa - c, static_cast<i128>(2) * B));
             hi = std::min(hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - c,
@@ -315,8 +330,8 @@ struct LineSteps {
     // that lie inside a bitmap of at most 1024 pixels a side (numerators below 2^21).
     bool Reciprocal(std::uint64_t& r) const
     {
-        if (!inside || 2 * A > 2048) return false;
-        r = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(2 * A) - 1) / static_cast<std::uint64_t>(2 * A);
+        if (!inBitmap || A > 1024) return false;
+        r = Reciprocals()[static_cast<std::size_t>(A)];
         return true;
     }
     static i64 QAt(std::uint64_t num, std::uint64_t r) { return static_cast<i64>((num * r) >> 32); }
@@ -327,19 +342,18 @@ struct LineSteps {
 void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::int64_t band1)
 {
     const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
-    LineSteps l;
     if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) return;
-    if (!l.Plan(op.X0, op.Y0, op.X1, op.Y1, W, H)) return;
+    LineSteps l;
+    if (!l.Plan(op.X0, op.Y0, op.X1, op.Y1, W, H, band0, band1)) return;
     std::uint32_t* const pixels = Bitmap_.Row(0);
     const std::uint32_t pen = ToPixel(op.Pen);
     const bool dotted = op.Style == rtl::TPenStyle::Dot;
-    const bool whole = std::min(op.Y0, op.Y1) >= band0 && std::max(op.Y0, op.Y1) < band1;
     std::uint64_t r = 0;
-    if (whole && !dotted && l.Reciprocal(r)) {
+    if (!dotted && l.Reciprocal(r)) {
         // Free of the step-to-step dependence of the error term.
         std::uint32_t* const origin = pixels + l.Y(0, 0) * W + l.X(0, 0);
-        std::uint64_t num = static_cast<std::uint64_t>(l.c);
-        for (i64 i = 0; i <= l.hi; ++i) {
+        std::uint64_t num = static_cast<std::uint64_t>(2 * l.lo * l.B + l.c);
+        for (i64 i = l.lo; i <= l.hi; ++i) {
             origin[i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = pen;
             num += static_cast<std::uint64_t>(2 * l.B);
         }
@@ -348,14 +362,11 @@ void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::i
     const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
     i64 q = l.q, err = l.err;
     for (i64 i = l.lo; i <= l.hi; ++i) {
-        const i64 y = l.Y(i, q);
-        if (y >= band0 && y < band1) {
-            std::uint32_t& p = pixels[y * W + l.X(i, q)];
-            if (!dotted || i % 6 < 3)
-                p = pen;
-            else if (solidBrush)
-                p = BrushPixel_;
-        }
+        std::uint32_t& p = pixels[l.Y(i, q) * W + l.X(i, q)];
+        if (!dotted || i % 6 < 3)
+            p = pen;
+        else if (solidBrush)
+            p = BrushPixel_;
         err += 2 * l.B;
         if (err >= 2 * l.A) {
             err -= 2 * l.A;
@@ -380,7 +391,7 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
     // Every thread draws every line in order, but only into its own band of rows: each
     // pixel still sees the lines in their order, so the picture is the one of drawing
     // them one after another.
-    const bool parallel = lines.size() >= 20000 && H >= 64;
+    const bool parallel = lines.size() >= 4096 && H >= 64;
 #pragma omp parallel if (parallel)
     {
         i64 band0 = 0, band1 = H;
