@@ -222,9 +222,11 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
     const std::int8_t kind = ix.kind[static_cast<std::size_t>(s)];
 
     // Agents within the attachment distance, marked in a bitset so they come out in index
-    // order (short lists are sorted instead, which beats sweeping a long bitset).
+    // order (short lists are sorted instead, which beats sweeping a long bitset). Whether
+    // an agent is in range is unpredictable, so the loops do not branch on it.
     std::int32_t lo = ix.n, hi = -1;
-    sc.list.clear();
+    std::size_t count = 0;
+    std::int32_t* const found = sc.list.data();
     std::uint64_t* const bits = sc.bits.data();
     std::uint16_t* const dist = sc.dist.data();
     const std::int32_t* const ox = ix.ox.data();
@@ -246,44 +248,57 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
             const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols);
             const std::int32_t kEnd = ix.cellStart[rowBase + static_cast<std::size_t>(cx1) + 1];
             for (std::int32_t k = ix.cellStart[rowBase + static_cast<std::size_t>(cx0)]; k < kEnd; ++k) {
-                const std::int64_t dx = ox[k] - sx;
-                const std::int64_t dy = oy[k] - sy;
-                if (dx > A || dx < -A || dy > A || dy < -A) continue;
+                // Clamped: a farther agent stays out of range, and far-off ones cannot overflow.
+                const std::int64_t dx = std::clamp<std::int64_t>(ox[k] - sx, -A - 1, A + 1);
+                const std::int64_t dy = std::clamp<std::int64_t>(oy[k] - sy, -A - 1, A + 1);
                 const std::int64_t d2 = dx * dx + dy * dy;
                 const std::int32_t i = order[k];
-                if (d2 > T || i == s) continue;
-                bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
-                dist[i] = rounded[d2];
-                sc.list.push_back(i);
-                lo = std::min(lo, i);
-                hi = std::max(hi, i);
+                const bool in = (d2 <= T) & (i != s);
+                bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{in} << (i & 63);
+                dist[i] = rounded[std::min(d2, T)];
+                found[count] = i;
+                count += in;
+                lo = in ? std::min(lo, i) : lo;
+                hi = in ? std::max(hi, i) : hi;
             }
         }
     }
-    if (hi >= 0) {
+    // Room for the list and for the words the sweep writes past its end.
+    S.Neighbors.resize(2 + count + 4);
+    std::int32_t* const list = S.Neighbors.data() + 2;
+    if (count > 0) {
         const std::int32_t w0 = lo >> 6, w1 = hi >> 6;
-        if (static_cast<std::int64_t>(sc.list.size()) * 8 < w1 - w0 + 1) {
-            std::sort(sc.list.begin(), sc.list.end());
-            for (const std::int32_t i : sc.list) bits[static_cast<std::size_t>(i) >> 6] = 0;
+        if (static_cast<std::int64_t>(count) * 8 < w1 - w0 + 1) {
+            std::sort(found, found + count);
+            for (std::size_t k = 0; k < count; ++k) {
+                list[k] = found[k];
+                bits[static_cast<std::size_t>(found[k]) >> 6] = 0;
+            }
         } else {
-            sc.list.clear();
+            std::int32_t* out = list;
             for (std::int32_t w = w0; w <= w1; ++w) {
                 std::uint64_t word = bits[w];
-                if (word == 0) continue;
                 bits[w] = 0;
-                do {
-                    sc.list.push_back(w * 64 + std::countr_zero(word));
+                const std::int32_t base = w * 64;
+                const int set = std::popcount(word);
+                // Most words hold few agents: write four places whatever the count.
+                for (int j = 0; j < 4; ++j) {
+                    out[j] = base + std::countr_zero(word);
                     word &= word - 1;
-                } while (word != 0);
+                }
+                for (std::int32_t* more = out + 4; word != 0; word &= word - 1) *more++ = base + std::countr_zero(word);
+                out += set;
             }
         }
     }
+    S.Neighbors.resize(2 + count);
 
     // Running minima of the in-range list; the first in-range agent is always one.
     Nearest nearest;
     std::int32_t recIdx = -1, recDist = 0;
-    for (const std::int32_t i : sc.list) {
-        const std::int32_t d = sc.dist[static_cast<std::size_t>(i)];
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int32_t i = list[k];
+        const std::int32_t d = dist[i];
         if (d < nearest.dist) {
             nearest.dist = d;
             nearest.idx = i;
@@ -296,11 +311,11 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
     // Earlier minima lie before the first in-range agent; walk them back from the nearest
     // of that prefix until one of the agent's kind turns up.
     if (recIdx < 0) {
-        std::int32_t bound = sc.list.empty() ? ix.n : sc.list.front();
+        std::int32_t bound = count == 0 ? ix.n : list[0];
         for (;;) {
             const Nearest m = NearestBelow(ix, s, bound);
             if (m.idx < 0) break;
-            if (sc.list.empty() && bound == ix.n) nearest = m;
+            if (count == 0 && bound == ix.n) nearest = m;
             if (ix.kind[static_cast<std::size_t>(m.idx)] == kind) {
                 recIdx = m.idx;
                 recDist = m.dist;
@@ -310,8 +325,6 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
         }
     }
 
-    S.Neighbors.resize(2);
-    S.Neighbors.insert(S.Neighbors.end(), sc.list.begin(), sc.list.end());
     S.Links.clear();
     S.Pairs.clear();
     S.NearestDist = 1000.0;
@@ -469,6 +482,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         static thread_local Scratch sc;
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
         sc.dist.resize(static_cast<std::size_t>(n));
+        sc.list.resize(static_cast<std::size_t>(n));
         int t = 0;
 #ifdef _OPENMP
         t = omp_get_thread_num();

@@ -60,26 +60,55 @@ void TMovePlate::AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, s
     }
 }
 
-void TMovePlate::FindPairLinesDrawnBack()
+void TMovePlate::FindPairLinesDrawnBack(int threads)
 {
+    // A stable transpose of the pair lists: each worker counts, then files, the entries of
+    // its own range of later agents, so every list comes out in index order.
     const std::int32_t n = Agents->Count();
     const auto rows = static_cast<std::int64_t>(Positions.size());
     PairBackStart_.assign(static_cast<std::size_t>(n) + 1, 0);
+    PairBackFill_.resize(static_cast<std::size_t>(threads));
+    PairColor_.resize(static_cast<std::size_t>(n));
     const auto drawnBack = [&](const agenten::TAgent& b, std::int32_t a, std::int32_t bIndex) {
-        return a >= 0 && a < bIndex && a < rows && (*Agents)[a].Color == b.Color;
+        return a >= 0 && a < bIndex && a < rows && PairColor_[static_cast<std::size_t>(a)] == b.Color;
     };
-    for (std::int32_t b = 0; b < n; ++b) {
-        const agenten::TAgent& B = (*Agents)[b];
-        for (const std::int32_t a : B.Pairs)
-            if (drawnBack(B, a, b)) ++PairBackStart_[static_cast<std::size_t>(a) + 1];
-    }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) PairBackStart_[i + 1] += PairBackStart_[i];
-    PairBack_.resize(static_cast<std::size_t>(PairBackStart_.back()));
-    PairBackFill_.assign(PairBackStart_.begin(), PairBackStart_.end() - 1);
-    for (std::int32_t b = 0; b < n; ++b) {
-        const agenten::TAgent& B = (*Agents)[b];
-        for (const std::int32_t a : B.Pairs)
-            if (drawnBack(B, a, b)) PairBack_[static_cast<std::size_t>(PairBackFill_[static_cast<std::size_t>(a)]++)] = b;
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    {
+        int t = 0, count = 1;
+#ifdef _OPENMP
+        t = omp_get_thread_num();
+        count = omp_get_num_threads();
+#endif
+        const auto begin = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / count);
+        const auto end = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (t + 1) / count);
+        for (std::int32_t i = begin; i < end; ++i) PairColor_[static_cast<std::size_t>(i)] = (*Agents)[i].Color;
+        std::vector<std::int32_t>& fill = PairBackFill_[static_cast<std::size_t>(t)];
+        fill.assign(static_cast<std::size_t>(n), 0);
+#pragma omp barrier
+        for (std::int32_t b = begin; b < end; ++b) {
+            const agenten::TAgent& B = (*Agents)[b];
+            for (const std::int32_t a : B.Pairs)
+                if (drawnBack(B, a, b)) ++fill[static_cast<std::size_t>(a)];
+        }
+#pragma omp barrier
+#pragma omp single
+        {
+            for (std::size_t a = 0; a < static_cast<std::size_t>(n); ++a) {
+                std::int32_t at = PairBackStart_[a];
+                for (int w = 0; w < count; ++w) {
+                    const std::int32_t c = PairBackFill_[static_cast<std::size_t>(w)][a];
+                    PairBackFill_[static_cast<std::size_t>(w)][a] = at;
+                    at += c;
+                }
+                PairBackStart_[a + 1] = at;
+            }
+            PairBack_.resize(static_cast<std::size_t>(PairBackStart_.back()));
+        }
+        for (std::int32_t b = begin; b < end; ++b) {
+            const agenten::TAgent& B = (*Agents)[b];
+            for (const std::int32_t a : B.Pairs)
+                if (drawnBack(B, a, b)) PairBack_[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b;
+        }
     }
 }
 
@@ -109,17 +138,17 @@ void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
                 }
     }
     if (last < 0) return;
-    FindPairLinesDrawnBack();
 
     const bool parallel = n >= kParallelFrom;
     int threads = 1;
 #ifdef _OPENMP
-    if (parallel) threads = omp_get_max_threads();
+    if (parallel) threads = std::max(1, omp_get_max_threads());
 #endif
+    FindPairLinesDrawnBack(threads);
     LineBatches_.resize(static_cast<std::size_t>(std::max(threads, 1)));
     for (std::int32_t round = 0; round <= last; round += kAgentsPerRound) {
         const std::int32_t roundEnd = std::min(last + 1, round + kAgentsPerRound);
-        for (std::vector<rtl::TLineOp>& ops : LineBatches_) ops.clear();
+        for (TLineBatch& batch : LineBatches_) batch.Ops.clear();
 #pragma omp parallel num_threads(threads) if (parallel)
         {
             int t = 0, count = 1;
@@ -127,14 +156,14 @@ void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
             t = omp_get_thread_num();
             count = omp_get_num_threads();
 #endif
-            std::vector<rtl::TLineOp>& ops = LineBatches_[static_cast<std::size_t>(t)];
+            std::vector<rtl::TLineOp>& ops = LineBatches_[static_cast<std::size_t>(t)].Ops;
             const std::int64_t span = roundEnd - round;
             const auto begin = static_cast<std::int32_t>(round + span * t / count);
             const auto end = static_cast<std::int32_t>(round + span * (t + 1) / count);
             for (std::int32_t i = begin; i < end; ++i)
                 AppendBondLines(i, i >= firstPair ? rtl::TPenStyle::Solid : startStyle, ops);
         }
-        for (const std::vector<rtl::TLineOp>& ops : LineBatches_) Canvas.DrawLines(ops);
+        for (const TLineBatch& batch : LineBatches_) Canvas.DrawLines(batch.Ops);
     }
     Canvas.SetPenColor((*Agents)[last].Color);
     Canvas.SetPenStyle(firstPair < n ? rtl::TPenStyle::Solid : startStyle);

@@ -124,12 +124,17 @@ private:
     bool Created_ = false;
     void DrawBondLineBatches(rtl::TCanvas& Canvas);
     void AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const;
-    void FindPairLinesDrawnBack();
+    void FindPairLinesDrawnBack(int threads);
     // Kept between frames to reuse their storage: for every agent a, the later agents of a's
     // colour whose pair lists name a (PairBack_ from PairBackStart_[a]); one batch of bond
     // lines per thread.
-    std::vector<std::int32_t> PairBackStart_, PairBack_, PairBackFill_;
-    std::vector<std::vector<rtl::TLineOp>> LineBatches_;
+    std::vector<std::int32_t> PairBackStart_, PairBack_;
+    std::vector<std::vector<std::int32_t>> PairBackFill_;
+    std::vector<rtl::TColor> PairColor_;
+    struct alignas(64) TLineBatch {
+        std::vector<rtl::TLineOp> Ops; // own cache line: each worker appends to its own
+    };
+    std::vector<TLineBatch> LineBatches_;
 };
 
 // Colour a cell shows for a field value: blue for negative, yellow for positive.
