@@ -29,12 +29,15 @@ std::unique_ptr<ui::HeadlessWindow> DefaultWorld(std::int32_t n)
     return w;
 }
 
-void Tick(benchmark::State& state, bool listOrder)
+// The reference tick takes the plain path throughout: the list-order scan, the field drawn
+// cell by cell and the bond lines drawn one by one.
+void Tick(benchmark::State& state, bool plain)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
     auto w = DefaultWorld(n);
-    w->Plate().UseListOrderScan = listOrder;
-    w->Plate().UsePlainFieldDrawing = listOrder;
+    w->Plate().UseListOrderScan = plain;
+    w->Plate().UsePlainFieldDrawing = plain;
+    w->Plate().UsePlainBondLines = plain;
     for (auto _ : state) w->Idle(1);
     std::int64_t entries = 0;
     for (std::int32_t i = 0; i < w->Plate().Agents->Count(); ++i)

@@ -10,7 +10,10 @@ reps=${1:-5}
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$(nproc)" --target moveplate_bench
 out=build/release/bench/results.json
+# Repetitions of the benchmarks are interleaved at random, so a slow phase of the machine
+# falls on the reference and the fast tick alike.
 build/release/bench/moveplate_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=false \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
 # Peak memory per population, each in a fresh process.
 mem=()
