@@ -192,27 +192,6 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
     return best;
 }
 
-void PairReds(const Index& ix, RedPairs& rp, std::vector<std::uint8_t>& marks, TAgent& S, std::int32_t s)
-{
-    // Without branches on the kinds, which mix unpredictably.
-    const std::vector<std::int32_t>& nb = S.Neighbors;
-    const std::size_t entries = nb.size() - 2;
-    S.Pairs.resize(entries);
-    std::int32_t* const out = S.Pairs.data();
-    std::uint8_t* const mark = marks.data();
-    std::size_t paired = 0, before = 0;
-    for (std::size_t p = 2; p < nb.size(); ++p) {
-        const std::int32_t n = nb[p];
-        const std::size_t red = ix.kind[static_cast<std::size_t>(n)] == 0;
-        out[paired] = n;
-        before += paired == 0 && red == 0;
-        paired += red;
-        mark[n] |= static_cast<std::uint8_t>(red << (n < s ? 1 : 0) | red);
-    }
-    S.Pairs.resize(paired);
-    rp.jitters[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
-}
-
 void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::uint8_t>& marks, TAgent& S,
                   std::int32_t s)
 {
@@ -226,7 +205,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
     // an agent is in range is unpredictable, so the loops do not branch on it.
     std::int32_t lo = ix.n, hi = -1;
     std::size_t count = 0;
-    std::int32_t* const found = sc.list.data();
+    std::int32_t* const inRange = sc.list.data();
     std::uint64_t* const bits = sc.bits.data();
     std::uint16_t* const dist = sc.dist.data();
     const std::int32_t* const ox = ix.ox.data();
@@ -256,7 +235,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
                 const bool in = (d2 <= T) & (i != s);
                 bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{in} << (i & 63);
                 dist[i] = rounded[std::min(d2, T)];
-                found[count] = i;
+                inRange[count] = i;
                 count += in;
                 lo = in ? std::min(lo, i) : lo;
                 hi = in ? std::max(hi, i) : hi;
@@ -269,10 +248,10 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
     if (count > 0) {
         const std::int32_t w0 = lo >> 6, w1 = hi >> 6;
         if (static_cast<std::int64_t>(count) * 8 < w1 - w0 + 1) {
-            std::sort(found, found + count);
+            std::sort(inRange, inRange + count);
             for (std::size_t k = 0; k < count; ++k) {
-                list[k] = found[k];
-                bits[static_cast<std::size_t>(found[k]) >> 6] = 0;
+                list[k] = inRange[k];
+                bits[static_cast<std::size_t>(inRange[k]) >> 6] = 0;
             }
         } else {
             std::int32_t* out = list;
@@ -294,20 +273,41 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
     S.Neighbors.resize(2 + count);
 
     // Running minima of the in-range list; the first in-range agent is always one.
+    // An agent with anyone in range runs the bonding pass. A red one pairs with every red
+    // in its list whatever the others did; the others can attach only to agents of the
+    // kind below, which are listed here for the rule pass to check their capacity. Without
+    // branches on the kinds, which mix unpredictably.
     Nearest nearest;
     std::int32_t recIdx = -1, recDist = 0;
+    S.Links.clear();
+    S.Pairs.clear();
+    const bool pairing = kind == 0;
+    std::vector<std::int32_t>& bondable = pairing ? S.Pairs : S.Links;
+    bondable.resize(count);
+    std::int32_t* const partners = bondable.data();
+    const std::int8_t partnerKind = pairing ? 0 : static_cast<std::int8_t>(kind - 1);
+    std::uint8_t* const mark = marks.data();
+    std::size_t found = 0, before = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::int32_t i = list[k];
         const std::int32_t d = dist[i];
+        const std::int8_t other = ix.kind[static_cast<std::size_t>(i)];
         if (d < nearest.dist) {
             nearest.dist = d;
             nearest.idx = i;
-            if (ix.kind[static_cast<std::size_t>(i)] == kind) {
+            if (other == kind) {
                 recIdx = i;
                 recDist = d;
             }
         }
+        const std::size_t hit = other == partnerKind;
+        partners[found] = i;
+        before += found == 0 && hit == 0;
+        found += hit;
+        if (pairing) mark[i] |= static_cast<std::uint8_t>(hit << (i < s ? 1 : 0) | hit);
     }
+    bondable.resize(found);
+    if (pairing) rp.jitters[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
     // Earlier minima lie before the first in-range agent; walk them back from the nearest
     // of that prefix until one of the agent's kind turns up.
     if (recIdx < 0) {
@@ -325,8 +325,6 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
         }
     }
 
-    S.Links.clear();
-    S.Pairs.clear();
     S.NearestDist = 1000.0;
     if (nearest.idx >= 0) {
         S.NearestDist = nearest.dist;
@@ -338,7 +336,6 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
     }
     const std::int32_t last = s == ix.n - 1 ? ix.n - 2 : ix.n - 1;
     if (last >= 0) S.LastDist = RoundedDistance(ix, s, last);
-    if (kind == 0 && S.AttachDist > S.NearestDist && S.Neighbors.size() > 2) PairReds(ix, rp, marks, S, s);
 }
 
 // Working copies of the fields the rules read and write on other agents.
@@ -353,91 +350,62 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const RedPairs& 
     bondState = 0;
     const std::vector<std::int32_t>& nb = S.Neighbors;
     if (nb.size() < 3) return;
-    const std::int32_t kind = S.Kind;
     const std::int32_t count = ix.n;
-
     const std::int32_t r = nb[1];
-    const bool repel = r >= 0 && r < count && ix.kind[static_cast<std::size_t>(r)] == kind &&
+    const bool repel = r >= 0 && r < count && ix.kind[static_cast<std::size_t>(r)] == S.Kind &&
                        static_cast<double>(static_cast<std::int64_t>(S.AttachDist) - S.RepelDist) > S.NearestSameDist;
 
-    // Attach and pair, the same in every iteration; returns true when neither applied.
-    auto match = [&](std::int32_t n, bool& attached) {
-        const auto pn = static_cast<std::size_t>(n);
-        if (kind == ix.kind[pn] + 1 && kind > 0 && rs.bondCount[pn] < rs.maxBonds[pn]) {
-            ++rs.bondCount[pn];
+    // Every entry before the first bond jitters; after it no entry does. A bond sets the
+    // velocity (paired: zero; attached: that of the lowest kind in the list), so the
+    // jitters before it leave only their draws.
+    const std::uint64_t iterations = nb.size() - 2;
+    std::uint64_t before = iterations;
+    bool bonded = false;
+    if (S.Kind == 0) {
+        bonded = !S.Pairs.empty();
+        if (bonded) {
+            before = static_cast<std::uint64_t>(rp.jitters[static_cast<std::size_t>(s)]);
+            bondState = 2;
+            S.VX = 0.0;
+            S.VY = 0.0;
+        }
+    } else {
+        // The candidates of the kind below, in list order: those with capacity left attach.
+        std::size_t kept = 0;
+        for (const std::int32_t n : S.Links) {
+            const auto pn = static_cast<std::size_t>(n);
+            if (rs.bondCount[pn] < rs.maxBonds[pn]) {
+                ++rs.bondCount[pn];
+                S.Links[kept++] = n;
+            }
+        }
+        S.Links.resize(kept);
+        bonded = kept > 0;
+        if (bonded) {
+            before = static_cast<std::uint64_t>(std::lower_bound(nb.begin() + 2, nb.end(), S.Links.front()) - (nb.begin() + 2));
             bondState = 1;
-            S.Links.push_back(n);
-            attached = true;
-            return true;
+            std::size_t b = 0;
+            for (std::size_t k = 1; k < nb.size(); ++k) {
+                const std::int32_t i = nb[k];
+                if (i < 0 || i >= count) continue; // a stale same-kind entry is not a candidate
+                if (ix.kind[static_cast<std::size_t>(i)] < ix.kind[static_cast<std::size_t>(nb[b])]) b = k;
+            }
+            const TAgent& B = list[nb[b]];
+            S.VX = B.VX;
+            S.VY = B.VY;
         }
-        if (kind == ix.kind[pn] && kind == 0) {
-            bondState = 2;
-            rs.bondState[pn] = 2;
-            S.VX = 0.0;
-            S.VY = 0.0;
-            S.Pairs.push_back(n);
-            return true;
-        }
-        return false;
-    };
-
-    if (kind == 0) {
-        // Pairs were listed in the parallel pass; draws before the first pair are overwritten.
-        const auto before = static_cast<std::uint64_t>(rp.jitters[static_cast<std::size_t>(s)]);
-        const std::uint64_t iterations = nb.size() - 2;
-        if (!S.Pairs.empty()) {
-            bondState = 2;
-            S.VX = 0.0;
-            S.VY = 0.0;
-        }
-        if (repel) {
-            rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * before + 2 * (iterations - 1));
-            S.VX = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.X) - ix.px[static_cast<std::size_t>(r)]) / 20.0;
-            S.VY = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.Y) - ix.py[static_cast<std::size_t>(r)]) / 20.0;
-        } else if (!S.Pairs.empty()) {
-            rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * before);
-        } else {
-            for (std::uint64_t j = 0; j < iterations; ++j) S.Jitter(1.1);
-        }
-        return;
     }
 
     if (repel) {
         // Every iteration ends by overwriting both velocities with two fresh draws, so
         // only the last two draws stand; the ones before are skipped, not made.
-        std::uint64_t jitters = 0;
-        bool attached = false;
-        for (std::size_t p = 2; p < nb.size(); ++p)
-            if (!match(nb[p], attached) && bondState == 0) ++jitters;
-        const std::uint64_t iterations = nb.size() - 2;
-        rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * jitters + 2 * (iterations - 1));
+        rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * before + 2 * (iterations - 1));
         S.VX = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.X) - ix.px[static_cast<std::size_t>(r)]) / 20.0;
         S.VY = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.Y) - ix.py[static_cast<std::size_t>(r)]) / 20.0;
-        return;
-    }
-
-    // The agent whose velocity an attach copies: the lowest kind, the earliest position.
-    std::int32_t best = -1;
-    for (std::size_t p = 2; p < nb.size(); ++p) {
-        bool attached = false;
-        if (match(nb[p], attached)) {
-            if (attached) {
-                if (best < 0) {
-                    std::size_t b = 0;
-                    for (std::size_t k = 1; k < nb.size(); ++k) {
-                        const std::int32_t i = nb[k];
-                        if (i < 0 || i >= count) continue;
-                        if (ix.kind[static_cast<std::size_t>(i)] < ix.kind[static_cast<std::size_t>(nb[b])]) b = k;
-                    }
-                    best = nb[b];
-                }
-                const TAgent& B = list[best];
-                S.VX = B.VX;
-                S.VY = B.VY;
-            }
-        } else if (bondState == 0) {
-            S.Jitter(1.1);
-        }
+    } else if (bonded) {
+        rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * before);
+    } else {
+        for (std::uint64_t j = 0; j < iterations; ++j) S.Jitter(1.1);
     }
 }
 
@@ -477,23 +445,36 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
 #endif
     pairs.marks.resize(static_cast<std::size_t>(workers));
     for (std::vector<std::uint8_t>& marks : pairs.marks) marks.clear(); // a worker that does not start marks nothing
-#pragma omp parallel num_threads(workers) if (parallel)
-    {
+    // One worker's share; below kParallelFrom without a parallel region, whose start costs
+    // more than a small population's whole scan.
+    const auto work = [&](int t, bool shared) {
         static thread_local Scratch sc;
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
         sc.dist.resize(static_cast<std::size_t>(n));
         sc.list.resize(static_cast<std::size_t>(n));
-        int t = 0;
-#ifdef _OPENMP
-        t = omp_get_thread_num();
-#endif
         std::vector<std::uint8_t>& marks = pairs.marks[static_cast<std::size_t>(t)];
         marks.assign(static_cast<std::size_t>(n), 0);
+        if (!shared) {
+            for (const std::int32_t s : scanned) ScanGeometry(ix, sc, pairs, marks, list[s], s);
+            return;
+        }
 #pragma omp for schedule(dynamic, 32)
         for (std::int64_t k = 0; k < m; ++k) {
             const std::int32_t s = scanned[static_cast<std::size_t>(k)];
             ScanGeometry(ix, sc, pairs, marks, list[s], s);
         }
+    };
+    if (parallel) {
+#pragma omp parallel num_threads(workers)
+        {
+            int t = 0;
+#ifdef _OPENMP
+            t = omp_get_thread_num();
+#endif
+            work(t, true);
+        }
+    } else {
+        work(0, false);
     }
 
     static thread_local RuleState rs;

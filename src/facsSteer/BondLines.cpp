@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -14,7 +15,7 @@ namespace {
 // Agents whose lines are gathered before the batch goes to the canvas: keeps a batch in
 // the cache while the canvas paints it.
 constexpr std::int32_t kAgentsPerRound = 512;
-constexpr std::int32_t kParallelFrom = 2000;
+constexpr std::int32_t kParallelFrom = 5000;
 
 bool Valid(std::int32_t p, std::int64_t rows) { return p >= 0 && p < rows; }
 
@@ -72,43 +73,67 @@ void TMovePlate::FindPairLinesDrawnBack(int threads)
     const auto drawnBack = [&](const agenten::TAgent& b, std::int32_t a, std::int32_t bIndex) {
         return a >= 0 && a < bIndex && a < rows && PairColor_[static_cast<std::size_t>(a)] == b.Color;
     };
-#pragma omp parallel num_threads(threads) if (threads > 1)
+    const auto range = [n](int t, int count) {
+        return std::pair{static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / count),
+                         static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (t + 1) / count)};
+    };
+    const auto colours = [&](int t, int count) {
+        const auto [begin, end] = range(t, count);
+        for (std::int32_t i = begin; i < end; ++i) PairColor_[static_cast<std::size_t>(i)] = (*Agents)[i].Color;
+        PairBackFill_[static_cast<std::size_t>(t)].assign(static_cast<std::size_t>(n), 0);
+    };
+    const auto countEntries = [&](int t, int count) {
+        const auto [begin, end] = range(t, count);
+        std::vector<std::int32_t>& fill = PairBackFill_[static_cast<std::size_t>(t)];
+        for (std::int32_t b = begin; b < end; ++b) {
+            const agenten::TAgent& B = (*Agents)[b];
+            for (const std::int32_t a : B.Pairs)
+                if (drawnBack(B, a, b)) ++fill[static_cast<std::size_t>(a)];
+        }
+    };
+    const auto offsets = [&](int count) {
+        for (std::size_t a = 0; a < static_cast<std::size_t>(n); ++a) {
+            std::int32_t at = PairBackStart_[a];
+            for (int w = 0; w < count; ++w) {
+                std::int32_t& fill = PairBackFill_[static_cast<std::size_t>(w)][a];
+                const std::int32_t c = fill;
+                fill = at;
+                at += c;
+            }
+            PairBackStart_[a + 1] = at;
+        }
+        PairBack_.resize(static_cast<std::size_t>(PairBackStart_.back()));
+    };
+    const auto file = [&](int t, int count) {
+        const auto [begin, end] = range(t, count);
+        std::vector<std::int32_t>& fill = PairBackFill_[static_cast<std::size_t>(t)];
+        for (std::int32_t b = begin; b < end; ++b) {
+            const agenten::TAgent& B = (*Agents)[b];
+            for (const std::int32_t a : B.Pairs)
+                if (drawnBack(B, a, b)) PairBack_[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b;
+        }
+    };
+    if (threads <= 1) {
+        colours(0, 1);
+        countEntries(0, 1);
+        offsets(1);
+        file(0, 1);
+        return;
+    }
+#pragma omp parallel num_threads(threads)
     {
         int t = 0, count = 1;
 #ifdef _OPENMP
         t = omp_get_thread_num();
         count = omp_get_num_threads();
 #endif
-        const auto begin = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / count);
-        const auto end = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (t + 1) / count);
-        for (std::int32_t i = begin; i < end; ++i) PairColor_[static_cast<std::size_t>(i)] = (*Agents)[i].Color;
-        std::vector<std::int32_t>& fill = PairBackFill_[static_cast<std::size_t>(t)];
-        fill.assign(static_cast<std::size_t>(n), 0);
+        colours(t, count);
 #pragma omp barrier
-        for (std::int32_t b = begin; b < end; ++b) {
-            const agenten::TAgent& B = (*Agents)[b];
-            for (const std::int32_t a : B.Pairs)
-                if (drawnBack(B, a, b)) ++fill[static_cast<std::size_t>(a)];
-        }
+        countEntries(t, count);
 #pragma omp barrier
 #pragma omp single
-        {
-            for (std::size_t a = 0; a < static_cast<std::size_t>(n); ++a) {
-                std::int32_t at = PairBackStart_[a];
-                for (int w = 0; w < count; ++w) {
-                    const std::int32_t c = PairBackFill_[static_cast<std::size_t>(w)][a];
-                    PairBackFill_[static_cast<std::size_t>(w)][a] = at;
-                    at += c;
-                }
-                PairBackStart_[a + 1] = at;
-            }
-            PairBack_.resize(static_cast<std::size_t>(PairBackStart_.back()));
-        }
-        for (std::int32_t b = begin; b < end; ++b) {
-            const agenten::TAgent& B = (*Agents)[b];
-            for (const std::int32_t a : B.Pairs)
-                if (drawnBack(B, a, b)) PairBack_[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b;
-        }
+        offsets(count);
+        file(t, count);
     }
 }
 
@@ -145,11 +170,17 @@ void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
     if (parallel) threads = std::max(1, omp_get_max_threads());
 #endif
     FindPairLinesDrawnBack(threads);
-    LineBatches_.resize(static_cast<std::size_t>(std::max(threads, 1)));
-    for (std::int32_t round = 0; round <= last; round += kAgentsPerRound) {
+    LineBatches_.resize(static_cast<std::size_t>(threads));
+    if (!parallel) {
+        std::vector<rtl::TLineOp>& ops = LineBatches_.front().Ops;
+        ops.clear();
+        for (std::int32_t i = 0; i <= last; ++i) AppendBondLines(i, i >= firstPair ? rtl::TPenStyle::Solid : startStyle, ops);
+        Canvas.DrawLines(ops);
+    }
+    for (std::int32_t round = 0; parallel && round <= last; round += kAgentsPerRound) {
         const std::int32_t roundEnd = std::min(last + 1, round + kAgentsPerRound);
         for (TLineBatch& batch : LineBatches_) batch.Ops.clear();
-#pragma omp parallel num_threads(threads) if (parallel)
+#pragma omp parallel num_threads(threads)
         {
             int t = 0, count = 1;
 #ifdef _OPENMP
