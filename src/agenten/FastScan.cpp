@@ -34,6 +34,7 @@ struct Index {
     std::int32_t x0 = 0, y0 = 0, cols = 0, rows = 0;
     std::vector<std::int32_t> px, py;
     std::vector<std::int8_t> kind;
+    std::int8_t lowestKind = 0;
     std::vector<std::int32_t> attach;
     std::vector<std::int32_t> cellStart; // cols * rows + 1 offsets into `order`
     std::vector<std::int32_t> order;     // agent indices by cell, ascending within a cell
@@ -66,6 +67,9 @@ struct RedPairs {
     // By worker: set when a red agent's pass paired with the agent (bit 0), and that
     // agent comes later in the list (bit 1).
     std::vector<std::vector<std::uint8_t>> marks;
+    // What else the rule pass needs of an agent's list, so that it need not read the list:
+    // the same-kind agent it is repelled from (or -1), and whose velocity an attach copies.
+    std::vector<std::int32_t> repelFrom, alignTo;
 };
 
 std::int64_t Threshold(std::int32_t attach)
@@ -87,6 +91,7 @@ void Build(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_
         ix.px[static_cast<std::size_t>(i)] = a.X;
         ix.py[static_cast<std::size_t>(i)] = a.Y;
         ix.kind[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(a.Kind);
+        ix.lowestKind = std::min(i == 0 ? ix.kind[0] : ix.lowestKind, ix.kind[static_cast<std::size_t>(i)]);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
     }
     // The box holds every agent that can be scanned; agents outside it are filed in its
@@ -226,21 +231,31 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
             const std::int32_t cx0 = ix.CellX(sx - half), cx1 = ix.CellX(sx + half);
             const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols);
             const std::int32_t kEnd = ix.cellStart[rowBase + static_cast<std::size_t>(cx1) + 1];
-            for (std::int32_t k = ix.cellStart[rowBase + static_cast<std::size_t>(cx0)]; k < kEnd; ++k) {
-                // Clamped: a farther agent stays out of range, and far-off ones cannot overflow.
-                const std::int64_t dx = std::clamp<std::int64_t>(ox[k] - sx, -A - 1, A + 1);
-                const std::int64_t dy = std::clamp<std::int64_t>(oy[k] - sy, -A - 1, A + 1);
-                const std::int64_t d2 = dx * dx + dy * dy;
-                const std::int32_t i = order[k];
-                const bool in = (d2 <= T) & (i != s);
-                bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{in} << (i & 63);
-                dist[i] = rounded[std::min(d2, T)];
-                inRange[count] = i;
-                count += in;
-                lo = in ? std::min(lo, i) : lo;
-                hi = in ? std::max(hi, i) : hi;
+            const std::int32_t kBegin = ix.cellStart[rowBase + static_cast<std::size_t>(cx0)];
+            const auto visit = [&](auto offset) {
+                for (std::int32_t k = kBegin; k < kEnd; ++k) {
+                    const std::int64_t dx = offset(ox[k] - sx), dy = offset(oy[k] - sy);
+                    const std::int64_t d2 = dx * dx + dy * dy;
+                    const std::int32_t i = order[k];
+                    const bool in = (d2 <= T) & (i != s);
+                    bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{in} << (i & 63);
+                    dist[i] = rounded[std::min(d2, T)];
+                    inRange[count] = i;
+                    count += in;
+                }
+            };
+            if (cy == 0 || cy == ix.rows - 1 || cx0 == 0 || cx1 == ix.cols - 1) {
+                // Border cells hold the agents outside the box: clamped, a farther agent stays
+                // out of range, and a far-off one cannot overflow.
+                visit([A](std::int64_t d) { return std::clamp<std::int64_t>(d, -A - 1, A + 1); });
+            } else {
+                visit([](std::int64_t d) { return d; });
             }
         }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        lo = std::min(lo, inRange[k]);
+        hi = std::max(hi, inRange[k]);
     }
     // Room for the list and for the words the sweep writes past its end.
     S.Neighbors.resize(2 + count + 4);
@@ -336,11 +351,26 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
     }
     const std::int32_t last = s == ix.n - 1 ? ix.n - 2 : ix.n - 1;
     if (last >= 0) S.LastDist = RoundedDistance(ix, s, last);
+
+    if (count == 0) return; // no bonding pass
+    const std::vector<std::int32_t>& nb = S.Neighbors;
+    const auto valid = [&ix](std::int32_t i) { return i >= 0 && i < ix.n; };
+    const std::int32_t r = nb[1];
+    const bool repel = valid(r) && ix.kind[static_cast<std::size_t>(r)] == kind &&
+                       static_cast<double>(static_cast<std::int64_t>(S.AttachDist) - S.RepelDist) > S.NearestSameDist;
+    rp.repelFrom[static_cast<std::size_t>(s)] = repel ? r : -1;
+    if (pairing || found == 0) return;
+    // The lowest kind, the earliest position; a stale same-kind entry is not a candidate.
+    std::size_t b = 0;
+    for (std::size_t k = 1; k < nb.size() && ix.kind[static_cast<std::size_t>(nb[b])] > ix.lowestKind; ++k)
+        if (valid(nb[k]) && ix.kind[static_cast<std::size_t>(nb[k])] < ix.kind[static_cast<std::size_t>(nb[b])]) b = k;
+    rp.alignTo[static_cast<std::size_t>(s)] = nb[b];
 }
 
 // Working copies of the fields the rules read and write on other agents.
 struct RuleState {
-    std::vector<std::int32_t> bondCount, maxBonds, bondState;
+    std::vector<std::int64_t> room; // MaxBonds - BondCount: one read per capacity check
+    std::vector<std::int32_t> bondState;
     std::vector<std::uint8_t> ranPass;
 };
 
@@ -350,10 +380,8 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const RedPairs& 
     bondState = 0;
     const std::vector<std::int32_t>& nb = S.Neighbors;
     if (nb.size() < 3) return;
-    const std::int32_t count = ix.n;
-    const std::int32_t r = nb[1];
-    const bool repel = r >= 0 && r < count && ix.kind[static_cast<std::size_t>(r)] == S.Kind &&
-                       static_cast<double>(static_cast<std::int64_t>(S.AttachDist) - S.RepelDist) > S.NearestSameDist;
+    const std::int32_t r = rp.repelFrom[static_cast<std::size_t>(s)];
+    const bool repel = r >= 0;
 
     // Every entry before the first bond jitters; after it no entry does. A bond sets the
     // velocity (paired: zero; attached: that of the lowest kind in the list), so the
@@ -374,8 +402,8 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const RedPairs& 
         std::size_t kept = 0;
         for (const std::int32_t n : S.Links) {
             const auto pn = static_cast<std::size_t>(n);
-            if (rs.bondCount[pn] < rs.maxBonds[pn]) {
-                ++rs.bondCount[pn];
+            if (rs.room[pn] > 0) {
+                --rs.room[pn];
                 S.Links[kept++] = n;
             }
         }
@@ -384,13 +412,7 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const RedPairs& 
         if (bonded) {
             before = static_cast<std::uint64_t>(std::lower_bound(nb.begin() + 2, nb.end(), S.Links.front()) - (nb.begin() + 2));
             bondState = 1;
-            std::size_t b = 0;
-            for (std::size_t k = 1; k < nb.size(); ++k) {
-                const std::int32_t i = nb[k];
-                if (i < 0 || i >= count) continue; // a stale same-kind entry is not a candidate
-                if (ix.kind[static_cast<std::size_t>(i)] < ix.kind[static_cast<std::size_t>(nb[b])]) b = k;
-            }
-            const TAgent& B = list[nb[b]];
+            const TAgent& B = list[rp.alignTo[static_cast<std::size_t>(s)]];
             S.VX = B.VX;
             S.VY = B.VY;
         }
@@ -437,6 +459,8 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     const auto m = static_cast<std::int64_t>(scanned.size());
     static thread_local RedPairs rp;
     rp.jitters.resize(static_cast<std::size_t>(n));
+    rp.repelFrom.resize(static_cast<std::size_t>(n));
+    rp.alignTo.resize(static_cast<std::size_t>(n));
     RedPairs& pairs = rp; // the workers must see this thread's, not their own
     const bool parallel = m >= kParallelFrom;
     int workers = 1;
@@ -478,13 +502,11 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     }
 
     static thread_local RuleState rs;
-    rs.bondCount.resize(static_cast<std::size_t>(n));
-    rs.maxBonds.resize(static_cast<std::size_t>(n));
+    rs.room.resize(static_cast<std::size_t>(n));
     rs.bondState.resize(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
         const TAgent& a = list[i];
-        rs.bondCount[static_cast<std::size_t>(i)] = a.BondCount;
-        rs.maxBonds[static_cast<std::size_t>(i)] = a.MaxBonds;
+        rs.room[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(a.MaxBonds) - a.BondCount;
         rs.bondState[static_cast<std::size_t>(i)] = a.BondState;
     }
     std::vector<std::uint8_t>& ranPass = rs.ranPass;
@@ -502,7 +524,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     for (std::int32_t i = 0; i < n; ++i) {
         TAgent& a = list[i];
         const auto k = static_cast<std::size_t>(i);
-        a.BondCount = rs.bondCount[k];
+        a.BondCount = static_cast<std::int32_t>(a.MaxBonds - rs.room[k]);
         std::uint8_t mark = 0;
         for (const std::vector<std::uint8_t>& marks : pairs.marks)
             if (!marks.empty()) mark |= marks[k];
