@@ -7,6 +7,7 @@
 #endif
 
 #include "TMovePlate.h"
+#include "rtl/Round.h"
 
 namespace facsSteer {
 
@@ -21,6 +22,29 @@ bool Valid(std::int32_t p, std::int64_t rows) { return p >= 0 && p < rows; }
 
 } // namespace
 
+// Whether the later agent b draws its pair line back to a: whether a is in b's pair list,
+// a line of the same colour. An agent on the grid rebuilt its list in this tick's scan from
+// Positions: every red agent strictly within its attachment distance, which is tested
+// directly. Other lists are kept from an earlier scan; they are in index order.
+bool TMovePlate::DrawsPairLineBack(std::int32_t b, std::int32_t a) const
+{
+    const TAgentFacts& B = Facts_[static_cast<std::size_t>(b)];
+    const TAgentFacts& A = Facts_[static_cast<std::size_t>(a)];
+    if (B.Color != A.Color) return false;
+    if (ListsFromThisTick_ && B.Scanned) {
+        if (!B.Red || !A.Red || B.AttachDist <= 0) return false;
+        const auto& pa = Positions[static_cast<std::size_t>(a)];
+        const auto& pb = Positions[static_cast<std::size_t>(b)];
+        const std::int64_t dx = std::abs(static_cast<std::int64_t>(pa[0]) - pb[0]);
+        const std::int64_t dy = std::abs(static_cast<std::int64_t>(pa[1]) - pb[1]);
+        const std::int64_t r = B.AttachDist;
+        // Round(sqrt(d2)) < r  <=>  d2 <= r(r - 1) for whole d2.
+        return dx < r && dy < r && dx * dx + dy * dy <= r * (r - 1);
+    }
+    const std::vector<std::int32_t>& pairs = (*Agents)[b].Pairs;
+    return std::binary_search(pairs.begin(), pairs.end(), a);
+}
+
 // The lines agent `index` draws, with the same pixels as drawing each entry in turn. A pair
 // line a-b is drawn by a and again by the later b over the same pixels but for its ends;
 // the later line repaints every pixel of the earlier one except a's own, so the earlier one
@@ -29,18 +53,15 @@ bool Valid(std::int32_t p, std::int64_t rows) { return p >= 0 && p < rows; }
 void TMovePlate::AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const
 {
     const agenten::TAgent& a = (*Agents)[index];
+    const std::int32_t n = Agents->Count();
     const auto rows = static_cast<std::int64_t>(Positions.size());
     const auto& from = Positions[static_cast<std::size_t>(index)];
     bool ownPixel = false, ownPixelWanted = false;
-    auto back = PairBack_.begin() + PairBackStart_[static_cast<std::size_t>(index)];
-    const auto backEnd = PairBack_.begin() + PairBackStart_[static_cast<std::size_t>(index) + 1];
     for (const std::int32_t p : a.Pairs) {
         if (!Valid(p, rows)) continue;
         const auto& to = Positions[static_cast<std::size_t>(p)];
         if (from[0] == to[0] && from[1] == to[1]) continue; // draws nothing
-        // Both lists are in index order.
-        while (back != backEnd && *back < p) ++back;
-        if (back != backEnd && *back == p) {
+        if (p > index && p < n && DrawsPairLineBack(p, index)) {
             ownPixelWanted = true;
             continue;
         }
@@ -61,79 +82,13 @@ void TMovePlate::AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, s
     }
 }
 
-void TMovePlate::FindPairLinesDrawnBack(int threads)
+void TMovePlate::GatherFacts(std::int32_t begin, std::int32_t end)
 {
-    // A stable transpose of the pair lists: each worker counts, then files, the entries of
-    // its own range of later agents, so every list comes out in index order.
-    const std::int32_t n = Agents->Count();
-    const auto rows = static_cast<std::int64_t>(Positions.size());
-    PairBackStart_.assign(static_cast<std::size_t>(n) + 1, 0);
-    PairBackFill_.resize(static_cast<std::size_t>(threads));
-    PairColor_.resize(static_cast<std::size_t>(n));
-    const auto drawnBack = [&](const agenten::TAgent& b, std::int32_t a, std::int32_t bIndex) {
-        return a >= 0 && a < bIndex && a < rows && PairColor_[static_cast<std::size_t>(a)] == b.Color;
-    };
-    const auto range = [n](int t, int count) {
-        return std::pair{static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / count),
-                         static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (t + 1) / count)};
-    };
-    const auto colours = [&](int t, int count) {
-        const auto [begin, end] = range(t, count);
-        for (std::int32_t i = begin; i < end; ++i) PairColor_[static_cast<std::size_t>(i)] = (*Agents)[i].Color;
-        PairBackFill_[static_cast<std::size_t>(t)].assign(static_cast<std::size_t>(n), 0);
-    };
-    const auto countEntries = [&](int t, int count) {
-        const auto [begin, end] = range(t, count);
-        std::vector<std::int32_t>& fill = PairBackFill_[static_cast<std::size_t>(t)];
-        for (std::int32_t b = begin; b < end; ++b) {
-            const agenten::TAgent& B = (*Agents)[b];
-            for (const std::int32_t a : B.Pairs)
-                if (drawnBack(B, a, b)) ++fill[static_cast<std::size_t>(a)];
-        }
-    };
-    const auto offsets = [&](int count) {
-        for (std::size_t a = 0; a < static_cast<std::size_t>(n); ++a) {
-            std::int32_t at = PairBackStart_[a];
-            for (int w = 0; w < count; ++w) {
-                std::int32_t& fill = PairBackFill_[static_cast<std::size_t>(w)][a];
-                const std::int32_t c = fill;
-                fill = at;
-                at += c;
-            }
-            PairBackStart_[a + 1] = at;
-        }
-        PairBack_.resize(static_cast<std::size_t>(PairBackStart_.back()));
-    };
-    const auto file = [&](int t, int count) {
-        const auto [begin, end] = range(t, count);
-        std::vector<std::int32_t>& fill = PairBackFill_[static_cast<std::size_t>(t)];
-        for (std::int32_t b = begin; b < end; ++b) {
-            const agenten::TAgent& B = (*Agents)[b];
-            for (const std::int32_t a : B.Pairs)
-                if (drawnBack(B, a, b)) PairBack_[static_cast<std::size_t>(fill[static_cast<std::size_t>(a)]++)] = b;
-        }
-    };
-    if (threads <= 1) {
-        colours(0, 1);
-        countEntries(0, 1);
-        offsets(1);
-        file(0, 1);
-        return;
-    }
-#pragma omp parallel num_threads(threads)
-    {
-        int t = 0, count = 1;
-#ifdef _OPENMP
-        t = omp_get_thread_num();
-        count = omp_get_num_threads();
-#endif
-        colours(t, count);
-#pragma omp barrier
-        countEntries(t, count);
-#pragma omp barrier
-#pragma omp single
-        offsets(count);
-        file(t, count);
+    for (std::int32_t i = begin; i < end; ++i) {
+        const agenten::TAgent& a = (*Agents)[i];
+        const auto& at = Positions[static_cast<std::size_t>(i)];
+        Facts_[static_cast<std::size_t>(i)] = {a.Color, a.AttachDist, a.Kind == agenten::KindRed,
+                                               rtl::OnGrid(at[0], at[1], GridCols, GridRows)};
     }
 }
 
@@ -169,13 +124,18 @@ void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
 #ifdef _OPENMP
     if (parallel) threads = std::max(1, omp_get_max_threads());
 #endif
-    FindPairLinesDrawnBack(threads);
+    Facts_.resize(static_cast<std::size_t>(n));
     LineBatches_.resize(static_cast<std::size_t>(threads));
     if (!parallel) {
+        GatherFacts(0, n);
         std::vector<rtl::TLineOp>& ops = LineBatches_.front().Ops;
         ops.clear();
         for (std::int32_t i = 0; i <= last; ++i) AppendBondLines(i, i >= firstPair ? rtl::TPenStyle::Solid : startStyle, ops);
         Canvas.DrawLines(ops);
+    }
+    if (parallel) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+        for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(i, std::min(n, i + kAgentsPerRound));
     }
     for (std::int32_t round = 0; parallel && round <= last; round += kAgentsPerRound) {
         const std::int32_t roundEnd = std::min(last + 1, round + kAgentsPerRound);

@@ -130,7 +130,14 @@ void TMovePlate::Tick()
         ComputeField();
     }
     DrawField(BackBuffer->Canvas());
-    if (CB_Verbind.Checked()) DrawBondLines();
+    if (CB_Verbind.Checked()) {
+        ListsFromThisTick_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{ListsFromThisTick_};
+        DrawBondLines();
+    }
     DrawAgents(BackBuffer->Canvas());
     ScreenUpdate();
 }

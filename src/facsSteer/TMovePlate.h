@@ -124,13 +124,19 @@ private:
     bool Created_ = false;
     void DrawBondLineBatches(rtl::TCanvas& Canvas);
     void AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const;
-    void FindPairLinesDrawnBack(int threads);
-    // Kept between frames to reuse their storage: for every agent a, the later agents of a's
-    // colour whose pair lists name a (PairBack_ from PairBackStart_[a]); one batch of bond
-    // lines per thread.
-    std::vector<std::int32_t> PairBackStart_, PairBack_;
-    std::vector<std::vector<std::int32_t>> PairBackFill_;
-    std::vector<rtl::TColor> PairColor_;
+    bool DrawsPairLineBack(std::int32_t b, std::int32_t a) const;
+    void GatherFacts(std::int32_t begin, std::int32_t end);
+    // Set while the tick draws its bond lines, right after its scan: the lists of every
+    // agent on the grid were rebuilt from Positions.
+    bool ListsFromThisTick_ = false;
+    // What the bond lines read of every agent, gathered once a frame; kept between frames
+    // to reuse their storage, as are the batches of lines, one per worker.
+    struct TAgentFacts {
+        rtl::TColor Color;
+        std::int32_t AttachDist;
+        bool Red, Scanned;
+    };
+    std::vector<TAgentFacts> Facts_;
     struct alignas(64) TLineBatch {
         std::vector<rtl::TLineOp> Ops; // own cache line: each worker appends to its own
     };
