@@ -400,7 +400,8 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
         band0 = H * t / threads;
         band1 = H * (t + 1) / threads;
 #endif
-        for (const rtl::TLineOp& op : lines) DrawLineRows(op, band0, band1);
+        for (const rtl::TLineOp& op : lines)
+            if (std::min(op.Y0, op.Y1) < band1 && std::max(op.Y0, op.Y1) >= band0) DrawLineRows(op, band0, band1);
     }
     const rtl::TLineOp& last = lines.back();
     SetPenColor(last.Pen);
