@@ -147,7 +147,8 @@ void TMovePlate::MovePhase()
     const std::int32_t n = Agents->Count();
     for (std::int32_t i = 0; i < n; ++i) {
         agenten::TAgent& a = (*Agents)[i];
-        if (agenten::Distance(a.X, a.Y, MouseX, MouseY) < MouseRadius) {
+        // No distance is below a radius of 0 or less.
+        if (MouseRadius > 0 && agenten::Distance(a.X, a.Y, MouseX, MouseY) < MouseRadius) {
             // Differences can exceed 32 bits when the pointer lies far off the plate.
             const double dx = static_cast<double>(static_cast<std::int64_t>(a.X) - MouseX);
             const double dy = static_cast<double>(static_cast<std::int64_t>(a.Y) - MouseY);
