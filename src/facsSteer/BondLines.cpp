@@ -26,15 +26,14 @@ bool Valid(std::int32_t p, std::int64_t rows) { return p >= 0 && p < rows; }
 // a line of the same colour. An agent on the grid rebuilt its list in this tick's scan from
 // Positions: every red agent strictly within its attachment distance, which is tested
 // directly. Other lists are kept from an earlier scan; they are in index order.
-bool TMovePlate::DrawsPairLineBack(std::int32_t b, std::int32_t a) const
+bool TMovePlate::DrawsPairLineBack(std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
+                                   const std::array<std::int32_t, 2>& pa) const
 {
     const TAgentFacts& B = Facts_[static_cast<std::size_t>(b)];
     const TAgentFacts& A = Facts_[static_cast<std::size_t>(a)];
     if (B.Color != A.Color) return false;
     if (ListsFromThisTick_ && B.Scanned) {
         if (!B.Red || !A.Red || B.AttachDist <= 0) return false;
-        const auto& pa = Positions[static_cast<std::size_t>(a)];
-        const auto& pb = Positions[static_cast<std::size_t>(b)];
         const std::int64_t dx = std::abs(static_cast<std::int64_t>(pa[0]) - pb[0]);
         const std::int64_t dy = std::abs(static_cast<std::int64_t>(pa[1]) - pb[1]);
         const std::int64_t r = B.AttachDist;
@@ -61,7 +60,7 @@ void TMovePlate::AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, s
         if (!Valid(p, rows)) continue;
         const auto& to = Positions[static_cast<std::size_t>(p)];
         if (from[0] == to[0] && from[1] == to[1]) continue; // draws nothing
-        if (p > index && p < n && DrawsPairLineBack(p, index)) {
+        if (p > index && p < n && DrawsPairLineBack(p, index, to, from)) {
             ownPixelWanted = true;
             continue;
         }

@@ -124,7 +124,8 @@ private:
     bool Created_ = false;
     void DrawBondLineBatches(rtl::TCanvas& Canvas);
     void AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const;
-    bool DrawsPairLineBack(std::int32_t b, std::int32_t a) const;
+    bool DrawsPairLineBack(std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
+                           const std::array<std::int32_t, 2>& pa) const;
     void GatherFacts(std::int32_t begin, std::int32_t end);
     // Set while the tick draws its bond lines, right after its scan: the lists of every
     // agent on the grid were rebuilt from Positions.
