@@ -57,6 +57,7 @@ struct Scratch {
     std::vector<std::uint64_t> bits;
     std::vector<std::uint16_t> dist; // rounded distance by agent index, valid where a bit is set
     std::vector<std::int32_t> list;
+    std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
 };
 
 // What red agents' pairing leaves, found in the parallel pass: a red agent pairs with
@@ -297,9 +298,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
     S.Links.clear();
     S.Pairs.clear();
     const bool pairing = kind == 0;
-    std::vector<std::int32_t>& bondable = pairing ? S.Pairs : S.Links;
-    bondable.resize(count);
-    std::int32_t* const partners = bondable.data();
+    std::int32_t* const partners = sc.partners.data();
     const std::int8_t partnerKind = pairing ? 0 : static_cast<std::int8_t>(kind - 1);
     std::uint8_t* const mark = marks.data();
     std::size_t found = 0, before = 0;
@@ -321,7 +320,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
         found += hit;
         if (pairing) mark[i] |= static_cast<std::uint8_t>(hit << (i < s ? 1 : 0) | hit);
     }
-    bondable.resize(found);
+    (pairing ? S.Pairs : S.Links).assign(partners, partners + found);
     if (pairing) rp.jitters[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
     // Earlier minima lie before the first in-range agent; walk them back from the nearest
     // of that prefix until one of the agent's kind turns up.
@@ -476,6 +475,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
         sc.dist.resize(static_cast<std::size_t>(n));
         sc.list.resize(static_cast<std::size_t>(n));
+        sc.partners.resize(static_cast<std::size_t>(n));
         std::vector<std::uint8_t>& marks = pairs.marks[static_cast<std::size_t>(t)];
         marks.assign(static_cast<std::size_t>(n), 0);
         if (!shared) {
