@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -60,16 +61,15 @@ struct Scratch {
     std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
 };
 
-// What red agents' pairing leaves, found in the parallel pass: a red agent pairs with
-// every red in its list whatever the others did, so only the random draws and the bond
-// states that other agents' pairing overwrites are left to the rule pass.
-struct RedPairs {
-    std::vector<std::int32_t> jitters; // draws made before its first pair, in pairs of two
+// What the rule pass needs of the agents' lists, found in the parallel pass so that it need
+// not read the lists. A red agent pairs with every red in its list whatever the others did,
+// so of its pairing only the random draws and the bond states it sets on others are left.
+struct BondHints {
+    std::vector<std::int32_t> jitters; // a red agent's draws before its first pair, in pairs of two
     // By worker: set when a red agent's pass paired with the agent (bit 0), and that
     // agent comes later in the list (bit 1).
     std::vector<std::vector<std::uint8_t>> marks;
-    // What else the rule pass needs of an agent's list, so that it need not read the list:
-    // the same-kind agent it is repelled from (or -1), and whose velocity an attach copies.
+    // The same-kind agent an agent is repelled from (or -1), and whose velocity an attach copies.
     std::vector<std::int32_t> repelFrom, alignTo;
 };
 
@@ -87,12 +87,13 @@ void Build(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_
     ix.py.resize(static_cast<std::size_t>(n));
     ix.kind.resize(static_cast<std::size_t>(n));
     ix.attach.resize(static_cast<std::size_t>(n));
+    ix.lowestKind = INT8_MAX;
     for (std::int32_t i = 0; i < n; ++i) {
         const TAgent& a = list[i];
         ix.px[static_cast<std::size_t>(i)] = a.X;
         ix.py[static_cast<std::size_t>(i)] = a.Y;
         ix.kind[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(a.Kind);
-        ix.lowestKind = std::min(i == 0 ? ix.kind[0] : ix.lowestKind, ix.kind[static_cast<std::size_t>(i)]);
+        ix.lowestKind = std::min(ix.lowestKind, ix.kind[static_cast<std::size_t>(i)]);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
     }
     // The box holds every agent that can be scanned; agents outside it are filed in its
@@ -198,7 +199,7 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
     return best;
 }
 
-void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::uint8_t>& marks, TAgent& S,
+void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks, TAgent& S,
                   std::int32_t s)
 {
     const std::int64_t sx = ix.px[static_cast<std::size_t>(s)], sy = ix.py[static_cast<std::size_t>(s)];
@@ -321,7 +322,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
         if (pairing) mark[i] |= static_cast<std::uint8_t>(hit << (i < s ? 1 : 0) | hit);
     }
     (pairing ? S.Pairs : S.Links).assign(partners, partners + found);
-    if (pairing) rp.jitters[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
+    if (pairing) hints.jitters[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
     // Earlier minima lie before the first in-range agent; walk them back from the nearest
     // of that prefix until one of the agent's kind turns up.
     if (recIdx < 0) {
@@ -357,13 +358,13 @@ void ScanGeometry(const Index& ix, Scratch& sc, RedPairs& rp, std::vector<std::u
     const std::int32_t r = nb[1];
     const bool repel = valid(r) && ix.kind[static_cast<std::size_t>(r)] == kind &&
                        static_cast<double>(static_cast<std::int64_t>(S.AttachDist) - S.RepelDist) > S.NearestSameDist;
-    rp.repelFrom[static_cast<std::size_t>(s)] = repel ? r : -1;
+    hints.repelFrom[static_cast<std::size_t>(s)] = repel ? r : -1;
     if (pairing || found == 0) return;
     // The lowest kind, the earliest position; a stale same-kind entry is not a candidate.
     std::size_t b = 0;
     for (std::size_t k = 1; k < nb.size() && ix.kind[static_cast<std::size_t>(nb[b])] > ix.lowestKind; ++k)
         if (valid(nb[k]) && ix.kind[static_cast<std::size_t>(nb[k])] < ix.kind[static_cast<std::size_t>(nb[b])]) b = k;
-    rp.alignTo[static_cast<std::size_t>(s)] = nb[b];
+    hints.alignTo[static_cast<std::size_t>(s)] = nb[b];
 }
 
 // Working copies of the fields the rules read and write on other agents.
@@ -373,13 +374,13 @@ struct RuleState {
     std::vector<std::uint8_t> ranPass;
 };
 
-void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const RedPairs& rp, TAgent& S, std::int32_t s)
+void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints& hints, TAgent& S, std::int32_t s)
 {
     std::int32_t& bondState = rs.bondState[static_cast<std::size_t>(s)];
     bondState = 0;
     const std::vector<std::int32_t>& nb = S.Neighbors;
     if (nb.size() < 3) return;
-    const std::int32_t r = rp.repelFrom[static_cast<std::size_t>(s)];
+    const std::int32_t r = hints.repelFrom[static_cast<std::size_t>(s)];
     const bool repel = r >= 0;
 
     // Every entry before the first bond jitters; after it no entry does. A bond sets the
@@ -391,7 +392,7 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const RedPairs& 
     if (S.Kind == 0) {
         bonded = !S.Pairs.empty();
         if (bonded) {
-            before = static_cast<std::uint64_t>(rp.jitters[static_cast<std::size_t>(s)]);
+            before = static_cast<std::uint64_t>(hints.jitters[static_cast<std::size_t>(s)]);
             bondState = 2;
             S.VX = 0.0;
             S.VY = 0.0;
@@ -411,7 +412,7 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const RedPairs& 
         if (bonded) {
             before = static_cast<std::uint64_t>(std::lower_bound(nb.begin() + 2, nb.end(), S.Links.front()) - (nb.begin() + 2));
             bondState = 1;
-            const TAgent& B = list[rp.alignTo[static_cast<std::size_t>(s)]];
+            const TAgent& B = list[hints.alignTo[static_cast<std::size_t>(s)]];
             S.VX = B.VX;
             S.VY = B.VY;
         }
@@ -456,18 +457,18 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     Build(ix, list, gridCols, gridRows, maxAttach);
 
     const auto m = static_cast<std::int64_t>(scanned.size());
-    static thread_local RedPairs rp;
-    rp.jitters.resize(static_cast<std::size_t>(n));
-    rp.repelFrom.resize(static_cast<std::size_t>(n));
-    rp.alignTo.resize(static_cast<std::size_t>(n));
-    RedPairs& pairs = rp; // the workers must see this thread's, not their own
+    static thread_local BondHints cachedHints;
+    BondHints& hints = cachedHints; // the workers must see this thread's, not their own
+    hints.jitters.resize(static_cast<std::size_t>(n));
+    hints.repelFrom.resize(static_cast<std::size_t>(n));
+    hints.alignTo.resize(static_cast<std::size_t>(n));
     const bool parallel = m >= kParallelFrom;
     int workers = 1;
 #ifdef _OPENMP
     if (parallel) workers = omp_get_max_threads();
 #endif
-    pairs.marks.resize(static_cast<std::size_t>(workers));
-    for (std::vector<std::uint8_t>& marks : pairs.marks) marks.clear(); // a worker that does not start marks nothing
+    hints.marks.resize(static_cast<std::size_t>(workers));
+    for (std::vector<std::uint8_t>& marks : hints.marks) marks.clear(); // a worker that does not start marks nothing
     // One worker's share; below kParallelFrom without a parallel region, whose start costs
     // more than a small population's whole scan.
     const auto work = [&](int t, bool shared) {
@@ -476,16 +477,16 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         sc.dist.resize(static_cast<std::size_t>(n));
         sc.list.resize(static_cast<std::size_t>(n));
         sc.partners.resize(static_cast<std::size_t>(n));
-        std::vector<std::uint8_t>& marks = pairs.marks[static_cast<std::size_t>(t)];
+        std::vector<std::uint8_t>& marks = hints.marks[static_cast<std::size_t>(t)];
         marks.assign(static_cast<std::size_t>(n), 0);
         if (!shared) {
-            for (const std::int32_t s : scanned) ScanGeometry(ix, sc, pairs, marks, list[s], s);
+            for (const std::int32_t s : scanned) ScanGeometry(ix, sc, hints, marks, list[s], s);
             return;
         }
 #pragma omp for schedule(dynamic, 32)
         for (std::int64_t k = 0; k < m; ++k) {
             const std::int32_t s = scanned[static_cast<std::size_t>(k)];
-            ScanGeometry(ix, sc, pairs, marks, list[s], s);
+            ScanGeometry(ix, sc, hints, marks, list[s], s);
         }
     };
     if (parallel) {
@@ -515,7 +516,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         TAgent& S = list[s];
         if (S.AttachDist > S.NearestDist) {
             ranPass[static_cast<std::size_t>(s)] = 1;
-            FastBond(list, ix, rs, pairs, S, s);
+            FastBond(list, ix, rs, hints, S, s);
         }
         if (minDist > S.NearestDist) S.Jitter(0.8);
     }
@@ -526,7 +527,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         const auto k = static_cast<std::size_t>(i);
         a.BondCount = static_cast<std::int32_t>(a.MaxBonds - rs.room[k]);
         std::uint8_t mark = 0;
-        for (const std::vector<std::uint8_t>& marks : pairs.marks)
+        for (const std::vector<std::uint8_t>& marks : hints.marks)
             if (!marks.empty()) mark |= marks[k];
         a.BondState = (mark & 2) != 0 || (ranPass[k] == 0 && mark != 0) ? 2 : rs.bondState[k];
     }

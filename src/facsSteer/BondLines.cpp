@@ -125,14 +125,14 @@ void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
 #endif
     Facts_.resize(static_cast<std::size_t>(n));
     LineBatches_.resize(static_cast<std::size_t>(threads));
+    const auto linkStyle = [&](std::int32_t i) { return i >= firstPair ? rtl::TPenStyle::Solid : startStyle; };
     if (!parallel) {
         GatherFacts(0, n);
         std::vector<rtl::TLineOp>& ops = LineBatches_.front().Ops;
         ops.clear();
-        for (std::int32_t i = 0; i <= last; ++i) AppendBondLines(i, i >= firstPair ? rtl::TPenStyle::Solid : startStyle, ops);
+        for (std::int32_t i = 0; i <= last; ++i) AppendBondLines(i, linkStyle(i), ops);
         Canvas.DrawLines(ops);
-    }
-    if (parallel) {
+    } else {
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(i, std::min(n, i + kAgentsPerRound));
     }
@@ -150,8 +150,7 @@ void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
             const std::int64_t span = roundEnd - round;
             const auto begin = static_cast<std::int32_t>(round + span * t / count);
             const auto end = static_cast<std::int32_t>(round + span * (t + 1) / count);
-            for (std::int32_t i = begin; i < end; ++i)
-                AppendBondLines(i, i >= firstPair ? rtl::TPenStyle::Solid : startStyle, ops);
+            for (std::int32_t i = begin; i < end; ++i) AppendBondLines(i, linkStyle(i), ops);
         }
         for (const TLineBatch& batch : LineBatches_) Canvas.DrawLines(batch.Ops);
     }

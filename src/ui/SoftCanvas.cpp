@@ -247,11 +247,6 @@ void SoftCanvas::MoveTo(std::int32_t x, std::int32_t y)
 
 namespace {
 
-// The visible steps of a line from (x0, y0) up to but not including (x1, y1) on a W x H
-// bitmap. Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + c) / 2A)
-// along the minor one: i*B/A rounded, a half going to the smaller coordinate, so a line
-// covers the same pixels in both directions (but for the end it leaves out). Bresenham's
-// line in closed form, so that it can start at the first visible step.
 // Rounded-up reciprocals of 2A for lines up to 1024 steps long.
 const std::array<std::uint32_t, 1025>& Reciprocals()
 {
@@ -264,6 +259,11 @@ const std::array<std::uint32_t, 1025>& Reciprocals()
     return table;
 }
 
+// The visible steps of a line from (x0, y0) up to but not including (x1, y1) on a W x H
+// bitmap. Step i (0 <= i < n) moves i along the major axis and q(i) = floor((2iB + c) / 2A)
+// along the minor one: i*B/A rounded, a half going to the smaller coordinate, so a line
+// covers the same pixels in both directions (but for the end it leaves out). Bresenham's
+// line in closed form, so that it can start at the first visible step.
 struct LineSteps {
     bool xMajor = true, inBitmap = false;
     i64 a0 = 0, b0 = 0, sa = 1, sb = 1, A = 0, B = 0, c = 0;
@@ -342,7 +342,6 @@ struct LineSteps {
 void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::int64_t band1)
 {
     const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
-    if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) return;
     LineSteps l;
     if (!l.Plan(op.X0, op.Y0, op.X1, op.Y1, W, H, band0, band1)) return;
     std::uint32_t* const pixels = Bitmap_.Row(0);
