@@ -56,6 +56,7 @@ struct Index {
 
 struct Scratch {
     std::vector<std::uint64_t> bits;
+    std::vector<std::uint64_t> words; // which words of `bits` hold a set bit
     std::vector<std::uint16_t> dist; // rounded distance by agent index, valid where a bit is set
     std::vector<std::int32_t> list;
     std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
@@ -214,6 +215,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     std::size_t count = 0;
     std::int32_t* const inRange = sc.list.data();
     std::uint64_t* const bits = sc.bits.data();
+    std::uint64_t* const words = sc.words.data();
     std::uint16_t* const dist = sc.dist.data();
     const std::int32_t* const ox = ix.ox.data();
     const std::int32_t* const oy = ix.oy.data();
@@ -240,7 +242,9 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
                     const std::int64_t d2 = dx * dx + dy * dy;
                     const std::int32_t i = order[k];
                     const bool in = (d2 <= T) & (i != s);
-                    bits[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{in} << (i & 63);
+                    const auto w = static_cast<std::size_t>(i) >> 6;
+                    bits[w] |= std::uint64_t{in} << (i & 63);
+                    words[w >> 6] |= std::uint64_t{in} << (w & 63);
                     dist[i] = rounded[std::min(d2, T)];
                     inRange[count] = i;
                     count += in;
@@ -264,28 +268,33 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     std::int32_t* const list = S.Neighbors.data() + 2;
     if (count > 0) {
         const std::int32_t w0 = lo >> 6, w1 = hi >> 6;
-        if (static_cast<std::int64_t>(count) * 8 < w1 - w0 + 1) {
+        if (static_cast<std::int64_t>(count) * 8 < (w1 >> 6) - (w0 >> 6) + 1) {
             std::sort(inRange, inRange + count);
             for (std::size_t k = 0; k < count; ++k) {
                 list[k] = inRange[k];
                 bits[static_cast<std::size_t>(inRange[k]) >> 6] = 0;
             }
         } else {
+            // Only the words that hold agents: most of a long list's span is empty.
             std::int32_t* out = list;
-            for (std::int32_t w = w0; w <= w1; ++w) {
-                std::uint64_t word = bits[w];
-                bits[w] = 0;
-                const std::int32_t base = w * 64;
-                const int set = std::popcount(word);
-                // Most words hold few agents: write four places whatever the count.
-                for (int j = 0; j < 4; ++j) {
-                    out[j] = base + std::countr_zero(word);
-                    word &= word - 1;
+            for (std::int32_t v = w0 >> 6; v <= (w1 >> 6); ++v) {
+                for (std::uint64_t held = words[v]; held != 0; held &= held - 1) {
+                    const std::int32_t w = v * 64 + std::countr_zero(held);
+                    std::uint64_t word = bits[w];
+                    bits[w] = 0;
+                    const std::int32_t base = w * 64;
+                    const int set = std::popcount(word);
+                    // Most words hold one or two agents: write four places whatever the count.
+                    for (int j = 0; j < 4; ++j) {
+                        out[j] = base + std::countr_zero(word);
+                        word &= word - 1;
+                    }
+                    for (std::int32_t* more = out + 4; word != 0; word &= word - 1) *more++ = base + std::countr_zero(word);
+                    out += set;
                 }
-                for (std::int32_t* more = out + 4; word != 0; word &= word - 1) *more++ = base + std::countr_zero(word);
-                out += set;
             }
         }
+        for (std::int32_t v = w0 >> 6; v <= (w1 >> 6); ++v) words[v] = 0;
     }
     S.Neighbors.resize(2 + count);
 
@@ -474,6 +483,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     const auto work = [&](int t, bool shared) {
         static thread_local Scratch sc;
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
+        sc.words.assign((sc.bits.size() + 63) / 64, 0);
         sc.dist.resize(static_cast<std::size_t>(n));
         sc.list.resize(static_cast<std::size_t>(n));
         sc.partners.resize(static_cast<std::size_t>(n));
