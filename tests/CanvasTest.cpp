@@ -206,12 +206,19 @@ TEST(Canvas, LineBatchEqualsDrawingEachLine)
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (int round = 0; round < 40; ++round) {
         std::vector<rtl::TLineOp> ops;
-        const int count = round < 4 ? 25000 : pick(1, 3000); // large batches are drawn in bands
+        const int count = round < 8 ? 25000 : pick(1, 3000); // large batches are drawn in bands
+        // Long runs of one colour fill the bitmap, so that later lines of the run change
+        // nothing, until a line of another colour or a dotted one breaks the run.
+        const bool runs = round % 2 == 0;
+        auto colour = static_cast<rtl::TColor>(pick(0, 5) * 0x203040);
         for (int i = 0; i < count; ++i) {
             const int x0 = pick(-20, 140), y0 = pick(-20, 100);
             const bool far = pick(0, 30) == 0;
+            const bool other = !runs || pick(0, 15000) == 0;
+            if (other) colour = static_cast<rtl::TColor>(pick(0, 5) * 0x203040);
+            const bool dotted = runs ? pick(0, 3000) == 0 : pick(0, 2) == 0;
             ops.push_back({x0, y0, far ? pick(-100000, 100000) : x0 + pick(-40, 40), far ? pick(-100000, 100000) : y0 + pick(-40, 40),
-                           static_cast<rtl::TColor>(pick(0, 5) * 0x203040), pick(0, 2) == 0 ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid});
+                           colour, dotted ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid});
         }
         ui::SoftBitmap each(120, 80), batch(120, 80);
         for (auto* bm : {&each, &batch}) {

@@ -15,7 +15,7 @@ namespace {
 
 // Agents whose lines are gathered before the batch goes to the canvas: keeps a batch in
 // the cache while the canvas paints it.
-constexpr std::int32_t kAgentsPerRound = 512;
+constexpr std::int32_t kAgentsPerRound = 2048;
 constexpr std::int32_t kParallelFrom = 5000;
 
 bool Valid(std::int32_t p, std::int64_t rows) { return p >= 0 && p < rows; }

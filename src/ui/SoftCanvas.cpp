@@ -391,16 +391,30 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
     // pixel still sees the lines in their order, so the picture is the one of drawing
     // them one after another.
     const bool parallel = lines.size() >= 4096 && H >= 64;
-#pragma omp parallel if (parallel)
+    int workers = 1;
+#ifdef _OPENMP
+    if (parallel) workers = std::max(1, omp_get_max_threads());
+#endif
+    if (Tiles_.size() < static_cast<std::size_t>(workers)) Tiles_.resize(static_cast<std::size_t>(workers));
+#pragma omp parallel num_threads(workers) if (parallel)
     {
         i64 band0 = 0, band1 = H;
+        std::size_t t = 0;
 #ifdef _OPENMP
-        const i64 threads = omp_get_num_threads(), t = omp_get_thread_num();
-        band0 = H * t / threads;
-        band1 = H * (t + 1) / threads;
+        const i64 threads = omp_get_num_threads();
+        t = static_cast<std::size_t>(omp_get_thread_num());
+        band0 = H * static_cast<i64>(t) / threads;
+        band1 = H * static_cast<i64>(t + 1) / threads;
 #endif
-        for (const rtl::TLineOp& op : lines)
-            if (std::min(op.Y0, op.Y1) < band1 && std::max(op.Y0, op.Y1) >= band0) DrawLineRows(op, band0, band1);
+        SolidTiles& tiles = Tiles_[t];
+        tiles.Begin(Bitmap_, band0, band1, parallel);
+        for (const rtl::TLineOp& op : lines) {
+            if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) continue;
+            const std::uint32_t pen = ToPixel(op.Pen);
+            if (tiles.Unchanged(op, pen)) continue;
+            DrawLineRows(op, band0, band1);
+            tiles.Painted(op, pen);
+        }
     }
     const rtl::TLineOp& last = lines.back();
     SetPenColor(last.Pen);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "SolidTiles.h"
 #include "rtl/Canvas.h"
 
 namespace ui {
@@ -76,6 +77,8 @@ private:
     // Row starts of the last ellipse size drawn.
     std::vector<std::int32_t> SpanCache_;
     std::int64_t SpanCacheW_ = -1, SpanCacheH_ = -1;
+    // One per worker of DrawLines, kept for their storage.
+    std::vector<SolidTiles> Tiles_;
 };
 
 } // namespace ui

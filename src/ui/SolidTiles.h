@@ -1,0 +1,69 @@
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "rtl/Canvas.h"
+
+namespace ui {
+
+class SoftBitmap;
+
+// Which 8 x 8 tiles of a band of rows lie wholly in one colour. A solid line of that colour
+// whose box holds only such tiles changes no pixel, so it can be passed over: a long run of
+// lines of one colour that covers the plate many times over (the pair lines of a crowded
+// plate) paints only until its region is full. Tiles known to be solid stay solid while only
+// solid lines of their colour are painted; any other line forgets them.
+class SolidTiles {
+public:
+    static constexpr std::int64_t kShift = 3; // tiles of 8 x 8 pixels
+
+    // Starts over on rows [row0, row1) of `bitmap`, nothing known. With `lookFirst` the
+    // pixels are looked at after the first line of each colour (worth it for long runs of
+    // lines, which may start on a band already full), else only after many lines.
+    void Begin(const SoftBitmap& bitmap, std::int64_t row0, std::int64_t row1, bool lookFirst);
+    // Whether painting `op` with pixel value `pen` would leave every pixel of the band as it is.
+    bool Unchanged(const rtl::TLineOp& op, std::uint32_t pen) const
+    {
+        if (pen != Pixel_ || SolidCount_ == 0 || op.Style != rtl::TPenStyle::Solid) return false;
+        // A line's pixels lie in the box of its two ends.
+        const std::int64_t xa = std::max<std::int64_t>(std::min(op.X0, op.X1), 0);
+        const std::int64_t xb = std::min<std::int64_t>(std::max(op.X0, op.X1), Width_ - 1);
+        const std::int64_t ya = std::max<std::int64_t>(std::min(op.Y0, op.Y1), Row0_);
+        const std::int64_t yb = std::min<std::int64_t>(std::max(op.Y0, op.Y1), Row1_ - 1);
+        if (xa > xb || ya > yb) return true;
+        const std::int64_t c0 = xa >> kShift, c1 = (xb >> kShift) + 1;
+        const std::int64_t r0 = (ya - Row0_) >> kShift, r1 = ((yb - Row0_) >> kShift) + 1;
+        const std::int32_t* s = Sums_.data();
+        const std::int64_t w = Cols_ + 1;
+        const std::int64_t solid = s[r1 * w + c1] - s[r0 * w + c1] - s[r1 * w + c0] + s[r0 * w + c0];
+        return solid == (c1 - c0) * (r1 - r0);
+    }
+    // To be told of every line painted into the band.
+    void Painted(const rtl::TLineOp& op, std::uint32_t pen)
+    {
+        if (pen != Pixel_ || op.Style != rtl::TPenStyle::Solid) Switch(op, pen);
+        if (Pixel_ != 0 && ++SincePainted_ >= LookAfter_) Refresh();
+    }
+
+private:
+    // Painted lines between two looks at the pixels: a look costs about as much as painting
+    // a few hundred lines.
+    static constexpr std::int64_t kLookEvery = 2048;
+
+    void Switch(const rtl::TLineOp& op, std::uint32_t pen);
+    void Refresh();
+
+    const SoftBitmap* Bitmap_ = nullptr;
+    std::int64_t Width_ = 0, Row0_ = 0, Row1_ = 0, Cols_ = 0, Rows_ = 0;
+    std::uint32_t Pixel_ = 0;    // colour of the tiles known solid; 0 (no pixel value): none
+    bool LookFirst_ = false;
+    bool Stale_ = true;          // Solid_ belongs to an earlier colour
+    std::int64_t SolidCount_ = 0;
+    std::int64_t SincePainted_ = 0; // lines painted since the last look at the pixels
+    std::int64_t LookAfter_ = kLookEvery;
+    std::vector<std::uint8_t> Solid_;
+    std::vector<std::int32_t> Sums_; // solid tiles above and left of each corner, (Rows_ + 1) x (Cols_ + 1)
+};
+
+} // namespace ui
