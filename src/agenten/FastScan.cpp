@@ -34,12 +34,16 @@ struct Index {
     std::int32_t n = 0;
     std::int32_t x0 = 0, y0 = 0, cols = 0, rows = 0;
     std::vector<std::int32_t> px, py;
+    // Positions held to a box reaching kMaxAttach + 1 beyond any scanned agent: whether an
+    // agent is in range, and its distance when it is, stay the same, and squares stay small.
+    std::vector<std::int32_t> nearX, nearY;
+    std::vector<std::uint8_t> scanned;
+    std::vector<std::int32_t> busyCells;
     std::vector<std::int8_t> kind;
     std::int8_t lowestKind = 0;
     std::vector<std::int32_t> attach;
     std::vector<std::int32_t> cellStart; // cols * rows + 1 offsets into `order`
     std::vector<std::int32_t> order;     // agent indices by cell, ascending within a cell
-    std::vector<std::int32_t> ox, oy;    // their positions, in the same order
     std::vector<std::uint16_t> rounded;  // Round(sqrt(d2)) for d2 up to the largest threshold
 
     std::int32_t CellX(std::int64_t x) const
@@ -57,9 +61,13 @@ struct Index {
 struct Scratch {
     std::vector<std::uint64_t> bits;
     std::vector<std::uint64_t> words; // which words of `bits` hold a set bit
-    std::vector<std::uint16_t> dist; // rounded distance by agent index, valid where a bit is set
+    // The agents that can lie in range of any agent of a group, in index order, with their
+    // held positions and kinds.
+    std::vector<std::int32_t> unionIdx, unionX, unionY;
+    std::vector<std::int8_t> unionKind;
     std::vector<std::int32_t> list;
     std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
+    std::vector<std::int32_t> group;
 };
 
 // What the rule pass needs of the agents' lists, found in the parallel pass so that it need
@@ -80,12 +88,26 @@ std::int64_t Threshold(std::int32_t attach)
     return attach <= 0 ? -1 : static_cast<std::int64_t>(attach) * (attach - 1);
 }
 
-void Build(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t maxAttach)
+void Build(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& scanned, std::int32_t gridCols,
+           std::int32_t gridRows, std::int32_t maxAttach)
 {
     const std::int32_t n = list.Count();
     ix.n = n;
     ix.px.resize(static_cast<std::size_t>(n));
     ix.py.resize(static_cast<std::size_t>(n));
+    ix.nearX.resize(static_cast<std::size_t>(n));
+    ix.nearY.resize(static_cast<std::size_t>(n));
+    ix.scanned.assign(static_cast<std::size_t>(n), 0);
+    std::int32_t xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
+    for (const std::int32_t i : scanned) {
+        const TAgent& a = list[i];
+        ix.scanned[static_cast<std::size_t>(i)] = 1;
+        xMin = std::min(xMin, a.X);
+        xMax = std::max(xMax, a.X);
+        yMin = std::min(yMin, a.Y);
+        yMax = std::max(yMax, a.Y);
+    }
+    if (scanned.empty()) xMin = xMax = yMin = yMax = 0;
     ix.kind.resize(static_cast<std::size_t>(n));
     ix.attach.resize(static_cast<std::size_t>(n));
     ix.lowestKind = INT8_MAX;
@@ -96,6 +118,9 @@ void Build(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_
         ix.kind[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(a.Kind);
         ix.lowestKind = std::min(ix.lowestKind, ix.kind[static_cast<std::size_t>(i)]);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
+        const std::int64_t reach = static_cast<std::int64_t>(maxAttach) + 1;
+        ix.nearX[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.X, xMin - reach, xMax + reach));
+        ix.nearY[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
     }
     // The box holds every agent that can be scanned; agents outside it are filed in its
     // border cells, which keeps every search complete (clamping never brings a point nearer).
@@ -115,12 +140,6 @@ void Build(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_
     ix.order.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t> fill(ix.cellStart.begin(), ix.cellStart.end() - 1);
     for (std::int32_t i = 0; i < n; ++i) ix.order[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(i)])]++)] = i;
-    ix.ox.resize(static_cast<std::size_t>(n));
-    ix.oy.resize(static_cast<std::size_t>(n));
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
-        ix.ox[k] = ix.px[static_cast<std::size_t>(ix.order[k])];
-        ix.oy[k] = ix.py[static_cast<std::size_t>(ix.order[k])];
-    }
 
     const std::int64_t maxT = Threshold(maxAttach);
     if (static_cast<std::int64_t>(ix.rounded.size()) <= maxT) {
@@ -200,6 +219,61 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
     return best;
 }
 
+// Every agent that can lie within attachment distance A of an agent in the box
+// [gx0, gx1] x [gy0, gy1], in index order: the cells the box's A-neighbourhood reaches,
+// each row clipped to it.
+void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, std::int64_t gx1, std::int64_t gy0,
+                std::int64_t gy1)
+{
+    const std::int64_t T = Threshold(A);
+    std::uint64_t* const bits = sc.bits.data();
+    std::uint64_t* const words = sc.words.data();
+    std::int32_t wLo = INT32_MAX, wHi = -1;
+    const std::int32_t cy0 = ix.CellY(gy0 - A), cy1 = ix.CellY(gy1 + A);
+    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
+        const std::int64_t top = static_cast<std::int64_t>(ix.y0) + static_cast<std::int64_t>(cy) * kCell;
+        const std::int64_t dyMin = std::max<std::int64_t>({0, top - gy1, gy0 - (top + kCell - 1)});
+        // Border rows hold the agents outside the box, wherever they are: take the full width.
+        std::int64_t half = A;
+        if (cy != 0 && cy != ix.rows - 1) {
+            if (dyMin * dyMin > T) continue;
+            half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(T - dyMin * dyMin))) + 1;
+        }
+        const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols);
+        const std::int32_t kEnd = ix.cellStart[rowBase + static_cast<std::size_t>(ix.CellX(gx1 + half)) + 1];
+        for (std::int32_t k = ix.cellStart[rowBase + static_cast<std::size_t>(ix.CellX(gx0 - half))]; k < kEnd; ++k) {
+            const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
+            const std::int32_t w = i >> 6;
+            bits[w] |= std::uint64_t{1} << (i & 63);
+            words[w >> 6] |= std::uint64_t{1} << (w & 63);
+            wLo = std::min(wLo, w);
+            wHi = std::max(wHi, w);
+        }
+    }
+    sc.unionIdx.clear();
+    for (std::int32_t v = wLo >> 6; wHi >= 0 && v <= (wHi >> 6); ++v) {
+        for (std::uint64_t held = words[v]; held != 0; held &= held - 1) {
+            const std::int32_t w = v * 64 + std::countr_zero(held);
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+                sc.unionIdx.push_back(w * 64 + std::countr_zero(word));
+            bits[w] = 0;
+        }
+        words[v] = 0;
+    }
+    const std::size_t size = sc.unionIdx.size();
+    sc.unionX.resize(size);
+    sc.unionY.resize(size);
+    sc.unionKind.resize(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        const auto i = static_cast<std::size_t>(sc.unionIdx[k]);
+        sc.unionX[k] = ix.nearX[i];
+        sc.unionY[k] = ix.nearY[i];
+        sc.unionKind[k] = ix.kind[i];
+    }
+}
+
+// One agent's geometry, from the union built for its group (same attachment distance,
+// same cell).
 void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks, TAgent& S,
                   std::int32_t s)
 {
@@ -208,130 +282,63 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     const std::int64_t T = Threshold(A);
     const std::int8_t kind = ix.kind[static_cast<std::size_t>(s)];
 
-    // Agents within the attachment distance, marked in a bitset so they come out in index
-    // order (short lists are sorted instead, which beats sweeping a long bitset). Whether
-    // an agent is in range is unpredictable, so the loops do not branch on it.
-    std::int32_t lo = ix.n, hi = -1;
-    std::size_t count = 0;
-    std::int32_t* const inRange = sc.list.data();
-    std::uint64_t* const bits = sc.bits.data();
-    std::uint64_t* const words = sc.words.data();
-    std::uint16_t* const dist = sc.dist.data();
-    const std::int32_t* const ox = ix.ox.data();
-    const std::int32_t* const oy = ix.oy.data();
-    const std::int32_t* const order = ix.order.data();
-    const std::uint16_t* const rounded = ix.rounded.data();
-    if (T >= 0) {
-        const std::int32_t cy0 = ix.CellY(sy - A), cy1 = ix.CellY(sy + A);
-        for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
-            const std::int64_t top = static_cast<std::int64_t>(ix.y0) + static_cast<std::int64_t>(cy) * kCell;
-            const std::int64_t dyMin = std::max<std::int64_t>({0, top - sy, sy - (top + kCell - 1)});
-            // Cells of this row that the disc reaches (border rows hold filed outsiders: take all).
-            std::int64_t half = A;
-            if (cy != 0 && cy != ix.rows - 1) {
-                if (dyMin * dyMin > T) continue;
-                half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(T - dyMin * dyMin))) + 1;
-            }
-            const std::int32_t cx0 = ix.CellX(sx - half), cx1 = ix.CellX(sx + half);
-            const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols);
-            const std::int32_t kEnd = ix.cellStart[rowBase + static_cast<std::size_t>(cx1) + 1];
-            const std::int32_t kBegin = ix.cellStart[rowBase + static_cast<std::size_t>(cx0)];
-            const auto visit = [&](auto offset) {
-                for (std::int32_t k = kBegin; k < kEnd; ++k) {
-                    const std::int64_t dx = offset(ox[k] - sx), dy = offset(oy[k] - sy);
-                    const std::int64_t d2 = dx * dx + dy * dy;
-                    const std::int32_t i = order[k];
-                    const bool in = (d2 <= T) & (i != s);
-                    const auto w = static_cast<std::size_t>(i) >> 6;
-                    bits[w] |= std::uint64_t{in} << (i & 63);
-                    words[w >> 6] |= std::uint64_t{in} << (w & 63);
-                    dist[i] = rounded[std::min(d2, T)];
-                    inRange[count] = i;
-                    count += in;
-                }
-            };
-            if (cy == 0 || cy == ix.rows - 1 || cx0 == 0 || cx1 == ix.cols - 1) {
-                // Border cells hold the agents outside the box: clamped, a farther agent stays
-                // out of range, and a far-off one cannot overflow.
-                visit([A](std::int64_t d) { return std::clamp<std::int64_t>(d, -A - 1, A + 1); });
-            } else {
-                visit([](std::int64_t d) { return d; });
-            }
-        }
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        lo = std::min(lo, inRange[k]);
-        hi = std::max(hi, inRange[k]);
-    }
-    // Room for the list and for the words the sweep writes past its end.
-    S.Neighbors.resize(2 + count + 4);
-    std::int32_t* const list = S.Neighbors.data() + 2;
-    if (count > 0) {
-        const std::int32_t w0 = lo >> 6, w1 = hi >> 6;
-        if (static_cast<std::int64_t>(count) * 8 < (w1 >> 6) - (w0 >> 6) + 1) {
-            std::sort(inRange, inRange + count);
-            for (std::size_t k = 0; k < count; ++k) {
-                list[k] = inRange[k];
-                bits[static_cast<std::size_t>(inRange[k]) >> 6] = 0;
-            }
-        } else {
-            // Only the words that hold agents: most of a long list's span is empty.
-            std::int32_t* out = list;
-            for (std::int32_t v = w0 >> 6; v <= (w1 >> 6); ++v) {
-                for (std::uint64_t held = words[v]; held != 0; held &= held - 1) {
-                    const std::int32_t w = v * 64 + std::countr_zero(held);
-                    std::uint64_t word = bits[w];
-                    bits[w] = 0;
-                    const std::int32_t base = w * 64;
-                    const int set = std::popcount(word);
-                    // Most words hold one or two agents: write four places whatever the count.
-                    for (int j = 0; j < 4; ++j) {
-                        out[j] = base + std::countr_zero(word);
-                        word &= word - 1;
-                    }
-                    for (std::int32_t* more = out + 4; word != 0; word &= word - 1) *more++ = base + std::countr_zero(word);
-                    out += set;
-                }
-            }
-        }
-        for (std::int32_t v = w0 >> 6; v <= (w1 >> 6); ++v) words[v] = 0;
-    }
-    S.Neighbors.resize(2 + count);
-
-    // Running minima of the in-range list; the first in-range agent is always one.
-    // An agent with anyone in range runs the bonding pass. A red one pairs with every red
-    // in its list whatever the others did; the others can attach only to agents of the
-    // kind below, which are listed here for the rule pass to check their capacity. Without
-    // branches on the kinds, which mix unpredictably.
+    // One pass over the union in index order gives the list, its running minima and the
+    // agents of the kind a bond needs. A red agent pairs with every red in its list
+    // whatever the others did; the others can attach only to agents of the kind below,
+    // which are listed here for the rule pass to check their capacity. Whether an agent is
+    // in range, and its kind, are unpredictable, so the loop does not branch on them; a new
+    // running minimum is rare.
+    const bool pairing = kind == 0;
+    const std::int8_t partnerKind = pairing ? 0 : static_cast<std::int8_t>(kind - 1);
+    std::int32_t* const list = sc.list.data();
+    std::int32_t* const partners = sc.partners.data();
+    const std::int32_t* const uIdx = sc.unionIdx.data();
+    const std::int32_t* const uX = sc.unionX.data();
+    const std::int32_t* const uY = sc.unionY.data();
+    const std::int8_t* const uKind = sc.unionKind.data();
+    const std::size_t size = sc.unionIdx.size();
     Nearest nearest;
     std::int32_t recIdx = -1, recDist = 0;
-    S.Links.clear();
-    S.Pairs.clear();
-    const bool pairing = kind == 0;
-    std::int32_t* const partners = sc.partners.data();
-    const std::int8_t partnerKind = pairing ? 0 : static_cast<std::int8_t>(kind - 1);
-    std::uint8_t* const mark = marks.data();
-    std::size_t found = 0, before = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::int32_t i = list[k];
-        const std::int32_t d = dist[i];
-        const std::int8_t other = ix.kind[static_cast<std::size_t>(i)];
-        if (d < nearest.dist) {
-            nearest.dist = d;
-            nearest.idx = i;
-            if (other == kind) {
-                recIdx = i;
-                recDist = d;
+    // Squared distances below this round to less than the running minimum.
+    std::int64_t below = std::min<std::int64_t>(T + 1, static_cast<std::int64_t>(kFar) * (kFar - 1) + 1);
+    std::size_t count = 0, found = 0, before = 0;
+    if (T >= 0) {
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::int64_t dx = uX[k] - sx, dy = uY[k] - sy;
+            const std::int64_t d2 = dx * dx + dy * dy;
+            const std::int32_t i = uIdx[k];
+            const bool in = (d2 <= T) & (i != s);
+            list[count] = i;
+            count += in;
+            const bool hit = in & (uKind[k] == partnerKind);
+            partners[found] = i;
+            before += in & (found == 0) & !hit;
+            found += hit;
+            if (in & (d2 < below)) {
+                const std::int32_t d = ix.rounded[static_cast<std::size_t>(d2)];
+                nearest.dist = d;
+                nearest.idx = i;
+                below = d == 0 ? 0 : static_cast<std::int64_t>(d) * (d - 1) + 1;
+                if (uKind[k] == kind) {
+                    recIdx = i;
+                    recDist = d;
+                }
             }
         }
-        const std::size_t hit = other == partnerKind;
-        partners[found] = i;
-        before += found == 0 && hit == 0;
-        found += hit;
-        if (pairing) mark[i] |= static_cast<std::uint8_t>(hit << (i < s ? 1 : 0) | hit);
     }
+    S.Neighbors.resize(2 + count);
+    std::copy(list, list + count, S.Neighbors.begin() + 2);
+    S.Links.clear();
+    S.Pairs.clear();
     (pairing ? S.Pairs : S.Links).assign(partners, partners + found);
-    if (pairing) hints.jitters[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
+    if (pairing) {
+        hints.jitters[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
+        std::uint8_t* const mark = marks.data();
+        for (std::size_t k = 0; k < found; ++k) {
+            const std::int32_t i = partners[k];
+            mark[i] |= static_cast<std::uint8_t>(i < s ? 3 : 1);
+        }
+    }
     // Earlier minima lie before the first in-range agent; walk them back from the nearest
     // of that prefix until one of the agent's kind turns up.
     if (recIdx < 0) {
@@ -463,7 +470,17 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
 
     static thread_local Index cached;
     Index& ix = cached; // the workers must see this thread's index, not their own
-    Build(ix, list, gridCols, gridRows, maxAttach);
+    Build(ix, list, scanned, gridCols, gridRows, maxAttach);
+    // The cells holding scanned agents: their agents of one attachment distance share the
+    // agents that can lie in their range.
+    std::vector<std::int32_t>& busy = ix.busyCells;
+    busy.clear();
+    for (const std::int32_t i : scanned) {
+        const std::int32_t c = ix.CellY(ix.py[static_cast<std::size_t>(i)]) * ix.cols + ix.CellX(ix.px[static_cast<std::size_t>(i)]);
+        if (busy.empty() || busy.back() != c) busy.push_back(c);
+    }
+    std::sort(busy.begin(), busy.end());
+    busy.erase(std::unique(busy.begin(), busy.end()), busy.end());
 
     const auto m = static_cast<std::int64_t>(scanned.size());
     static thread_local BondHints cachedHints;
@@ -480,24 +497,46 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     for (std::vector<std::uint8_t>& marks : hints.marks) marks.clear(); // a worker that does not start marks nothing
     // One worker's share; below kParallelFrom without a parallel region, whose start costs
     // more than a small population's whole scan.
+    const auto scanCell = [&](Scratch& sc, std::vector<std::uint8_t>& marks, std::int32_t c) {
+        std::vector<std::int32_t>& group = sc.group;
+        group.clear();
+        for (std::int32_t k = ix.cellStart[static_cast<std::size_t>(c)]; k < ix.cellStart[static_cast<std::size_t>(c) + 1]; ++k) {
+            const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
+            if (ix.scanned[static_cast<std::size_t>(i)]) group.push_back(i);
+        }
+        while (!group.empty()) {
+            const std::int32_t A = ix.attach[static_cast<std::size_t>(group.front())];
+            const auto same = [&](std::int32_t i) { return ix.attach[static_cast<std::size_t>(i)] == A; };
+            std::int64_t gx0 = INT64_MAX, gx1 = INT64_MIN, gy0 = INT64_MAX, gy1 = INT64_MIN;
+            for (const std::int32_t i : group)
+                if (same(i)) {
+                    gx0 = std::min<std::int64_t>(gx0, ix.px[static_cast<std::size_t>(i)]);
+                    gx1 = std::max<std::int64_t>(gx1, ix.px[static_cast<std::size_t>(i)]);
+                    gy0 = std::min<std::int64_t>(gy0, ix.py[static_cast<std::size_t>(i)]);
+                    gy1 = std::max<std::int64_t>(gy1, ix.py[static_cast<std::size_t>(i)]);
+                }
+            sc.unionIdx.clear();
+            if (A > 0) BuildUnion(ix, sc, A, gx0, gx1, gy0, gy1);
+            for (const std::int32_t i : group)
+                if (same(i)) ScanGeometry(ix, sc, hints, marks, list[i], i);
+            group.erase(std::remove_if(group.begin(), group.end(), same), group.end());
+        }
+    };
+    const auto cells = static_cast<std::int64_t>(busy.size());
     const auto work = [&](int t, bool shared) {
         static thread_local Scratch sc;
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
         sc.words.assign((sc.bits.size() + 63) / 64, 0);
-        sc.dist.resize(static_cast<std::size_t>(n));
         sc.list.resize(static_cast<std::size_t>(n));
         sc.partners.resize(static_cast<std::size_t>(n));
         std::vector<std::uint8_t>& marks = hints.marks[static_cast<std::size_t>(t)];
         marks.assign(static_cast<std::size_t>(n), 0);
         if (!shared) {
-            for (const std::int32_t s : scanned) ScanGeometry(ix, sc, hints, marks, list[s], s);
+            for (const std::int32_t c : busy) scanCell(sc, marks, c);
             return;
         }
-#pragma omp for schedule(dynamic, 32)
-        for (std::int64_t k = 0; k < m; ++k) {
-            const std::int32_t s = scanned[static_cast<std::size_t>(k)];
-            ScanGeometry(ix, sc, hints, marks, list[s], s);
-        }
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t k = 0; k < cells; ++k) scanCell(sc, marks, busy[static_cast<std::size_t>(k)]);
     };
     if (parallel) {
 #pragma omp parallel num_threads(workers)
