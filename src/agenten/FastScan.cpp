@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "RangePass.h"
 #include "rtl/Random.h"
 #include "rtl/Round.h"
 
@@ -39,6 +40,7 @@ struct Index {
     std::vector<std::int32_t> nearX, nearY;
     std::vector<std::uint8_t> scanned;
     std::vector<std::int32_t> busyCells;
+    bool vectorPass = false; // every held position small enough for the vector pass
     std::vector<std::int8_t> kind;
     std::int8_t lowestKind = 0;
     std::vector<std::int32_t> attach;
@@ -61,10 +63,7 @@ struct Index {
 struct Scratch {
     std::vector<std::uint64_t> bits;
     std::vector<std::uint64_t> words; // which words of `bits` hold a set bit
-    // The agents that can lie in range of any agent of a group, in index order, with their
-    // held positions and kinds.
-    std::vector<std::int32_t> unionIdx, unionX, unionY;
-    std::vector<std::int8_t> unionKind;
+    RangeUnion reach; // the agents that can lie in range of any agent of the group at hand
     std::vector<std::int32_t> list;
     std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
     std::vector<std::int32_t> group;
@@ -89,7 +88,7 @@ std::int64_t Threshold(std::int32_t attach)
 }
 
 void Build(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& scanned, std::int32_t gridCols,
-           std::int32_t gridRows, std::int32_t maxAttach)
+           std::int32_t gridRows, std::int32_t maxAttach, bool vectorPass)
 {
     const std::int32_t n = list.Count();
     ix.n = n;
@@ -108,6 +107,9 @@ void Build(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& s
         yMax = std::max(yMax, a.Y);
     }
     if (scanned.empty()) xMin = xMax = yMin = yMax = 0;
+    const std::int64_t reach = static_cast<std::int64_t>(maxAttach) + 1;
+    const std::int64_t bound = RangeUnion::kVectorBound;
+    ix.vectorPass = vectorPass && xMin - reach >= -bound && yMin - reach >= -bound && xMax + reach <= bound && yMax + reach <= bound;
     ix.kind.resize(static_cast<std::size_t>(n));
     ix.attach.resize(static_cast<std::size_t>(n));
     ix.lowestKind = INT8_MAX;
@@ -118,7 +120,6 @@ void Build(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& s
         ix.kind[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(a.Kind);
         ix.lowestKind = std::min(ix.lowestKind, ix.kind[static_cast<std::size_t>(i)]);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
-        const std::int64_t reach = static_cast<std::int64_t>(maxAttach) + 1;
         ix.nearX[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.X, xMin - reach, xMax + reach));
         ix.nearY[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
     }
@@ -250,25 +251,20 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
             wHi = std::max(wHi, w);
         }
     }
-    sc.unionIdx.clear();
+    RangeUnion& u = sc.reach;
     for (std::int32_t v = wLo >> 6; wHi >= 0 && v <= (wHi >> 6); ++v) {
         for (std::uint64_t held = words[v]; held != 0; held &= held - 1) {
             const std::int32_t w = v * 64 + std::countr_zero(held);
-            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
-                sc.unionIdx.push_back(w * 64 + std::countr_zero(word));
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+                const std::int32_t i = w * 64 + std::countr_zero(word);
+                u.idx.push_back(i);
+                u.x.push_back(ix.nearX[static_cast<std::size_t>(i)]);
+                u.y.push_back(ix.nearY[static_cast<std::size_t>(i)]);
+                u.kind.push_back(ix.kind[static_cast<std::size_t>(i)]);
+            }
             bits[w] = 0;
         }
         words[v] = 0;
-    }
-    const std::size_t size = sc.unionIdx.size();
-    sc.unionX.resize(size);
-    sc.unionY.resize(size);
-    sc.unionKind.resize(size);
-    for (std::size_t k = 0; k < size; ++k) {
-        const auto i = static_cast<std::size_t>(sc.unionIdx[k]);
-        sc.unionX[k] = ix.nearX[i];
-        sc.unionY[k] = ix.nearY[i];
-        sc.unionKind[k] = ix.kind[i];
     }
 }
 
@@ -285,47 +281,27 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     // One pass over the union in index order gives the list, its running minima and the
     // agents of the kind a bond needs. A red agent pairs with every red in its list
     // whatever the others did; the others can attach only to agents of the kind below,
-    // which are listed here for the rule pass to check their capacity. Whether an agent is
-    // in range, and its kind, are unpredictable, so the loop does not branch on them; a new
-    // running minimum is rare.
+    // which are listed here for the rule pass to check their capacity.
     const bool pairing = kind == 0;
-    const std::int8_t partnerKind = pairing ? 0 : static_cast<std::int8_t>(kind - 1);
+    RangeQuery q;
+    q.self = s;
+    q.x = static_cast<std::int32_t>(sx);
+    q.y = static_cast<std::int32_t>(sy);
+    q.threshold = T;
+    q.kind = kind;
+    q.partnerKind = pairing ? 0 : kind - 1;
+    q.farDist = kFar;
     std::int32_t* const list = sc.list.data();
     std::int32_t* const partners = sc.partners.data();
-    const std::int32_t* const uIdx = sc.unionIdx.data();
-    const std::int32_t* const uX = sc.unionX.data();
-    const std::int32_t* const uY = sc.unionY.data();
-    const std::int8_t* const uKind = sc.unionKind.data();
-    const std::size_t size = sc.unionIdx.size();
+    const RangeResult pass = RangePass(sc.reach, q, ix.rounded.data(), list, partners, ix.vectorPass);
+    const std::size_t count = pass.count, found = pass.found;
     Nearest nearest;
-    std::int32_t recIdx = -1, recDist = 0;
-    // Squared distances below this round to less than the running minimum.
-    std::int64_t below = std::min<std::int64_t>(T + 1, static_cast<std::int64_t>(kFar) * (kFar - 1) + 1);
-    std::size_t count = 0, found = 0, before = 0;
-    if (T >= 0) {
-        for (std::size_t k = 0; k < size; ++k) {
-            const std::int64_t dx = uX[k] - sx, dy = uY[k] - sy;
-            const std::int64_t d2 = dx * dx + dy * dy;
-            const std::int32_t i = uIdx[k];
-            const bool in = (d2 <= T) & (i != s);
-            list[count] = i;
-            count += in;
-            const bool hit = in & (uKind[k] == partnerKind);
-            partners[found] = i;
-            before += in & (found == 0) & !hit;
-            found += hit;
-            if (in & (d2 < below)) {
-                const std::int32_t d = ix.rounded[static_cast<std::size_t>(d2)];
-                nearest.dist = d;
-                nearest.idx = i;
-                below = d == 0 ? 0 : static_cast<std::int64_t>(d) * (d - 1) + 1;
-                if (uKind[k] == kind) {
-                    recIdx = i;
-                    recDist = d;
-                }
-            }
-        }
+    if (pass.nearestIdx >= 0) {
+        nearest.idx = pass.nearestIdx;
+        nearest.dist = pass.nearestDist;
     }
+    std::int32_t recIdx = pass.recordIdx, recDist = pass.recordDist;
+    const std::size_t before = pass.before;
     S.Neighbors.resize(2 + count);
     std::copy(list, list + count, S.Neighbors.begin() + 2);
     S.Links.clear();
@@ -449,7 +425,8 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
 
 } // namespace
 
-void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist)
+void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
+                        bool vectorPass)
 {
     const std::int32_t n = list.Count();
     std::vector<std::int32_t> scanned;
@@ -470,7 +447,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
 
     static thread_local Index cached;
     Index& ix = cached; // the workers must see this thread's index, not their own
-    Build(ix, list, scanned, gridCols, gridRows, maxAttach);
+    Build(ix, list, scanned, gridCols, gridRows, maxAttach, vectorPass);
     // The cells holding scanned agents: their agents of one attachment distance share the
     // agents that can lie in their range.
     std::vector<std::int32_t>& busy = ix.busyCells;
@@ -515,8 +492,9 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
                     gy0 = std::min<std::int64_t>(gy0, ix.py[static_cast<std::size_t>(i)]);
                     gy1 = std::max<std::int64_t>(gy1, ix.py[static_cast<std::size_t>(i)]);
                 }
-            sc.unionIdx.clear();
+            sc.reach.Clear();
             if (A > 0) BuildUnion(ix, sc, A, gx0, gx1, gy0, gy1);
+            sc.reach.Pad();
             for (const std::int32_t i : group)
                 if (same(i)) ScanGeometry(ix, sc, hints, marks, list[i], i);
             group.erase(std::remove_if(group.begin(), group.end(), same), group.end());
@@ -527,8 +505,8 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         static thread_local Scratch sc;
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
         sc.words.assign((sc.bits.size() + 63) / 64, 0);
-        sc.list.resize(static_cast<std::size_t>(n));
-        sc.partners.resize(static_cast<std::size_t>(n));
+        sc.list.resize(static_cast<std::size_t>(n) + 4); // room for the vector pass's last stores
+        sc.partners.resize(static_cast<std::size_t>(n) + 4);
         std::vector<std::uint8_t>& marks = hints.marks[static_cast<std::size_t>(t)];
         marks.assign(static_cast<std::size_t>(n), 0);
         if (!shared) {

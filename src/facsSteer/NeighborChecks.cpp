@@ -14,7 +14,7 @@ void TMovePlate::RunNeighborChecks()
     }
     const std::int32_t minDist = ScrollBar_MinDist.Position();
     if (!UseListOrderScan) {
-        agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist);
+        agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist, !UseScalarScanPass);
         return;
     }
     for (std::int32_t i = 0; i < n; ++i) {

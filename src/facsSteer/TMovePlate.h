@@ -73,6 +73,8 @@ public:
     // The list-order scan and the cell-by-cell field drawing instead of their fast
     // equivalents; for tests and benchmarks, which compare the two.
     bool UseListOrderScan = false;
+    // Tests: the fast scan's scalar pass instead of its vector pass.
+    bool UseScalarScanPass = false;
     bool UsePlainFieldDrawing = false;
     // Every bond line drawn in full (also the first of two pair lines over the same pixels).
     bool UsePlainBondLines = false;

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace agenten {
+
+// The agents that can lie in range of a group of agents, in index order, with their
+// positions (held near the plate) and kinds. Padded to a multiple of four entries that are
+// never in range, for the vector pass.
+struct RangeUnion {
+    static constexpr std::int32_t kPadPosition = 1 << 14;
+    // Positions within this bound keep every squared distance of the vector pass in 32 bits.
+    static constexpr std::int32_t kVectorBound = 1 << 13;
+
+    std::vector<std::int32_t> idx, x, y, kind;
+
+    std::size_t Size() const { return idx.size(); }
+    void Clear()
+    {
+        idx.clear();
+        x.clear();
+        y.clear();
+        kind.clear();
+    }
+    void Pad()
+    {
+        while (idx.size() % 4 != 0) {
+            idx.push_back(-1);
+            x.push_back(kPadPosition);
+            y.push_back(kPadPosition);
+            kind.push_back(-1);
+        }
+    }
+};
+
+// One agent's pass over a union: the agents strictly within its attachment distance in
+// index order, their running minimum (first index among equals) and same-kind record,
+// and the ones of the kind a bond needs.
+struct RangeQuery {
+    std::int32_t self = 0, x = 0, y = 0;
+    std::int64_t threshold = -1; // squared distances up to this are in range
+    std::int32_t kind = 0, partnerKind = 0;
+    std::int32_t farDist = 1000; // distances from this on never become the running minimum
+};
+
+struct RangeResult {
+    std::size_t count = 0, found = 0;
+    std::size_t before = 0; // listed agents before the first of the kind a bond needs
+    std::int32_t nearestIdx = -1, nearestDist = 0;
+    std::int32_t recordIdx = -1, recordDist = 0;
+};
+
+// `list` and `partners` need room for the union's size plus four. `rounded` maps a squared
+// distance up to the threshold to its rounded distance. `vector`: with SSE4.1, when every
+// position lies within kVectorBound of the origin.
+RangeResult RangePass(const RangeUnion& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
+                      std::int32_t* partners, bool vector);
+
+} // namespace agenten
