@@ -230,6 +230,7 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
     std::uint64_t* const bits = sc.bits.data();
     std::uint64_t* const words = sc.words.data();
     std::int32_t wLo = INT32_MAX, wHi = -1;
+    std::size_t size = 0;
     const std::int32_t cy0 = ix.CellY(gy0 - A), cy1 = ix.CellY(gy1 + A);
     for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
         const std::int64_t top = static_cast<std::int64_t>(ix.y0) + static_cast<std::int64_t>(cy) * kCell;
@@ -242,7 +243,9 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
         }
         const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols);
         const std::int32_t kEnd = ix.cellStart[rowBase + static_cast<std::size_t>(ix.CellX(gx1 + half)) + 1];
-        for (std::int32_t k = ix.cellStart[rowBase + static_cast<std::size_t>(ix.CellX(gx0 - half))]; k < kEnd; ++k) {
+        const std::int32_t kBegin = ix.cellStart[rowBase + static_cast<std::size_t>(ix.CellX(gx0 - half))];
+        size += static_cast<std::size_t>(kEnd - kBegin); // each agent is filed in one cell
+        for (std::int32_t k = kBegin; k < kEnd; ++k) {
             const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
             const std::int32_t w = i >> 6;
             bits[w] |= std::uint64_t{1} << (i & 63);
@@ -252,19 +255,22 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
         }
     }
     RangeUnion& u = sc.reach;
+    u.Resize(size);
+    std::int32_t* const idx = u.idx.data();
+    std::size_t k = 0;
     for (std::int32_t v = wLo >> 6; wHi >= 0 && v <= (wHi >> 6); ++v) {
         for (std::uint64_t held = words[v]; held != 0; held &= held - 1) {
             const std::int32_t w = v * 64 + std::countr_zero(held);
-            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-                const std::int32_t i = w * 64 + std::countr_zero(word);
-                u.idx.push_back(i);
-                u.x.push_back(ix.nearX[static_cast<std::size_t>(i)]);
-                u.y.push_back(ix.nearY[static_cast<std::size_t>(i)]);
-                u.kind.push_back(ix.kind[static_cast<std::size_t>(i)]);
-            }
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) idx[k++] = w * 64 + std::countr_zero(word);
             bits[w] = 0;
         }
         words[v] = 0;
+    }
+    for (k = 0; k < size; ++k) {
+        const auto i = static_cast<std::size_t>(idx[k]);
+        u.x[k] = ix.nearX[i];
+        u.y[k] = ix.nearY[i];
+        u.kind[k] = ix.kind[i];
     }
 }
 
@@ -492,9 +498,8 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
                     gy0 = std::min<std::int64_t>(gy0, ix.py[static_cast<std::size_t>(i)]);
                     gy1 = std::max<std::int64_t>(gy1, ix.py[static_cast<std::size_t>(i)]);
                 }
-            sc.reach.Clear();
+            sc.reach.Resize(0);
             if (A > 0) BuildUnion(ix, sc, A, gx0, gx1, gy0, gy1);
-            sc.reach.Pad();
             for (const std::int32_t i : group)
                 if (same(i)) ScanGeometry(ix, sc, hints, marks, list[i], i);
             group.erase(std::remove_if(group.begin(), group.end(), same), group.end());

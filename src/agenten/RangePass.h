@@ -13,25 +13,30 @@ struct RangeUnion {
     // Positions within this bound keep every squared distance of the vector pass in 32 bits.
     static constexpr std::int32_t kVectorBound = 1 << 13;
 
+    // Entries [0, Size()); the storage only grows.
     std::vector<std::int32_t> idx, x, y, kind;
 
-    std::size_t Size() const { return idx.size(); }
-    void Clear()
+    std::size_t Size() const { return Size_; }
+    // Room for `count` entries and the padding after them, which is written here.
+    void Resize(std::size_t count)
     {
-        idx.clear();
-        x.clear();
-        y.clear();
-        kind.clear();
-    }
-    void Pad()
-    {
-        while (idx.size() % 4 != 0) {
-            idx.push_back(-1);
-            x.push_back(kPadPosition);
-            y.push_back(kPadPosition);
-            kind.push_back(-1);
+        Size_ = (count + 3) / 4 * 4;
+        if (idx.size() < Size_) {
+            idx.resize(Size_);
+            x.resize(Size_);
+            y.resize(Size_);
+            kind.resize(Size_);
+        }
+        for (std::size_t k = count; k < Size_; ++k) {
+            idx[k] = -1;
+            x[k] = kPadPosition;
+            y[k] = kPadPosition;
+            kind[k] = -1;
         }
     }
+
+private:
+    std::size_t Size_ = 0;
 };
 
 // One agent's pass over a union: the agents strictly within its attachment distance in
