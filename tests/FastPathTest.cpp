@@ -86,9 +86,10 @@ void ExpectSame(Pair& p, std::uint32_t seed, int tick)
     ASSERT_EQ(a.Pixels(), b.Pixels()) << "world " << seed << " after tick " << tick;
 }
 
-void RunWorld(std::uint32_t seed, bool crowded)
+void RunWorld(std::uint32_t seed, bool crowded, bool scalarPass = false)
 {
     Pair p;
+    p.fast.plate().UseScalarScanPass = scalarPass;
     p.Both([&](World& w) { Populate(w, seed, crowded); });
     p.seedReference = p.seedFast = seed * 2654435761u;
     for (int tick = 0; tick < 6; ++tick) {
@@ -119,6 +120,19 @@ TEST(FastPath, CrowdedWorldsMatchTheListOrderScan)
 {
     for (std::uint32_t seed = 1001; seed <= 1012; ++seed) {
         RunWorld(seed, true);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The pass that builds without vector instructions.
+TEST(FastPath, ScalarPassMatchesTheListOrderScan)
+{
+    for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+        RunWorld(seed, false, true);
+        if (HasFatalFailure()) return;
+    }
+    for (std::uint32_t seed = 1001; seed <= 1004; ++seed) {
+        RunWorld(seed, true, true);
         if (HasFatalFailure()) return;
     }
 }
