@@ -26,6 +26,7 @@ namespace agenten {
 namespace {
 
 constexpr std::int32_t kCell = 16;        // cell edge of the spatial index, in pixels
+constexpr std::int32_t kBlock = 3;        // cells a side of a block whose agents share their candidates
 constexpr std::int32_t kMaxAttach = 1024; // larger attachment distances use the list-order scan
 constexpr std::int32_t kFar = 1000;       // a distance at or beyond this never becomes the nearest
 constexpr std::int32_t kLinearBelow = 96; // nearest-below queries over fewer agents scan them directly
@@ -39,7 +40,7 @@ struct Index {
     // agent is in range, and its distance when it is, stay the same, and squares stay small.
     std::vector<std::int32_t> nearX, nearY;
     std::vector<std::uint8_t> scanned;
-    std::vector<std::int32_t> busyCells;
+    std::vector<std::int32_t> busyBlocks;
     bool vectorPass = false; // every held position small enough for the vector pass
     std::vector<std::int8_t> kind;
     std::int8_t lowestKind = 0;
@@ -454,13 +455,15 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     static thread_local Index cached;
     Index& ix = cached; // the workers must see this thread's index, not their own
     Build(ix, list, scanned, gridCols, gridRows, maxAttach, vectorPass);
-    // The cells holding scanned agents: their agents of one attachment distance share the
-    // agents that can lie in their range.
-    std::vector<std::int32_t>& busy = ix.busyCells;
+    // The blocks of cells holding scanned agents: a block's agents of one attachment
+    // distance share the agents that can lie in their range.
+    const std::int32_t blockCols = (ix.cols + kBlock - 1) / kBlock;
+    std::vector<std::int32_t>& busy = ix.busyBlocks;
     busy.clear();
     for (const std::int32_t i : scanned) {
-        const std::int32_t c = ix.CellY(ix.py[static_cast<std::size_t>(i)]) * ix.cols + ix.CellX(ix.px[static_cast<std::size_t>(i)]);
-        if (busy.empty() || busy.back() != c) busy.push_back(c);
+        const std::int32_t b = ix.CellY(ix.py[static_cast<std::size_t>(i)]) / kBlock * blockCols +
+                               ix.CellX(ix.px[static_cast<std::size_t>(i)]) / kBlock;
+        if (busy.empty() || busy.back() != b) busy.push_back(b);
     }
     std::sort(busy.begin(), busy.end());
     busy.erase(std::unique(busy.begin(), busy.end()), busy.end());
@@ -480,13 +483,18 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     for (std::vector<std::uint8_t>& marks : hints.marks) marks.clear(); // a worker that does not start marks nothing
     // One worker's share; below kParallelFrom without a parallel region, whose start costs
     // more than a small population's whole scan.
-    const auto scanCell = [&](Scratch& sc, std::vector<std::uint8_t>& marks, std::int32_t c) {
+    const auto scanBlock = [&](Scratch& sc, std::vector<std::uint8_t>& marks, std::int32_t b) {
         std::vector<std::int32_t>& group = sc.group;
         group.clear();
-        for (std::int32_t k = ix.cellStart[static_cast<std::size_t>(c)]; k < ix.cellStart[static_cast<std::size_t>(c) + 1]; ++k) {
-            const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
-            if (ix.scanned[static_cast<std::size_t>(i)]) group.push_back(i);
-        }
+        const std::int32_t bx = b % blockCols * kBlock, by = b / blockCols * kBlock;
+        for (std::int32_t cy = by; cy < std::min(by + kBlock, ix.rows); ++cy)
+            for (std::int32_t cx = bx; cx < std::min(bx + kBlock, ix.cols); ++cx) {
+                const auto c = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols) + static_cast<std::size_t>(cx);
+                for (std::int32_t k = ix.cellStart[c]; k < ix.cellStart[c + 1]; ++k) {
+                    const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
+                    if (ix.scanned[static_cast<std::size_t>(i)]) group.push_back(i);
+                }
+            }
         while (!group.empty()) {
             const std::int32_t A = ix.attach[static_cast<std::size_t>(group.front())];
             const auto same = [&](std::int32_t i) { return ix.attach[static_cast<std::size_t>(i)] == A; };
@@ -505,7 +513,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
             group.erase(std::remove_if(group.begin(), group.end(), same), group.end());
         }
     };
-    const auto cells = static_cast<std::int64_t>(busy.size());
+    const auto blocks = static_cast<std::int64_t>(busy.size());
     const auto work = [&](int t, bool shared) {
         static thread_local Scratch sc;
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
@@ -515,11 +523,11 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         std::vector<std::uint8_t>& marks = hints.marks[static_cast<std::size_t>(t)];
         marks.assign(static_cast<std::size_t>(n), 0);
         if (!shared) {
-            for (const std::int32_t c : busy) scanCell(sc, marks, c);
+            for (const std::int32_t b : busy) scanBlock(sc, marks, b);
             return;
         }
 #pragma omp for schedule(dynamic, 1)
-        for (std::int64_t k = 0; k < cells; ++k) scanCell(sc, marks, busy[static_cast<std::size_t>(k)]);
+        for (std::int64_t k = 0; k < blocks; ++k) scanBlock(sc, marks, busy[static_cast<std::size_t>(k)]);
     };
     if (parallel) {
 #pragma omp parallel num_threads(workers)
