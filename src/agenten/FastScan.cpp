@@ -458,15 +458,15 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     // The blocks of cells holding scanned agents: a block's agents of one attachment
     // distance share the agents that can lie in their range.
     const std::int32_t blockCols = (ix.cols + kBlock - 1) / kBlock;
+    const std::int32_t blockRows = (ix.rows + kBlock - 1) / kBlock;
+    std::vector<std::uint8_t> held(static_cast<std::size_t>(blockCols) * static_cast<std::size_t>(blockRows), 0);
+    for (const std::int32_t i : scanned)
+        held[static_cast<std::size_t>(ix.CellY(ix.py[static_cast<std::size_t>(i)]) / kBlock * blockCols +
+                                      ix.CellX(ix.px[static_cast<std::size_t>(i)]) / kBlock)] = 1;
     std::vector<std::int32_t>& busy = ix.busyBlocks;
     busy.clear();
-    for (const std::int32_t i : scanned) {
-        const std::int32_t b = ix.CellY(ix.py[static_cast<std::size_t>(i)]) / kBlock * blockCols +
-                               ix.CellX(ix.px[static_cast<std::size_t>(i)]) / kBlock;
-        if (busy.empty() || busy.back() != b) busy.push_back(b);
-    }
-    std::sort(busy.begin(), busy.end());
-    busy.erase(std::unique(busy.begin(), busy.end()), busy.end());
+    for (std::size_t b = 0; b < held.size(); ++b)
+        if (held[b] != 0) busy.push_back(static_cast<std::int32_t>(b));
 
     const auto m = static_cast<std::int64_t>(scanned.size());
     static thread_local BondHints cachedHints;
