@@ -508,9 +508,25 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
                 }
             sc.reach.Resize(0);
             if (A > 0) BuildUnion(ix, sc, A, gx0, gx1, gy0, gy1);
-            for (const std::int32_t i : group)
-                if (same(i)) ScanGeometry(ix, sc, hints, marks, list[i], i);
-            group.erase(std::remove_if(group.begin(), group.end(), same), group.end());
+            // The agents' own memory is touched once a tick and would stall each pass: it is
+            // fetched two agents ahead, their lists' storage one ahead.
+            const auto members = std::stable_partition(group.begin(), group.end(), same);
+            const std::ptrdiff_t size = members - group.begin();
+            for (std::ptrdiff_t k = 0; k < size; ++k) {
+                if (k + 2 < size) {
+                    const auto* next = reinterpret_cast<const char*>(&list[group[static_cast<std::size_t>(k + 2)]]);
+                    for (std::size_t line = 0; line < sizeof(TAgent); line += 64) __builtin_prefetch(next + line, 1);
+                }
+                if (k + 1 < size) {
+                    const TAgent& next = list[group[static_cast<std::size_t>(k + 1)]];
+                    __builtin_prefetch(next.Neighbors.data(), 1);
+                    __builtin_prefetch(next.Pairs.data(), 1);
+                    __builtin_prefetch(next.Links.data(), 1);
+                }
+                const std::int32_t i = group[static_cast<std::size_t>(k)];
+                ScanGeometry(ix, sc, hints, marks, list[i], i);
+            }
+            group.erase(group.begin(), members);
         }
     };
     const auto blocks = static_cast<std::int64_t>(busy.size());
