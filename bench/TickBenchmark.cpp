@@ -30,7 +30,7 @@ std::unique_ptr<ui::HeadlessWindow> DefaultWorld(std::int32_t n)
 }
 
 // The reference tick takes the plain path throughout: the list-order scan, the field drawn
-// cell by cell and the bond lines drawn one by one.
+// cell by cell, the bond lines drawn one by one and each agent shape by shape.
 void Tick(benchmark::State& state, bool plain)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
@@ -38,6 +38,7 @@ void Tick(benchmark::State& state, bool plain)
     w->Plate().UseListOrderScan = plain;
     w->Plate().UsePlainFieldDrawing = plain;
     w->Plate().UsePlainBondLines = plain;
+    w->Plate().UsePlainAgentDrawing = plain;
     for (auto _ : state) w->Idle(1);
     std::int64_t entries = 0;
     for (std::int32_t i = 0; i < w->Plate().Agents->Count(); ++i)
@@ -56,6 +57,7 @@ void Frame(benchmark::State& state, bool plain)
     auto& p = w->Plate();
     p.UsePlainFieldDrawing = plain;
     p.UsePlainBondLines = plain;
+    p.UsePlainAgentDrawing = plain;
     auto& canvas = p.BackBuffer->Canvas();
     for (auto _ : state) {
         p.DrawField(canvas);

@@ -200,6 +200,36 @@ TEST(Canvas, ALineCoversTheSamePixelsInBothDirections)
     }
 }
 
+TEST(Canvas, EllipseBatchEqualsDrawingEachEllipse)
+{
+    std::mt19937 rng(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (const int count : {1, 300, 5000}) { // large batches are drawn in bands
+        std::vector<rtl::TEllipseOp> ops;
+        for (int i = 0; i < count; ++i) {
+            const int x = pick(-30, 150), y = pick(-30, 110), rx = pick(0, i % 50 == 0 ? 90 : 6), ry = pick(0, 6);
+            const bool ring = pick(0, 3) == 0; // a dotted range ring over a clear brush, or a filled disc
+            ops.push_back({x - rx, y - (ring ? rx : ry), x + rx, y + (ring ? rx : ry), static_cast<rtl::TColor>(pick(0, 5) * 0x203040),
+                           ring ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid, static_cast<rtl::TColor>(pick(0, 5) * 0x102030),
+                           ring && pick(0, 1) == 0 ? rtl::TBrushStyle::Clear : rtl::TBrushStyle::Solid});
+        }
+        ui::SoftBitmap each(120, 80), batch(120, 80);
+        for (const auto& op : ops) {
+            each.Canvas().SetPenColor(op.Pen);
+            each.Canvas().SetPenStyle(op.PenStyle);
+            each.Canvas().SetBrushColor(op.Brush);
+            each.Canvas().SetBrushStyle(op.BrushStyle);
+            each.Canvas().Ellipse(op.X1, op.Y1, op.X2, op.Y2);
+        }
+        batch.Canvas().DrawEllipses(ops);
+        ASSERT_EQ(each.Pixels(), batch.Pixels()) << count << " ellipses";
+        EXPECT_EQ(each.Canvas().PenColor(), batch.Canvas().PenColor());
+        EXPECT_EQ(each.Canvas().PenStyle(), batch.Canvas().PenStyle());
+        EXPECT_EQ(each.Canvas().BrushColor(), batch.Canvas().BrushColor());
+        EXPECT_EQ(each.Canvas().BrushStyle(), batch.Canvas().BrushStyle());
+    }
+}
+
 TEST(Canvas, LineBatchEqualsDrawingEachLine)
 {
     std::mt19937 rng(7);

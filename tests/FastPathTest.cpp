@@ -21,6 +21,7 @@ struct Pair {
         reference.plate().UseListOrderScan = true;
         reference.plate().UsePlainFieldDrawing = true;
         reference.plate().UsePlainBondLines = true;
+        reference.plate().UsePlainAgentDrawing = true;
     }
 
     template <class F>

@@ -16,13 +16,20 @@ rtl::TColor KindColor(std::int32_t Kind)
 
 void TAgent::Draw(rtl::TCanvas& Canvas)
 {
-    Color = KindColor(Kind);
+    const rtl::TEllipseOp disc = DiscOp();
     TBaseShape::Draw(Canvas);
-    Canvas.SetPenColor(rtl::clr::Green);
-    Canvas.SetPenStyle(rtl::TPenStyle::Solid);
+    Canvas.SetPenColor(disc.Pen);
+    Canvas.SetPenStyle(disc.PenStyle);
+    Canvas.Ellipse(disc.X1, disc.Y1, disc.X2, disc.Y2);
+}
+
+rtl::TEllipseOp TAgent::DiscOp()
+{
+    Color = KindColor(Kind);
     // An agent can stand at the very edge of the 32-bit range (created where the pointer was).
-    Canvas.Ellipse(rtl::Clamp32(std::int64_t{X} - Radius), rtl::Clamp32(std::int64_t{Y} - Radius),
-                   rtl::Clamp32(std::int64_t{X} + Radius), rtl::Clamp32(std::int64_t{Y} + Radius));
+    return {rtl::Clamp32(std::int64_t{X} - Radius), rtl::Clamp32(std::int64_t{Y} - Radius),
+            rtl::Clamp32(std::int64_t{X} + Radius), rtl::Clamp32(std::int64_t{Y} + Radius),
+            rtl::clr::Green, rtl::TPenStyle::Solid, Color, rtl::TBrushStyle::Solid};
 }
 
 } // namespace agenten

@@ -13,6 +13,8 @@ class TAgent : public TBaseShape {
 public:
     // Colour from Kind, then a disc filled in it and outlined in green.
     void Draw(rtl::TCanvas& Canvas) override;
+    // The same disc as one ellipse of a batch (also sets Color).
+    rtl::TEllipseOp DiscOp();
 };
 
 } // namespace agenten

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include "TMovePlate.h"
 #include "rtl/Round.h"
@@ -11,23 +12,43 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
     const bool showRed = CB_showRed.Checked();
     const bool showBlau = CB_showBlau.Checked();
     const bool showGelb = CB_showGelb.Checked();
+    const auto ringColour = [&](const agenten::TAgent& a) -> std::optional<rtl::TColor> {
+        if (a.Kind == agenten::KindRed && showRed) return rtl::clr::Maroon;
+        if (a.Kind == agenten::KindBlue && showBlau) return rtl::clr::Navy;
+        if (a.Kind == agenten::KindYellow && showGelb) return rtl::clr::Olive;
+        return std::nullopt;
+    };
+    if (UsePlainAgentDrawing) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            agenten::TAgent& a = (*Agents)[i];
+            a.SetBondCount(0);
+            a.Draw(Canvas);
+            if (const auto ring = ringColour(a)) {
+                Canvas.SetPenColor(*ring);
+                DrawRanges(Canvas, a);
+            }
+        }
+        return;
+    }
+    // The same ellipses as one batch, which the canvas may draw in parallel.
+    std::vector<rtl::TEllipseOp>& ops = DiscOps_;
+    ops.clear();
     for (std::int32_t i = 0; i < n; ++i) {
         agenten::TAgent& a = (*Agents)[i];
         a.SetBondCount(0);
-        a.Draw(Canvas);
-        if (a.Kind == agenten::KindRed && showRed) {
-            Canvas.SetPenColor(rtl::clr::Maroon);
-            DrawRanges(Canvas, a);
-        }
-        if (a.Kind == agenten::KindBlue && showBlau) {
-            Canvas.SetPenColor(rtl::clr::Navy);
-            DrawRanges(Canvas, a);
-        }
-        if (a.Kind == agenten::KindYellow && showGelb) {
-            Canvas.SetPenColor(rtl::clr::Olive);
-            DrawRanges(Canvas, a);
-        }
+        ops.push_back(a.DiscOp());
+        if (const auto ring = ringColour(a))
+            for (std::int64_t k = 0; k <= 1; ++k) ops.push_back(RangeOp(a, k, *ring));
     }
+    if (n > 0) Canvas.SetPenWidth(1);
+    Canvas.DrawEllipses(ops);
+}
+
+rtl::TEllipseOp TMovePlate::RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen)
+{
+    const std::int64_t inset = ring * Agent.RepelDist - Agent.AttachDist;
+    return {rtl::Clamp32(Agent.X + inset), rtl::Clamp32(Agent.Y + inset), rtl::Clamp32(Agent.X - inset),
+            rtl::Clamp32(Agent.Y - inset), pen, rtl::TPenStyle::Dot, Agent.Color, rtl::TBrushStyle::Clear};
 }
 
 void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent)
@@ -35,9 +56,8 @@ void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent)
     Canvas.SetBrushStyle(rtl::TBrushStyle::Clear);
     Canvas.SetPenStyle(rtl::TPenStyle::Dot);
     for (std::int64_t i = 0; i <= 1; ++i) {
-        const std::int64_t inset = i * Agent.RepelDist - Agent.AttachDist;
-        Canvas.Ellipse(rtl::Clamp32(Agent.X + inset), rtl::Clamp32(Agent.Y + inset), rtl::Clamp32(Agent.X - inset),
-                       rtl::Clamp32(Agent.Y - inset));
+        const rtl::TEllipseOp e = RangeOp(Agent, i, Canvas.PenColor());
+        Canvas.Ellipse(e.X1, e.Y1, e.X2, e.Y2);
     }
 }
 

@@ -68,6 +68,8 @@ public:
     void DrawBondLines();
     void DrawAgents(rtl::TCanvas& Canvas);
     void DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent);
+    // Range ring 0 (attachment distance) or 1 (that less the repel distance) as an ellipse.
+    static rtl::TEllipseOp RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen);
     void CreateCells(rtl::TCanvas& Canvas);
 
     // The list-order scan and the cell-by-cell field drawing instead of their fast
@@ -78,6 +80,8 @@ public:
     bool UsePlainFieldDrawing = false;
     // Every bond line drawn in full (also the first of two pair lines over the same pixels).
     bool UsePlainBondLines = false;
+    // Each agent drawn shape by shape rather than as one batch of ellipses.
+    bool UsePlainAgentDrawing = false;
 
     // World state.
     std::unique_ptr<agenten::TAgentList> Agents;
@@ -144,6 +148,7 @@ private:
         std::vector<rtl::TLineOp> Ops; // own cache line: each worker appends to its own
     };
     std::vector<TLineBatch> LineBatches_;
+    std::vector<rtl::TEllipseOp> DiscOps_; // the agents' discs and rings of a frame
 };
 
 // Colour a cell shows for a field value: blue for negative, yellow for positive.

@@ -30,6 +30,15 @@ struct TLineOp {
     TPenStyle Style;
 };
 
+// One ellipse of a batch: pen and brush, then Ellipse(X1, Y1, X2, Y2).
+struct TEllipseOp {
+    std::int32_t X1, Y1, X2, Y2;
+    TColor Pen;
+    TPenStyle PenStyle;
+    TColor Brush;
+    TBrushStyle BrushStyle;
+};
+
 // A drawing surface with a pen and a brush. Settings stay as set until set again;
 // no drawing operation restores them.
 class TCanvas {
@@ -66,6 +75,18 @@ public:
             SetPenStyle(l.Style);
             MoveTo(l.X0, l.Y0);
             LineTo(l.X1, l.Y1);
+        }
+    }
+    // The ellipses in order, each as setting its pen and brush and Ellipse would draw it;
+    // the same pixels and the same settings afterwards. A canvas may draw them faster.
+    virtual void DrawEllipses(std::span<const TEllipseOp> ellipses)
+    {
+        for (const TEllipseOp& e : ellipses) {
+            SetPenColor(e.Pen);
+            SetPenStyle(e.PenStyle);
+            SetBrushColor(e.Brush);
+            SetBrushStyle(e.BrushStyle);
+            Ellipse(e.X1, e.Y1, e.X2, e.Y2);
         }
     }
     // Plain copy of a w x h block of `source` at (sx, sy) to (dx, dy) here.

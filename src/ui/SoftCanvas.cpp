@@ -40,7 +40,7 @@ constexpr i64 kSmallSide = i64{1} << 15;
 constexpr i64 kCachedRows = 4096;
 
 // The pixel rows of an ellipse inscribed in the box [l, l+w) x [t, t+h).
-struct EllipseRows {
+struct EllipseBox {
     i64 l, t, w, h;
     const std::vector<std::int32_t>* rowStart = nullptr; // kmin per row, or -1 for an empty row
 
@@ -113,22 +113,22 @@ void SoftCanvas::SetBrushColor(rtl::TColor color)
     BrushStyle_ = rtl::TBrushStyle::Solid;
 }
 
-void SoftCanvas::PenPixel(std::uint32_t* p, std::int64_t phase) const
+void SoftCanvas::PenPixel(const Paint& paint, std::uint32_t* p, std::int64_t phase)
 {
-    if (PenStyle_ == rtl::TPenStyle::Solid || ((phase % 6) + 6) % 6 < 3)
-        *p = PenPixel_;
-    else if (BrushStyle_ == rtl::TBrushStyle::Solid)
-        *p = BrushPixel_;
+    if (paint.penStyle == rtl::TPenStyle::Solid || ((phase % 6) + 6) % 6 < 3)
+        *p = paint.pen;
+    else if (paint.brushStyle == rtl::TBrushStyle::Solid)
+        *p = paint.brush;
 }
 
-void SoftCanvas::PenRun(std::uint32_t* row, std::int64_t xa, std::int64_t xb, std::int64_t phaseOrigin) const
+void SoftCanvas::PenRun(const Paint& paint, std::uint32_t* row, std::int64_t xa, std::int64_t xb, std::int64_t phaseOrigin)
 {
     if (xa > xb) return;
-    if (PenStyle_ == rtl::TPenStyle::Solid) {
-        std::fill(row + xa, row + xb + 1, PenPixel_);
+    if (paint.penStyle == rtl::TPenStyle::Solid) {
+        std::fill(row + xa, row + xb + 1, paint.pen);
         return;
     }
-    for (i64 x = xa; x <= xb; ++x) PenPixel(row + x, x - phaseOrigin);
+    for (i64 x = xa; x <= xb; ++x) PenPixel(paint, row + x, x - phaseOrigin);
 }
 
 void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
@@ -142,6 +142,7 @@ void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
         Changed();
         return;
     }
+    const Paint paint = CurrentPaint();
     const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
     const bool uniform = solidBrush && PenPixel_ == BrushPixel_;
     for (i64 y = ct; y <= cb; ++y) {
@@ -149,10 +150,10 @@ void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
         if (uniform) {
             std::fill(row + cl, row + cr + 1, BrushPixel_);
         } else if (y == t || y == b) {
-            PenRun(row, cl, cr, l);
+            PenRun(paint, row, cl, cr, l);
         } else {
-            if (l == cl) PenPixel(row + l, y - t);
-            if (r == cr && r != l) PenPixel(row + r, y - t);
+            if (l == cl) PenPixel(paint, row + l, y - t);
+            if (r == cr && r != l) PenPixel(paint, row + r, y - t);
             if (solidBrush) {
                 const i64 fa = std::max(l + 1, cl), fb = std::min(r - 1, cr);
                 if (fa <= fb) std::fill(row + fa, row + fb + 1, BrushPixel_);
@@ -164,31 +165,36 @@ void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
 
 void SoftCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
 {
+    EllipseRows(x1, y1, x2, y2, CurrentPaint(), 0, Bitmap_.Height(), SpanCache_);
+    Changed();
+}
+
+void SoftCanvas::EllipseRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, const Paint& paint,
+                             std::int64_t band0, std::int64_t band1, SpanCache& cache)
+{
     const i64 l = std::min(x1, x2), t = std::min(y1, y2);
-    EllipseRows e{l, t, i64{std::max(x1, x2)} - l, i64{std::max(y1, y2)} - t};
-    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
-    if (e.w == 0 || e.h == 0) {
-        Changed();
-        return;
-    }
+    EllipseBox e{l, t, i64{std::max(x1, x2)} - l, i64{std::max(y1, y2)} - t};
+    const i64 W = Bitmap_.Width();
+    if (e.w == 0 || e.h == 0) return;
+    const i64 yStart = std::max<i64>(t, band0);
+    const i64 yEnd = std::min(t + e.h - 1, band1 - 1);
+    if (yStart > yEnd) return;
     // The rows of a box depend on its size only; the program draws few sizes over and over.
     if (e.h <= kCachedRows && e.w < kSmallSide) {
-        if (SpanCacheW_ != e.w || SpanCacheH_ != e.h) {
-            SpanCache_.resize(static_cast<std::size_t>(e.h));
-            const EllipseRows at0{0, 0, e.w, e.h};
+        if (cache.w != e.w || cache.h != e.h) {
+            cache.rowStart.resize(static_cast<std::size_t>(e.h));
+            const EllipseBox at0{0, 0, e.w, e.h};
             for (i64 r = 0; r < e.h; ++r) {
                 i64 L0, R0;
-                SpanCache_[static_cast<std::size_t>(r)] = at0.Span(r, L0, R0) ? static_cast<std::int32_t>(L0) : -1;
+                cache.rowStart[static_cast<std::size_t>(r)] = at0.Span(r, L0, R0) ? static_cast<std::int32_t>(L0) : -1;
             }
-            SpanCacheW_ = e.w;
-            SpanCacheH_ = e.h;
+            cache.w = e.w;
+            cache.h = e.h;
         }
-        e.rowStart = &SpanCache_;
+        e.rowStart = &cache.rowStart;
     }
-    const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
-    const bool uniform = solidBrush && PenPixel_ == BrushPixel_;
-    const i64 yEnd = std::min(t + e.h - 1, H - 1);
-    const i64 yStart = std::max<i64>(t, 0);
+    const bool solidBrush = paint.brushStyle == rtl::TBrushStyle::Solid;
+    const bool uniform = solidBrush && paint.pen == paint.brush;
     // Spans of the rows above, at and below y, slid down one row per step.
     i64 La = 0, Ra = 0, L = 0, R = 0, Lb = 0, Rb = 0;
     bool hasA = e.Span(yStart - 1, La, Ra), has = e.Span(yStart, L, R), hasB = false;
@@ -207,7 +213,7 @@ void SoftCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std:
         if (cl > cr) continue;
         std::uint32_t* row = Bitmap_.Row(static_cast<std::int32_t>(y));
         if (uniform) {
-            std::fill(row + cl, row + cr + 1, BrushPixel_);
+            std::fill(row + cl, row + cr + 1, paint.brush);
             continue;
         }
         // Interior: covered with all four neighbours covered.
@@ -219,11 +225,11 @@ void SoftCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std:
         auto outline = [&](i64 xa, i64 xb) {
             xa = std::max<i64>(xa, 0);
             xb = std::min(xb, W - 1);
-            if (PenStyle_ == rtl::TPenStyle::Solid) {
-                if (xa <= xb) std::fill(row + xa, row + xb + 1, PenPixel_);
+            if (paint.penStyle == rtl::TPenStyle::Solid) {
+                if (xa <= xb) std::fill(row + xa, row + xb + 1, paint.pen);
                 return;
             }
-            for (i64 x = xa; x <= xb; ++x) PenPixel(row + x, e.Flat(x, y) ? x - l : y - t);
+            for (i64 x = xa; x <= xb; ++x) PenPixel(paint, row + x, e.Flat(x, y) ? x - l : y - t);
         };
         if (ia > ib) {
             outline(L, R);
@@ -233,9 +239,44 @@ void SoftCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std:
         outline(ib + 1, R);
         if (solidBrush) {
             const i64 fa = std::max<i64>(ia, 0), fb = std::min(ib, W - 1);
-            if (fa <= fb) std::fill(row + fa, row + fb + 1, BrushPixel_);
+            if (fa <= fb) std::fill(row + fa, row + fb + 1, paint.brush);
         }
     }
+}
+
+void SoftCanvas::DrawEllipses(std::span<const rtl::TEllipseOp> ellipses)
+{
+    if (ellipses.empty()) return;
+    const i64 H = Bitmap_.Height();
+    // As with lines: every worker draws every ellipse in order into its own band of rows.
+    const bool parallel = ellipses.size() >= 2048 && H >= 64;
+    int workers = 1;
+#ifdef _OPENMP
+    if (parallel) workers = std::max(1, omp_get_max_threads());
+#endif
+    if (BandCaches_.size() < static_cast<std::size_t>(workers)) BandCaches_.resize(static_cast<std::size_t>(workers));
+#pragma omp parallel num_threads(workers) if (parallel)
+    {
+        i64 band0 = 0, band1 = H;
+        std::size_t t = 0;
+#ifdef _OPENMP
+        const i64 threads = omp_get_num_threads();
+        t = static_cast<std::size_t>(omp_get_thread_num());
+        band0 = H * static_cast<i64>(t) / threads;
+        band1 = H * static_cast<i64>(t + 1) / threads;
+#endif
+        SpanCache& cache = parallel ? BandCaches_[t] : SpanCache_;
+        for (const rtl::TEllipseOp& op : ellipses) {
+            if (std::min(op.Y1, op.Y2) >= band1 || std::max(op.Y1, op.Y2) <= band0) continue;
+            const Paint paint{ToPixel(op.Pen), ToPixel(op.Brush), op.PenStyle, op.BrushStyle};
+            EllipseRows(op.X1, op.Y1, op.X2, op.Y2, paint, band0, band1, cache);
+        }
+    }
+    const rtl::TEllipseOp& last = ellipses.back();
+    SetPenColor(last.Pen);
+    PenStyle_ = last.PenStyle;
+    SetBrushColor(last.Brush);
+    BrushStyle_ = last.BrushStyle;
     Changed();
 }
 

@@ -45,6 +45,7 @@ public:
     void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const rtl::TCanvas& source,
                   std::int32_t sx, std::int32_t sy) override;
     void DrawLines(std::span<const rtl::TLineOp> lines) override;
+    void DrawEllipses(std::span<const rtl::TEllipseOp> ellipses) override;
 
     SoftBitmap& Bitmap() const { return Bitmap_; }
     std::int32_t PenX() const { return PenX_; }
@@ -56,9 +57,24 @@ private:
     // A line's pixels in rows band0 .. band1 - 1: pen colour, or in a dotted pen's gaps the
     // brush colour or nothing.
     void DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::int64_t band1);
+    // Pen and brush as pixel values.
+    struct Paint {
+        std::uint32_t pen, brush;
+        rtl::TPenStyle penStyle;
+        rtl::TBrushStyle brushStyle;
+    };
+    Paint CurrentPaint() const { return {PenPixel_, BrushPixel_, PenStyle_, BrushStyle_}; }
+    // Row starts of the last ellipse size drawn.
+    struct SpanCache {
+        std::vector<std::int32_t> rowStart;
+        std::int64_t w = -1, h = -1;
+    };
+    // An ellipse's pixels in rows band0 .. band1 - 1.
+    void EllipseRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, const Paint& paint,
+                     std::int64_t band0, std::int64_t band1, SpanCache& cache);
     // One outline pixel: pen colour, or in a dotted pen's gap the brush colour or nothing.
-    void PenPixel(std::uint32_t* p, std::int64_t phase) const;
-    void PenRun(std::uint32_t* row, std::int64_t xa, std::int64_t xb, std::int64_t phaseOrigin) const;
+    static void PenPixel(const Paint& paint, std::uint32_t* p, std::int64_t phase);
+    static void PenRun(const Paint& paint, std::uint32_t* row, std::int64_t xa, std::int64_t xb, std::int64_t phaseOrigin);
     void Changed() const
     {
         if (OnChange) OnChange();
@@ -74,9 +90,8 @@ private:
     rtl::TBrushStyle BrushStyle_ = rtl::TBrushStyle::Solid;
     std::int32_t PenX_ = 0;
     std::int32_t PenY_ = 0;
-    // Row starts of the last ellipse size drawn.
-    std::vector<std::int32_t> SpanCache_;
-    std::int64_t SpanCacheW_ = -1, SpanCacheH_ = -1;
+    SpanCache SpanCache_;
+    std::vector<SpanCache> BandCaches_; // one per worker of DrawEllipses
     // One per worker of DrawLines, kept for their storage.
     std::vector<SolidTiles> Tiles_;
 };
