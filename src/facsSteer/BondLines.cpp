@@ -81,6 +81,27 @@ void TMovePlate::AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, s
     }
 }
 
+template <class Style>
+void TMovePlate::AppendBondLineRange(std::int32_t begin, std::int32_t end, const Style& linkStyle,
+                                     std::vector<rtl::TLineOp>& ops) const
+{
+    // Each agent's memory and its lists are read once a frame: fetched ahead, they do not
+    // stall the gathering (agents two ahead, lists one ahead).
+    for (std::int32_t i = begin; i < end; ++i) {
+        if (i + 2 < end) {
+            const auto* next = reinterpret_cast<const char*>(&(*Agents)[i + 2]);
+            for (std::size_t line = 0; line < sizeof(agenten::TAgent); line += 64) __builtin_prefetch(next + line);
+        }
+        if (i + 1 < end) {
+            const agenten::TAgent& next = (*Agents)[i + 1];
+            __builtin_prefetch(next.Pairs.data());
+            __builtin_prefetch(next.Pairs.data() + 16);
+            __builtin_prefetch(next.Links.data());
+        }
+        AppendBondLines(i, linkStyle(i), ops);
+    }
+}
+
 void TMovePlate::GatherFacts(std::int32_t begin, std::int32_t end)
 {
     for (std::int32_t i = begin; i < end; ++i) {
@@ -130,7 +151,7 @@ void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
         GatherFacts(0, n);
         std::vector<rtl::TLineOp>& ops = LineBatches_.front().Ops;
         ops.clear();
-        for (std::int32_t i = 0; i <= last; ++i) AppendBondLines(i, linkStyle(i), ops);
+        AppendBondLineRange(0, last + 1, linkStyle, ops);
         Canvas.DrawLines(ops);
     } else {
 #pragma omp parallel for num_threads(threads) schedule(static)
@@ -150,7 +171,7 @@ void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
             const std::int64_t span = roundEnd - round;
             const auto begin = static_cast<std::int32_t>(round + span * t / count);
             const auto end = static_cast<std::int32_t>(round + span * (t + 1) / count);
-            for (std::int32_t i = begin; i < end; ++i) AppendBondLines(i, linkStyle(i), ops);
+            AppendBondLineRange(begin, end, linkStyle, ops);
         }
         for (const TLineBatch& batch : LineBatches_) Canvas.DrawLines(batch.Ops);
     }

@@ -130,6 +130,9 @@ private:
     bool Created_ = false;
     void DrawBondLineBatches(rtl::TCanvas& Canvas);
     void AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const;
+    template <class Style>
+    void AppendBondLineRange(std::int32_t begin, std::int32_t end, const Style& linkStyle,
+                             std::vector<rtl::TLineOp>& ops) const;
     bool DrawsPairLineBack(std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
                            const std::array<std::int32_t, 2>& pa) const;
     void GatherFacts(std::int32_t begin, std::int32_t end);
