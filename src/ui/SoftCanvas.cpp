@@ -367,11 +367,12 @@ struct LineSteps {
     i64 X(i64 i, i64 qi) const { return xMajor ? a0 + sa * i : b0 + sb * qi; }
     i64 Y(i64 i, i64 qi) const { return xMajor ? b0 + sb * qi : a0 + sa * i; }
 
-    // Exact q(i) by a multiply with a rounded-up reciprocal of 2A, valid for the lines
-    // that lie inside a bitmap of at most 1024 pixels a side (numerators below 2^21).
+    // Exact q(i) by a multiply with a rounded-up reciprocal of 2A, for lines up to 1024
+    // steps long: for every step i < A the numerator 2iB + c stays below 2^21, where the
+    // multiply's error stays below 1 / 2A.
     bool Reciprocal(std::uint64_t& r) const
     {
-        if (!inBitmap || A > 1024) return false;
+        if (A > 1024) return false;
         r = Reciprocals()[static_cast<std::size_t>(A)];
         return true;
     }
@@ -390,11 +391,12 @@ void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::i
     const bool dotted = op.Style == rtl::TPenStyle::Dot;
     std::uint64_t r = 0;
     if (!dotted && l.Reciprocal(r)) {
-        // Free of the step-to-step dependence of the error term.
-        std::uint32_t* const origin = pixels + l.Y(0, 0) * W + l.X(0, 0);
+        // Free of the step-to-step dependence of the error term. The first step may lie
+        // outside the bitmap (clipped off); the visible ones do not.
+        const i64 origin = l.Y(0, 0) * W + l.X(0, 0);
         std::uint64_t num = static_cast<std::uint64_t>(2 * l.lo * l.B + l.c);
         for (i64 i = l.lo; i <= l.hi; ++i) {
-            origin[i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = pen;
+            pixels[origin + i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = pen;
             num += static_cast<std::uint64_t>(2 * l.B);
         }
         return;
