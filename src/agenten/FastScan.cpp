@@ -568,7 +568,15 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     }
     std::vector<std::uint8_t>& ranPass = rs.ranPass;
     ranPass.assign(static_cast<std::size_t>(n), 0);
-    for (const std::int32_t s : scanned) {
+    for (std::size_t k = 0; k < scanned.size(); ++k) {
+        // The pass is short: the agents' memory is fetched four agents ahead, their
+        // candidates' storage two ahead.
+        if (k + 4 < scanned.size()) {
+            const auto* ahead = reinterpret_cast<const char*>(&list[scanned[k + 4]]);
+            for (std::size_t line = 0; line < sizeof(TAgent); line += 64) __builtin_prefetch(ahead + line, 1);
+        }
+        if (k + 2 < scanned.size()) __builtin_prefetch(list[scanned[k + 2]].Links.data(), 1);
+        const std::int32_t s = scanned[k];
         TAgent& S = list[s];
         if (S.AttachDist > S.NearestDist) {
             ranPass[static_cast<std::size_t>(s)] = 1;
