@@ -53,7 +53,7 @@ void Populate(World& w, std::uint32_t seed, bool crowded)
         if (where == 2) a.X = Pick(rng, -3000000, 3000000);     // far off the plate
         if (where == 3) a.X = a.Y = 0;                          // stacked on one point
         if (crowded && where < 8) a = {a.Kind, 300 + Pick(rng, -6, 6), 200 + Pick(rng, -6, 6)};
-        a.AttachDist = Pick(rng, 0, 9) == 0 ? Pick(rng, 1, 4) : Pick(rng, 5, 200);
+        a.AttachDist = Pick(rng, 0, 9) == 0 ? Pick(rng, 0, 4) : Pick(rng, 5, 200);
         a.RepelDist = Pick(rng, 1, 30);
         a.MaxBonds = Pick(rng, 1, 10);
         a.VX = Pick(rng, -3, 3) * 0.5;

@@ -32,6 +32,28 @@ constexpr std::int32_t kFar = 1000;       // a distance at or beyond this never 
 constexpr std::int32_t kLinearBelow = 96; // nearest-below queries over fewer agents scan them directly
 constexpr std::int64_t kParallelFrom = 1500; // smaller populations scan faster on one thread
 
+// Agents [0, count) filed in cells holding about two of them each (ascending within a
+// cell), for nearest-agent searches below a bound of at least count / 2: such a search
+// ends within a few rings, however few agents lie below the bound.
+struct PrefixGrid {
+    std::int32_t count = 0, cell = kCell;
+    std::int32_t x0 = 0, y0 = 0, cols = 0, rows = 0;
+    std::vector<std::int32_t> cellStart, order;
+
+    std::int32_t CellX(std::int64_t x) const
+    {
+        const std::int64_t c = (x - x0) >= 0 ? (x - x0) / cell : -1;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, cols - 1));
+    }
+    std::int32_t CellY(std::int64_t y) const
+    {
+        const std::int64_t c = (y - y0) >= 0 ? (y - y0) / cell : -1;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, rows - 1));
+    }
+};
+
+constexpr int kFirstPrefixLevel = 6; // bounds from 2^6 up; below kLinearBelow none is used
+
 struct Index {
     std::int32_t n = 0;
     std::int32_t x0 = 0, y0 = 0, cols = 0, rows = 0;
@@ -41,6 +63,8 @@ struct Index {
     std::vector<std::int32_t> nearX, nearY;
     std::vector<std::uint8_t> scanned;
     std::vector<std::int32_t> busyBlocks;
+    // Level k holds agents [0, min(n, 2^(k + 1))) for bounds in [2^k, 2^(k + 1)).
+    std::vector<PrefixGrid> prefix;
     bool vectorPass = false; // every held position small enough for the vector pass
     std::vector<std::int8_t> kind;
     std::int8_t lowestKind = 0;
@@ -143,6 +167,31 @@ void Build(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& s
     std::vector<std::int32_t> fill(ix.cellStart.begin(), ix.cellStart.end() - 1);
     for (std::int32_t i = 0; i < n; ++i) ix.order[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(i)])]++)] = i;
 
+    const int levels = n > 0 ? std::bit_width(static_cast<std::uint32_t>(n)) - kFirstPrefixLevel : 0;
+    ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
+    for (int level = 0; level < levels; ++level) {
+        PrefixGrid& g = ix.prefix[static_cast<std::size_t>(level)];
+        g.count = static_cast<std::int32_t>(std::min<std::int64_t>(n, std::int64_t{2} << (level + kFirstPrefixLevel)));
+        const double area = static_cast<double>(gridCols) * 10.0 * static_cast<double>(gridRows) * 10.0;
+        g.cell = static_cast<std::int32_t>(std::clamp(std::sqrt(2.0 * area / g.count), double{kCell}, 512.0));
+        g.x0 = -g.cell;
+        g.y0 = -g.cell;
+        g.cols = (gridCols * 10 + 2 * g.cell) / g.cell + 1;
+        g.rows = (gridRows * 10 + 2 * g.cell) / g.cell + 1;
+        const auto gridCells = static_cast<std::size_t>(g.cols) * static_cast<std::size_t>(g.rows);
+        g.cellStart.assign(gridCells + 1, 0);
+        for (std::int32_t i = 0; i < g.count; ++i) {
+            const std::int32_t c = g.CellY(ix.py[static_cast<std::size_t>(i)]) * g.cols + g.CellX(ix.px[static_cast<std::size_t>(i)]);
+            cellOf[static_cast<std::size_t>(i)] = c;
+            ++g.cellStart[static_cast<std::size_t>(c) + 1];
+        }
+        for (std::size_t c = 0; c < gridCells; ++c) g.cellStart[c + 1] += g.cellStart[c];
+        g.order.resize(static_cast<std::size_t>(g.count));
+        fill.assign(g.cellStart.begin(), g.cellStart.end() - 1);
+        for (std::int32_t i = 0; i < g.count; ++i)
+            g.order[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(i)])]++)] = i;
+    }
+
     const std::int64_t maxT = Threshold(maxAttach);
     if (static_cast<std::int64_t>(ix.rounded.size()) <= maxT) {
         ix.rounded.resize(static_cast<std::size_t>(maxT) + 1);
@@ -188,21 +237,22 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
             if (i != s) best.Offer(ix, s, i);
         return best;
     }
-    const std::int32_t cx = ix.CellX(ix.px[static_cast<std::size_t>(s)]);
-    const std::int32_t cy = ix.CellY(ix.py[static_cast<std::size_t>(s)]);
-    const std::int32_t maxRing = std::max({cx, cy, ix.cols - 1 - cx, ix.rows - 1 - cy});
+    const PrefixGrid& g = ix.prefix[static_cast<std::size_t>(std::bit_width(static_cast<std::uint32_t>(bound)) - 1 - kFirstPrefixLevel)];
+    const std::int32_t cx = g.CellX(ix.px[static_cast<std::size_t>(s)]);
+    const std::int32_t cy = g.CellY(ix.py[static_cast<std::size_t>(s)]);
+    const std::int32_t maxRing = std::max({cx, cy, g.cols - 1 - cx, g.rows - 1 - cy});
     auto visit = [&](std::int32_t x, std::int32_t y) {
-        if (x < 0 || y < 0 || x >= ix.cols || y >= ix.rows) return;
-        const std::size_t c = static_cast<std::size_t>(y) * static_cast<std::size_t>(ix.cols) + static_cast<std::size_t>(x);
-        for (std::int32_t k = ix.cellStart[c]; k < ix.cellStart[c + 1]; ++k) {
-            const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
+        if (x < 0 || y < 0 || x >= g.cols || y >= g.rows) return;
+        const std::size_t c = static_cast<std::size_t>(y) * static_cast<std::size_t>(g.cols) + static_cast<std::size_t>(x);
+        for (std::int32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
+            const std::int32_t i = g.order[static_cast<std::size_t>(k)];
             if (i >= bound) break;
             if (i != s) best.Offer(ix, s, i);
         }
     };
     for (std::int32_t ring = 0; ring <= maxRing; ++ring) {
-        // Every agent filed in ring r lies at least (r - 1) * kCell + 1 pixels away.
-        const std::int64_t lower = ring == 0 ? 0 : static_cast<std::int64_t>(ring - 1) * kCell + 1;
+        // Every agent filed in ring r lies at least (r - 1) * cell + 1 pixels away.
+        const std::int64_t lower = ring == 0 ? 0 : static_cast<std::int64_t>(ring - 1) * g.cell + 1;
         if (lower > best.dist || lower >= kFar) break;
         if (ring == 0) {
             visit(cx, cy);
