@@ -138,6 +138,25 @@ TEST(FastPath, ScalarPassMatchesTheListOrderScan)
     }
 }
 
+// Large enough for every stage to run on all workers: the scan, the bond lines, the discs.
+TEST(FastPath, LargeWorldMatchesOnAllWorkers)
+{
+    Pair p;
+    p.Both([](World& w) {
+        w.window.SetEdit("Edi_NrRed", "1300");
+        w.window.SetEdit("Edi_NrBlau", "2350");
+        w.window.SetEdit("Edi_NrGelb", "2350");
+        w.window.Click("Button_Create");
+        w.window.Click("ButtonCreateB");
+        w.window.Click("ButtonCreateY");
+    });
+    for (int tick = 0; tick < 4; ++tick) {
+        p.Both([](World& w) { w.window.Idle(); });
+        ExpectSame(p, 0, tick);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(FastPath, DefaultWorldMatchesOverManyTicks)
 {
     Pair p;

@@ -6,6 +6,13 @@
 
 namespace facsSteer {
 
+namespace {
+
+// Populations from which the agents' discs are gathered by all workers.
+constexpr std::int32_t kParallelDiscsFrom = 5000;
+
+} // namespace
+
 void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
 {
     const std::int32_t n = Agents->Count();
@@ -33,12 +40,23 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
     // The same ellipses as one batch, which the canvas may draw in parallel.
     std::vector<rtl::TEllipseOp>& ops = DiscOps_;
     ops.clear();
-    for (std::int32_t i = 0; i < n; ++i) {
-        agenten::TAgent& a = (*Agents)[i];
-        a.SetBondCount(0);
-        ops.push_back(a.DiscOp());
-        if (const auto ring = ringColour(a))
-            for (std::int64_t k = 0; k <= 1; ++k) ops.push_back(RangeOp(a, k, *ring));
+    if (!showRed && !showBlau && !showGelb && n >= kParallelDiscsFrom) {
+        // One disc an agent: each worker fills its own share.
+        ops.resize(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(static)
+        for (std::int32_t i = 0; i < n; ++i) {
+            agenten::TAgent& a = (*Agents)[i];
+            a.SetBondCount(0);
+            ops[static_cast<std::size_t>(i)] = a.DiscOp();
+        }
+    } else {
+        for (std::int32_t i = 0; i < n; ++i) {
+            agenten::TAgent& a = (*Agents)[i];
+            a.SetBondCount(0);
+            ops.push_back(a.DiscOp());
+            if (const auto ring = ringColour(a))
+                for (std::int64_t k = 0; k <= 1; ++k) ops.push_back(RangeOp(a, k, *ring));
+        }
     }
     if (n > 0) Canvas.SetPenWidth(1);
     Canvas.DrawEllipses(ops);
