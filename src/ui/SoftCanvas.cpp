@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <tuple>
 
 #include "SoftBitmap.h"
 #include "rtl/Int128.h"
@@ -439,17 +441,20 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
     if (parallel) workers = std::max(1, omp_get_max_threads());
 #endif
     if (Tiles_.size() < static_cast<std::size_t>(workers)) Tiles_.resize(static_cast<std::size_t>(workers));
+    LineBands_.Prepare(workers);
+    // Times count from before the workers start: one that starts late gets fewer rows.
+    const auto start = std::chrono::steady_clock::now();
 #pragma omp parallel num_threads(workers) if (parallel)
     {
         i64 band0 = 0, band1 = H;
-        std::size_t t = 0;
+        int t = 0;
 #ifdef _OPENMP
-        const i64 threads = omp_get_num_threads();
-        t = static_cast<std::size_t>(omp_get_thread_num());
-        band0 = H * static_cast<i64>(t) / threads;
-        band1 = H * static_cast<i64>(t + 1) / threads;
+        if (omp_get_num_threads() == workers) {
+            t = omp_get_thread_num();
+            std::tie(band0, band1) = LineBands_.Band(t, H);
+        }
 #endif
-        SolidTiles& tiles = Tiles_[t];
+        SolidTiles& tiles = Tiles_[static_cast<std::size_t>(t)];
         tiles.Begin(Bitmap_, band0, band1, parallel);
         for (const rtl::TLineOp& op : lines) {
             if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) continue;
@@ -458,7 +463,9 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
             DrawLineRows(op, band0, band1);
             tiles.Painted(op, pen);
         }
+        LineBands_.Report(t, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    if (parallel) LineBands_.Adjust();
     const rtl::TLineOp& last = lines.back();
     SetPenColor(last.Pen);
     PenStyle_ = last.Style;

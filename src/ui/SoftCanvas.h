@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "BandSplit.h"
 #include "SolidTiles.h"
 #include "rtl/Canvas.h"
 
@@ -94,6 +95,7 @@ private:
     std::vector<SpanCache> BandCaches_; // one per worker of DrawEllipses
     // One per worker of DrawLines, kept for their storage.
     std::vector<SolidTiles> Tiles_;
+    BandSplit LineBands_; // the workers' rows for lines, balanced over the batches
 };
 
 } // namespace ui
