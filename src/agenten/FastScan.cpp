@@ -19,6 +19,8 @@
 // attachment distance in index order, its nearest agent (first index among equals) and
 // its same-kind record: the last agent of its kind to become the running nearest, that
 // is the largest-index same-kind entry among the prefix minima of the distance sequence.
+// The agents of one block of cells and one attachment distance share the set of agents
+// that can lie in their range, in index order; one pass over it gives each agent's list.
 // The rule pass then runs the bonding rules in list order with the one shared generator,
 // exactly as the list-order scan does.
 namespace agenten {
