@@ -100,7 +100,9 @@ struct Scratch {
 // not read the lists. A red agent pairs with every red in its list whatever the others did,
 // so of its pairing only the random draws and the bond states it sets on others are left.
 struct BondHints {
-    std::vector<std::int32_t> jitters; // a red agent's draws before its first pair, in pairs of two
+    // Entries before an agent's first bond candidate: a red agent's jitters before its first
+    // pair; for the others, those before the first attach when the first candidate has room.
+    std::vector<std::int32_t> before;
     // By worker: set when a red agent's pass paired with the agent (bit 0), and that
     // agent comes later in the list (bit 1).
     std::vector<std::vector<std::uint8_t>> marks;
@@ -366,8 +368,8 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     S.Links.clear();
     S.Pairs.clear();
     (pairing ? S.Pairs : S.Links).assign(partners, partners + found);
+    hints.before[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
     if (pairing) {
-        hints.jitters[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
         std::uint8_t* const mark = marks.data();
         for (std::size_t k = 0; k < found; ++k) {
             const std::int32_t i = partners[k];
@@ -443,7 +445,7 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
     if (S.Kind == 0) {
         bonded = !S.Pairs.empty();
         if (bonded) {
-            before = static_cast<std::uint64_t>(hints.jitters[static_cast<std::size_t>(s)]);
+            before = static_cast<std::uint64_t>(hints.before[static_cast<std::size_t>(s)]);
             bondState = 2;
             S.VX = 0.0;
             S.VY = 0.0;
@@ -451,6 +453,7 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
     } else {
         // The candidates of the kind below, in list order: those with capacity left attach.
         std::size_t kept = 0;
+        const std::int32_t firstCandidate = S.Links.empty() ? -1 : S.Links.front();
         for (const std::int32_t n : S.Links) {
             const auto pn = static_cast<std::size_t>(n);
             if (rs.room[pn] > 0) {
@@ -461,7 +464,12 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
         S.Links.resize(kept);
         bonded = kept > 0;
         if (bonded) {
-            before = static_cast<std::uint64_t>(std::lower_bound(nb.begin() + 2, nb.end(), S.Links.front()) - (nb.begin() + 2));
+            // Where the first attach stands in the list: known when it is the first candidate,
+            // else after it.
+            const std::int32_t known = hints.before[static_cast<std::size_t>(s)];
+            before = S.Links.front() == firstCandidate
+                         ? static_cast<std::uint64_t>(known)
+                         : static_cast<std::uint64_t>(std::lower_bound(nb.begin() + 2 + known + 1, nb.end(), S.Links.front()) - (nb.begin() + 2));
             bondState = 1;
             const TAgent& B = list[hints.alignTo[static_cast<std::size_t>(s)]];
             S.VX = B.VX;
@@ -523,7 +531,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     const auto m = static_cast<std::int64_t>(scanned.size());
     static thread_local BondHints cachedHints;
     BondHints& hints = cachedHints; // the workers must see this thread's, not their own
-    hints.jitters.resize(static_cast<std::size_t>(n));
+    hints.before.resize(static_cast<std::size_t>(n));
     hints.repelFrom.resize(static_cast<std::size_t>(n));
     hints.alignTo.resize(static_cast<std::size_t>(n));
     const bool parallel = m >= kParallelFrom;
