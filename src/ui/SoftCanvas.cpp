@@ -444,14 +444,20 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
     LineBands_.Prepare(workers);
     // Times count from before the workers start: one that starts late gets fewer rows.
     const auto start = std::chrono::steady_clock::now();
+    int team = 1;
 #pragma omp parallel num_threads(workers) if (parallel)
     {
         i64 band0 = 0, band1 = H;
         int t = 0;
 #ifdef _OPENMP
-        if (omp_get_num_threads() == workers) {
-            t = omp_get_thread_num();
+        t = omp_get_thread_num();
+        const int threads = omp_get_num_threads();
+        if (t == 0) team = threads;
+        if (threads == workers) {
             std::tie(band0, band1) = LineBands_.Band(t, H);
+        } else { // a smaller team than asked for: even bands
+            band0 = H * t / threads;
+            band1 = H * (t + 1) / threads;
         }
 #endif
         SolidTiles& tiles = Tiles_[static_cast<std::size_t>(t)];
@@ -465,7 +471,7 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
         }
         LineBands_.Report(t, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    if (parallel) LineBands_.Adjust();
+    if (parallel && team == workers) LineBands_.Adjust();
     const rtl::TLineOp& last = lines.back();
     SetPenColor(last.Pen);
     PenStyle_ = last.Style;
