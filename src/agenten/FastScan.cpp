@@ -34,13 +34,14 @@ constexpr std::int32_t kFar = 1000;       // a distance at or beyond this never 
 constexpr std::int32_t kLinearBelow = 96; // nearest-below queries over fewer agents scan them directly
 constexpr std::int64_t kParallelFrom = 1500; // smaller populations scan faster on one thread
 
-// Agents [0, count) filed in cells holding about two of them each (ascending within a
-// cell), for nearest-agent searches below a bound of at least count / 2: such a search
-// ends within a few rings, however few agents lie below the bound.
-struct PrefixGrid {
+// Agents [0, count) filed in square cells, ascending within a cell. The box holds every
+// agent that can be scanned; agents outside it are filed in its border cells, which keeps
+// every search complete (clamping never brings a point nearer).
+struct CellGrid {
     std::int32_t count = 0, cell = kCell;
     std::int32_t x0 = 0, y0 = 0, cols = 0, rows = 0;
-    std::vector<std::int32_t> cellStart, order;
+    std::vector<std::int32_t> cellStart; // cols * rows + 1 offsets into `order`
+    std::vector<std::int32_t> order;
 
     std::int32_t CellX(std::int64_t x) const
     {
@@ -52,39 +53,54 @@ struct PrefixGrid {
         const std::int64_t c = (y - y0) >= 0 ? (y - y0) / cell : -1;
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, rows - 1));
     }
+
+    // `cellOf` and `fill`: scratch.
+    void File(const std::vector<std::int32_t>& px, const std::vector<std::int32_t>& py, std::int32_t agents,
+              std::int32_t edge, std::int32_t gridCols, std::int32_t gridRows, std::vector<std::int32_t>& cellOf,
+              std::vector<std::int32_t>& fill)
+    {
+        count = agents;
+        cell = edge;
+        x0 = -cell;
+        y0 = -cell;
+        cols = (gridCols * 10 + 2 * cell) / cell + 1;
+        rows = (gridRows * 10 + 2 * cell) / cell + 1;
+        const auto cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+        cellStart.assign(cells + 1, 0);
+        cellOf.resize(static_cast<std::size_t>(count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::int32_t c = CellY(py[static_cast<std::size_t>(i)]) * cols + CellX(px[static_cast<std::size_t>(i)]);
+            cellOf[static_cast<std::size_t>(i)] = c;
+            ++cellStart[static_cast<std::size_t>(c) + 1];
+        }
+        for (std::size_t c = 0; c < cells; ++c) cellStart[c + 1] += cellStart[c];
+        order.resize(static_cast<std::size_t>(count));
+        fill.assign(cellStart.begin(), cellStart.end() - 1);
+        for (std::int32_t i = 0; i < count; ++i)
+            order[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(i)])]++)] = i;
+    }
 };
 
 constexpr int kFirstPrefixLevel = 6; // bounds from 2^6 up; below kLinearBelow none is used
 
 struct Index {
     std::int32_t n = 0;
-    std::int32_t x0 = 0, y0 = 0, cols = 0, rows = 0;
     std::vector<std::int32_t> px, py;
     // Positions held to a box reaching kMaxAttach + 1 beyond any scanned agent: whether an
     // agent is in range, and its distance when it is, stay the same, and squares stay small.
     std::vector<std::int32_t> nearX, nearY;
     std::vector<std::uint8_t> scanned;
     std::vector<std::int32_t> busyBlocks;
-    // Level k holds agents [0, min(n, 2^(k + 1))) for bounds in [2^k, 2^(k + 1)).
-    std::vector<PrefixGrid> prefix;
+    CellGrid cells; // every agent, in cells of kCell
+    // For nearest-below searches: level k holds agents [0, min(n, 2^(k + 1))) for bounds in
+    // [2^k, 2^(k + 1)), in cells holding about two of them each, so that a search below a
+    // small bound ends within a few rings however few agents lie below it.
+    std::vector<CellGrid> prefix;
     bool vectorPass = false; // every held position small enough for the vector pass
     std::vector<std::int8_t> kind;
     std::int8_t lowestKind = 0;
     std::vector<std::int32_t> attach;
-    std::vector<std::int32_t> cellStart; // cols * rows + 1 offsets into `order`
-    std::vector<std::int32_t> order;     // agent indices by cell, ascending within a cell
-    std::vector<std::uint16_t> rounded;  // Round(sqrt(d2)) for d2 up to the largest threshold
-
-    std::int32_t CellX(std::int64_t x) const
-    {
-        const std::int64_t c = (x - x0) >= 0 ? (x - x0) / kCell : -1;
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, cols - 1));
-    }
-    std::int32_t CellY(std::int64_t y) const
-    {
-        const std::int64_t c = (y - y0) >= 0 ? (y - y0) / kCell : -1;
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, rows - 1));
-    }
+    std::vector<std::uint16_t> rounded; // Round(sqrt(d2)) for d2 up to the largest threshold
 };
 
 struct Scratch {
@@ -152,48 +168,15 @@ void Build(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& s
         ix.nearX[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.X, xMin - reach, xMax + reach));
         ix.nearY[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
     }
-    // The box holds every agent that can be scanned; agents outside it are filed in its
-    // border cells, which keeps every search complete (clamping never brings a point nearer).
-    ix.x0 = -kCell;
-    ix.y0 = -kCell;
-    ix.cols = (gridCols * 10 + 2 * kCell) / kCell + 1;
-    ix.rows = (gridRows * 10 + 2 * kCell) / kCell + 1;
-    const auto cells = static_cast<std::size_t>(ix.cols) * static_cast<std::size_t>(ix.rows);
-    ix.cellStart.assign(cells + 1, 0);
-    std::vector<std::int32_t> cellOf(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t c = ix.CellY(ix.py[static_cast<std::size_t>(i)]) * ix.cols + ix.CellX(ix.px[static_cast<std::size_t>(i)]);
-        cellOf[static_cast<std::size_t>(i)] = c;
-        ++ix.cellStart[static_cast<std::size_t>(c) + 1];
-    }
-    for (std::size_t c = 0; c < cells; ++c) ix.cellStart[c + 1] += ix.cellStart[c];
-    ix.order.resize(static_cast<std::size_t>(n));
-    std::vector<std::int32_t> fill(ix.cellStart.begin(), ix.cellStart.end() - 1);
-    for (std::int32_t i = 0; i < n; ++i) ix.order[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(i)])]++)] = i;
-
+    std::vector<std::int32_t> cellOf, fill;
+    ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, cellOf, fill);
     const int levels = n > 0 ? std::bit_width(static_cast<std::uint32_t>(n)) - kFirstPrefixLevel : 0;
     ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
+    const double area = static_cast<double>(gridCols) * 10.0 * static_cast<double>(gridRows) * 10.0;
     for (int level = 0; level < levels; ++level) {
-        PrefixGrid& g = ix.prefix[static_cast<std::size_t>(level)];
-        g.count = static_cast<std::int32_t>(std::min<std::int64_t>(n, std::int64_t{2} << (level + kFirstPrefixLevel)));
-        const double area = static_cast<double>(gridCols) * 10.0 * static_cast<double>(gridRows) * 10.0;
-        g.cell = static_cast<std::int32_t>(std::clamp(std::sqrt(2.0 * area / g.count), double{kCell}, 512.0));
-        g.x0 = -g.cell;
-        g.y0 = -g.cell;
-        g.cols = (gridCols * 10 + 2 * g.cell) / g.cell + 1;
-        g.rows = (gridRows * 10 + 2 * g.cell) / g.cell + 1;
-        const auto gridCells = static_cast<std::size_t>(g.cols) * static_cast<std::size_t>(g.rows);
-        g.cellStart.assign(gridCells + 1, 0);
-        for (std::int32_t i = 0; i < g.count; ++i) {
-            const std::int32_t c = g.CellY(ix.py[static_cast<std::size_t>(i)]) * g.cols + g.CellX(ix.px[static_cast<std::size_t>(i)]);
-            cellOf[static_cast<std::size_t>(i)] = c;
-            ++g.cellStart[static_cast<std::size_t>(c) + 1];
-        }
-        for (std::size_t c = 0; c < gridCells; ++c) g.cellStart[c + 1] += g.cellStart[c];
-        g.order.resize(static_cast<std::size_t>(g.count));
-        fill.assign(g.cellStart.begin(), g.cellStart.end() - 1);
-        for (std::int32_t i = 0; i < g.count; ++i)
-            g.order[static_cast<std::size_t>(fill[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(i)])]++)] = i;
+        const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(n, std::int64_t{2} << (level + kFirstPrefixLevel)));
+        const auto edge = static_cast<std::int32_t>(std::clamp(std::sqrt(2.0 * area / count), double{kCell}, 512.0));
+        ix.prefix[static_cast<std::size_t>(level)].File(ix.px, ix.py, count, edge, gridCols, gridRows, cellOf, fill);
     }
 
     const std::int64_t maxT = Threshold(maxAttach);
@@ -241,7 +224,7 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
             if (i != s) best.Offer(ix, s, i);
         return best;
     }
-    const PrefixGrid& g = ix.prefix[static_cast<std::size_t>(std::bit_width(static_cast<std::uint32_t>(bound)) - 1 - kFirstPrefixLevel)];
+    const CellGrid& g = ix.prefix[static_cast<std::size_t>(std::bit_width(static_cast<std::uint32_t>(bound)) - 1 - kFirstPrefixLevel)];
     const std::int32_t cx = g.CellX(ix.px[static_cast<std::size_t>(s)]);
     const std::int32_t cy = g.CellY(ix.py[static_cast<std::size_t>(s)]);
     const std::int32_t maxRing = std::max({cx, cy, g.cols - 1 - cx, g.rows - 1 - cy});
@@ -286,22 +269,22 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
     std::uint64_t* const words = sc.words.data();
     std::int32_t wLo = INT32_MAX, wHi = -1;
     std::size_t size = 0;
-    const std::int32_t cy0 = ix.CellY(gy0 - A), cy1 = ix.CellY(gy1 + A);
+    const std::int32_t cy0 = ix.cells.CellY(gy0 - A), cy1 = ix.cells.CellY(gy1 + A);
     for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
-        const std::int64_t top = static_cast<std::int64_t>(ix.y0) + static_cast<std::int64_t>(cy) * kCell;
+        const std::int64_t top = static_cast<std::int64_t>(ix.cells.y0) + static_cast<std::int64_t>(cy) * kCell;
         const std::int64_t dyMin = std::max<std::int64_t>({0, top - gy1, gy0 - (top + kCell - 1)});
         // Border rows hold the agents outside the box, wherever they are: take the full width.
         std::int64_t half = A;
-        if (cy != 0 && cy != ix.rows - 1) {
+        if (cy != 0 && cy != ix.cells.rows - 1) {
             if (dyMin * dyMin > T) continue;
             half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(T - dyMin * dyMin))) + 1;
         }
-        const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols);
-        const std::int32_t kEnd = ix.cellStart[rowBase + static_cast<std::size_t>(ix.CellX(gx1 + half)) + 1];
-        const std::int32_t kBegin = ix.cellStart[rowBase + static_cast<std::size_t>(ix.CellX(gx0 - half))];
+        const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cells.cols);
+        const std::int32_t kEnd = ix.cells.cellStart[rowBase + static_cast<std::size_t>(ix.cells.CellX(gx1 + half)) + 1];
+        const std::int32_t kBegin = ix.cells.cellStart[rowBase + static_cast<std::size_t>(ix.cells.CellX(gx0 - half))];
         size += static_cast<std::size_t>(kEnd - kBegin); // each agent is filed in one cell
         for (std::int32_t k = kBegin; k < kEnd; ++k) {
-            const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
+            const std::int32_t i = ix.cells.order[static_cast<std::size_t>(k)];
             const std::int32_t w = i >> 6;
             bits[w] |= std::uint64_t{1} << (i & 63);
             words[w >> 6] |= std::uint64_t{1} << (w & 63);
@@ -517,12 +500,12 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     Build(ix, list, scanned, gridCols, gridRows, maxAttach, vectorPass);
     // The blocks of cells holding scanned agents: a block's agents of one attachment
     // distance share the agents that can lie in their range.
-    const std::int32_t blockCols = (ix.cols + kBlock - 1) / kBlock;
-    const std::int32_t blockRows = (ix.rows + kBlock - 1) / kBlock;
+    const std::int32_t blockCols = (ix.cells.cols + kBlock - 1) / kBlock;
+    const std::int32_t blockRows = (ix.cells.rows + kBlock - 1) / kBlock;
     std::vector<std::uint8_t> held(static_cast<std::size_t>(blockCols) * static_cast<std::size_t>(blockRows), 0);
     for (const std::int32_t i : scanned)
-        held[static_cast<std::size_t>(ix.CellY(ix.py[static_cast<std::size_t>(i)]) / kBlock * blockCols +
-                                      ix.CellX(ix.px[static_cast<std::size_t>(i)]) / kBlock)] = 1;
+        held[static_cast<std::size_t>(ix.cells.CellY(ix.py[static_cast<std::size_t>(i)]) / kBlock * blockCols +
+                                      ix.cells.CellX(ix.px[static_cast<std::size_t>(i)]) / kBlock)] = 1;
     std::vector<std::int32_t>& busy = ix.busyBlocks;
     busy.clear();
     for (std::size_t b = 0; b < held.size(); ++b)
@@ -547,11 +530,11 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         std::vector<std::int32_t>& group = sc.group;
         group.clear();
         const std::int32_t bx = b % blockCols * kBlock, by = b / blockCols * kBlock;
-        for (std::int32_t cy = by; cy < std::min(by + kBlock, ix.rows); ++cy)
-            for (std::int32_t cx = bx; cx < std::min(bx + kBlock, ix.cols); ++cx) {
-                const auto c = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cols) + static_cast<std::size_t>(cx);
-                for (std::int32_t k = ix.cellStart[c]; k < ix.cellStart[c + 1]; ++k) {
-                    const std::int32_t i = ix.order[static_cast<std::size_t>(k)];
+        for (std::int32_t cy = by; cy < std::min(by + kBlock, ix.cells.rows); ++cy)
+            for (std::int32_t cx = bx; cx < std::min(bx + kBlock, ix.cells.cols); ++cx) {
+                const auto c = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cells.cols) + static_cast<std::size_t>(cx);
+                for (std::int32_t k = ix.cells.cellStart[c]; k < ix.cells.cellStart[c + 1]; ++k) {
+                    const std::int32_t i = ix.cells.order[static_cast<std::size_t>(k)];
                     if (ix.scanned[static_cast<std::size_t>(i)]) group.push_back(i);
                 }
             }

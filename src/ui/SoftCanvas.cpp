@@ -35,6 +35,16 @@ i64 CeilDiv(i128 a, i128 b) // b > 0
     return static_cast<i64>(q);
 }
 
+// The workers a batch asks for: all, or one without a parallel region.
+int Workers(bool parallel)
+{
+#ifdef _OPENMP
+    if (parallel) return std::max(1, omp_get_max_threads());
+#endif
+    (void)parallel;
+    return 1;
+}
+
 // Boxes with sides up to this size are rasterised in exact integer arithmetic;
 // larger ones (never drawn by the program) in extended floating point.
 constexpr i64 kExactSide = i64{1} << 24;
@@ -252,10 +262,7 @@ void SoftCanvas::DrawEllipses(std::span<const rtl::TEllipseOp> ellipses)
     const i64 H = Bitmap_.Height();
     // As with lines: every worker draws every ellipse in order into its own band of rows.
     const bool parallel = ellipses.size() >= 2048 && H >= 64;
-    int workers = 1;
-#ifdef _OPENMP
-    if (parallel) workers = std::max(1, omp_get_max_threads());
-#endif
+    const int workers = Workers(parallel);
     if (BandCaches_.size() < static_cast<std::size_t>(workers)) BandCaches_.resize(static_cast<std::size_t>(workers));
 #pragma omp parallel num_threads(workers) if (parallel)
     {
@@ -436,10 +443,7 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
     // pixel still sees the lines in their order, so the picture is the one of drawing
     // them one after another.
     const bool parallel = lines.size() >= 4096 && H >= 64;
-    int workers = 1;
-#ifdef _OPENMP
-    if (parallel) workers = std::max(1, omp_get_max_threads());
-#endif
+    const int workers = Workers(parallel);
     if (Tiles_.size() < static_cast<std::size_t>(workers)) Tiles_.resize(static_cast<std::size_t>(workers));
     LineBands_.Prepare(workers);
     // Times count from before the workers start: one that starts late gets fewer rows.
