@@ -13,9 +13,12 @@ run() {
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$corpus/." "$work/"
   echo "== $bin for ${seconds}s"
+  # The fuzzer's own status decides (pipefail); the filter never fails the pipeline.
+  local status=0
   "build/fuzz/$bin" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="build/fuzz/$bin-" "$work" 2>&1 | grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY)' || true
-  local status=${PIPESTATUS[0]}
+    -artifact_prefix="build/fuzz/$bin-" "$work" 2>&1 |
+    { grep -E '^(#[0-9]+ *DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY)' || true; } ||
+    status=$?
   rm -rf "$work"
   return "$status"
 }

@@ -95,7 +95,7 @@ void TMovePlate::AppendBondLineRange(std::int32_t begin, std::int32_t end, const
         if (i + 1 < end) {
             const agenten::TAgent& next = (*Agents)[i + 1];
             __builtin_prefetch(next.Pairs.data());
-            __builtin_prefetch(next.Pairs.data() + 16);
+            if (next.Pairs.size() > 16) __builtin_prefetch(next.Pairs.data() + 16); // a long list's second line
             __builtin_prefetch(next.Links.data());
         }
         AppendBondLines(i, linkStyle(i), ops);
