@@ -38,7 +38,7 @@ constexpr std::int64_t kParallelFrom = 1500; // smaller populations scan faster 
 // agent that can be scanned; agents outside it are filed in its border cells, which keeps
 // every search complete (clamping never brings a point nearer).
 struct CellGrid {
-    std::int32_t count = 0, cell = kCell;
+    std::int32_t cell = kCell;
     std::int32_t x0 = 0, y0 = 0, cols = 0, rows = 0;
     std::vector<std::int32_t> cellStart; // cols * rows + 1 offsets into `order`
     std::vector<std::int32_t> order;
@@ -55,11 +55,10 @@ struct CellGrid {
     }
 
     // `cellOf` and `fill`: scratch.
-    void File(const std::vector<std::int32_t>& px, const std::vector<std::int32_t>& py, std::int32_t agents,
+    void File(const std::vector<std::int32_t>& px, const std::vector<std::int32_t>& py, std::int32_t count,
               std::int32_t edge, std::int32_t gridCols, std::int32_t gridRows, std::vector<std::int32_t>& cellOf,
               std::vector<std::int32_t>& fill)
     {
-        count = agents;
         cell = edge;
         x0 = -cell;
         y0 = -cell;
@@ -90,7 +89,9 @@ struct Index {
     // agent is in range, and its distance when it is, stay the same, and squares stay small.
     std::vector<std::int32_t> nearX, nearY;
     std::vector<std::uint8_t> scanned;
+    std::vector<std::uint8_t> heldBlocks;
     std::vector<std::int32_t> busyBlocks;
+    std::vector<std::int32_t> cellOf, fill; // scratch of the filing
     CellGrid cells; // every agent, in cells of kCell
     // For nearest-below searches: level k holds agents [0, min(n, 2^(k + 1))) for bounds in
     // [2^k, 2^(k + 1)), in cells holding about two of them each, so that a search below a
@@ -125,12 +126,6 @@ struct BondHints {
     // The same-kind agent an agent is repelled from (or -1), and whose velocity an attach copies.
     std::vector<std::int32_t> repelFrom, alignTo;
 };
-
-std::int64_t Threshold(std::int32_t attach)
-{
-    // Round(sqrt(d2)) < A  <=>  sqrt(d2) < A - 1/2  <=>  d2 <= A(A - 1) for whole d2.
-    return attach <= 0 ? -1 : static_cast<std::int64_t>(attach) * (attach - 1);
-}
 
 void Build(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& scanned, std::int32_t gridCols,
            std::int32_t gridRows, std::int32_t maxAttach, bool vectorPass)
@@ -168,18 +163,17 @@ void Build(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& s
         ix.nearX[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.X, xMin - reach, xMax + reach));
         ix.nearY[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
     }
-    std::vector<std::int32_t> cellOf, fill;
-    ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, cellOf, fill);
+    ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, ix.cellOf, ix.fill);
     const int levels = n > 0 ? std::bit_width(static_cast<std::uint32_t>(n)) - kFirstPrefixLevel : 0;
     ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
     const double area = static_cast<double>(gridCols) * 10.0 * static_cast<double>(gridRows) * 10.0;
     for (int level = 0; level < levels; ++level) {
         const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(n, std::int64_t{2} << (level + kFirstPrefixLevel)));
         const auto edge = static_cast<std::int32_t>(std::clamp(std::sqrt(2.0 * area / count), double{kCell}, 512.0));
-        ix.prefix[static_cast<std::size_t>(level)].File(ix.px, ix.py, count, edge, gridCols, gridRows, cellOf, fill);
+        ix.prefix[static_cast<std::size_t>(level)].File(ix.px, ix.py, count, edge, gridCols, gridRows, ix.cellOf, ix.fill);
     }
 
-    const std::int64_t maxT = Threshold(maxAttach);
+    const std::int64_t maxT = SquaredBelow(maxAttach);
     if (static_cast<std::int64_t>(ix.rounded.size()) <= maxT) {
         ix.rounded.resize(static_cast<std::size_t>(maxT) + 1);
         for (std::int64_t d2 = 0; d2 <= maxT; ++d2)
@@ -264,7 +258,7 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
 void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, std::int64_t gx1, std::int64_t gy0,
                 std::int64_t gy1)
 {
-    const std::int64_t T = Threshold(A);
+    const std::int64_t T = SquaredBelow(A);
     std::uint64_t* const bits = sc.bits.data();
     std::uint64_t* const words = sc.words.data();
     std::int32_t wLo = INT32_MAX, wHi = -1;
@@ -313,13 +307,13 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
 }
 
 // One agent's geometry, from the union built for its group (same attachment distance,
-// same cell).
+// same block).
 void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks, TAgent& S,
                   std::int32_t s)
 {
     const std::int64_t sx = ix.px[static_cast<std::size_t>(s)], sy = ix.py[static_cast<std::size_t>(s)];
     const std::int32_t A = ix.attach[static_cast<std::size_t>(s)];
-    const std::int64_t T = Threshold(A);
+    const std::int64_t T = SquaredBelow(A);
     const std::int8_t kind = ix.kind[static_cast<std::size_t>(s)];
 
     // One pass over the union in index order gives the list, its running minima and the
@@ -502,7 +496,8 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     // distance share the agents that can lie in their range.
     const std::int32_t blockCols = (ix.cells.cols + kBlock - 1) / kBlock;
     const std::int32_t blockRows = (ix.cells.rows + kBlock - 1) / kBlock;
-    std::vector<std::uint8_t> held(static_cast<std::size_t>(blockCols) * static_cast<std::size_t>(blockRows), 0);
+    std::vector<std::uint8_t>& held = ix.heldBlocks;
+    held.assign(static_cast<std::size_t>(blockCols) * static_cast<std::size_t>(blockRows), 0);
     for (const std::int32_t i : scanned)
         held[static_cast<std::size_t>(ix.cells.CellY(ix.py[static_cast<std::size_t>(i)]) / kBlock * blockCols +
                                       ix.cells.CellX(ix.px[static_cast<std::size_t>(i)]) / kBlock)] = 1;
@@ -524,8 +519,6 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
 #endif
     hints.marks.resize(static_cast<std::size_t>(workers));
     for (std::vector<std::uint8_t>& marks : hints.marks) marks.clear(); // a worker that does not start marks nothing
-    // One worker's share; below kParallelFrom without a parallel region, whose start costs
-    // more than a small population's whole scan.
     const auto scanBlock = [&](Scratch& sc, std::vector<std::uint8_t>& marks, std::int32_t b) {
         std::vector<std::int32_t>& group = sc.group;
         group.clear();
@@ -551,15 +544,11 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
                 }
             sc.reach.Resize(0);
             if (A > 0) BuildUnion(ix, sc, A, gx0, gx1, gy0, gy1);
-            // The agents' own memory is touched once a tick and would stall each pass: it is
-            // fetched two agents ahead, their lists' storage one ahead.
+            // Agents fetched two ahead, their lists' storage one ahead.
             const auto members = std::stable_partition(group.begin(), group.end(), same);
             const std::ptrdiff_t size = members - group.begin();
             for (std::ptrdiff_t k = 0; k < size; ++k) {
-                if (k + 2 < size) {
-                    const auto* next = reinterpret_cast<const char*>(&list[group[static_cast<std::size_t>(k + 2)]]);
-                    for (std::size_t line = 0; line < sizeof(TAgent); line += 64) __builtin_prefetch(next + line, 1);
-                }
+                if (k + 2 < size) Prefetch<1>(list[group[static_cast<std::size_t>(k + 2)]]);
                 if (k + 1 < size) {
                     const TAgent& next = list[group[static_cast<std::size_t>(k + 1)]];
                     __builtin_prefetch(next.Neighbors.data(), 1);
@@ -573,6 +562,8 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         }
     };
     const auto blocks = static_cast<std::int64_t>(busy.size());
+    // One worker's share; below kParallelFrom without a parallel region, whose start costs
+    // more than a small population's whole scan.
     const auto work = [&](int t, bool shared) {
         static thread_local Scratch sc;
         sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
@@ -612,12 +603,8 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     std::vector<std::uint8_t>& ranPass = rs.ranPass;
     ranPass.assign(static_cast<std::size_t>(n), 0);
     for (std::size_t k = 0; k < scanned.size(); ++k) {
-        // The pass is short: the agents' memory is fetched four agents ahead, their
-        // candidates' storage two ahead.
-        if (k + 4 < scanned.size()) {
-            const auto* ahead = reinterpret_cast<const char*>(&list[scanned[k + 4]]);
-            for (std::size_t line = 0; line < sizeof(TAgent); line += 64) __builtin_prefetch(ahead + line, 1);
-        }
+        // The pass is short: agents fetched four ahead, their candidates' storage two ahead.
+        if (k + 4 < scanned.size()) Prefetch<1>(list[scanned[k + 4]]);
         if (k + 2 < scanned.size()) __builtin_prefetch(list[scanned[k + 2]].Links.data(), 1);
         const std::int32_t s = scanned[k];
         TAgent& S = list[s];

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 
+#include "TBaseShape.h"
+
 #ifdef __SSE4_1__
 #include <smmintrin.h>
 #endif
@@ -13,7 +15,7 @@ namespace agenten {
 namespace {
 
 // Squared distances below this round to less than d.
-std::int64_t BelowRounded(std::int32_t d) { return d <= 0 ? 0 : static_cast<std::int64_t>(d) * (d - 1) + 1; }
+std::int64_t BelowRounded(std::int32_t d) { return SquaredBelow(d) + 1; }
 
 struct Running {
     RangeResult r;

@@ -73,4 +73,8 @@ constexpr double kVelocityBound = 1000000.0;
 // Rounded Euclidean distance between two points, exact for any 32-bit inputs.
 std::int32_t Distance(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
 
+// The largest whole squared distance whose rounded root is below r (-1 for none):
+// Round(sqrt(d2)) < r  <=>  sqrt(d2) < r - 1/2  <=>  d2 <= r(r - 1).
+constexpr std::int64_t SquaredBelow(std::int64_t r) { return r <= 0 ? -1 : r * (r - 1); }
+
 } // namespace agenten

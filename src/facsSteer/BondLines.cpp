@@ -33,12 +33,12 @@ bool TMovePlate::DrawsPairLineBack(std::int32_t b, std::int32_t a, const std::ar
     const TAgentFacts& A = Facts_[static_cast<std::size_t>(a)];
     if (B.Color != A.Color) return false;
     if (ListsFromThisTick_ && B.Scanned) {
-        if (!B.Red || !A.Red || B.AttachDist <= 0) return false;
+        if (!B.Red || !A.Red) return false;
         const std::int64_t dx = std::abs(static_cast<std::int64_t>(pa[0]) - pb[0]);
         const std::int64_t dy = std::abs(static_cast<std::int64_t>(pa[1]) - pb[1]);
         const std::int64_t r = B.AttachDist;
-        // Round(sqrt(d2)) < r  <=>  d2 <= r(r - 1) for whole d2.
-        return dx < r && dy < r && dx * dx + dy * dy <= r * (r - 1);
+        // The box test first keeps the squares small.
+        return dx < r && dy < r && dx * dx + dy * dy <= agenten::SquaredBelow(r);
     }
     const std::vector<std::int32_t>& pairs = (*Agents)[b].Pairs;
     return std::binary_search(pairs.begin(), pairs.end(), a);
@@ -88,10 +88,7 @@ void TMovePlate::AppendBondLineRange(std::int32_t begin, std::int32_t end, const
     // Each agent's memory and its lists are read once a frame: fetched ahead, they do not
     // stall the gathering (agents two ahead, lists one ahead).
     for (std::int32_t i = begin; i < end; ++i) {
-        if (i + 2 < end) {
-            const auto* next = reinterpret_cast<const char*>(&(*Agents)[i + 2]);
-            for (std::size_t line = 0; line < sizeof(agenten::TAgent); line += 64) __builtin_prefetch(next + line);
-        }
+        if (i + 2 < end) agenten::Prefetch((*Agents)[i + 2]);
         if (i + 1 < end) {
             const agenten::TAgent& next = (*Agents)[i + 1];
             __builtin_prefetch(next.Pairs.data());

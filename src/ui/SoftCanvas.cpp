@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -155,12 +155,12 @@ void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
         return;
     }
     const Paint paint = CurrentPaint();
-    const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
-    const bool uniform = solidBrush && PenPixel_ == BrushPixel_;
+    const bool solidBrush = paint.brushStyle == rtl::TBrushStyle::Solid;
+    const bool uniform = solidBrush && paint.pen == paint.brush;
     for (i64 y = ct; y <= cb; ++y) {
         std::uint32_t* row = Bitmap_.Row(static_cast<std::int32_t>(y));
         if (uniform) {
-            std::fill(row + cl, row + cr + 1, BrushPixel_);
+            std::fill(row + cl, row + cr + 1, paint.brush);
         } else if (y == t || y == b) {
             PenRun(paint, row, cl, cr, l);
         } else {
@@ -168,7 +168,7 @@ void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
             if (r == cr && r != l) PenPixel(paint, row + r, y - t);
             if (solidBrush) {
                 const i64 fa = std::max(l + 1, cl), fb = std::min(r - 1, cr);
-                if (fa <= fb) std::fill(row + fa, row + fb + 1, BrushPixel_);
+                if (fa <= fb) std::fill(row + fa, row + fb + 1, paint.brush);
             }
         }
     }
@@ -315,7 +315,7 @@ const std::array<std::uint32_t, 1025>& Reciprocals()
 // covers the same pixels in both directions (but for the end it leaves out). Bresenham's
 // line in closed form, so that it can start at the first visible step.
 struct LineSteps {
-    bool xMajor = true, inBitmap = false;
+    bool xMajor = true;
     i64 a0 = 0, b0 = 0, sa = 1, sb = 1, A = 0, B = 0, c = 0;
     i64 lo = 0, hi = -1; // visible steps
     i64 q = 0, err = 0;  // minor offset and error term at step lo
@@ -344,7 +344,7 @@ struct LineSteps {
         err = c;
         majorStep = static_cast<std::ptrdiff_t>(xMajor ? sa : sa * W);
         minorStep = static_cast<std::ptrdiff_t>(xMajor ? sb * W : sb);
-        inBitmap = x0 >= 0 && x0 < W && y0 >= 0 && y0 < H && x1 >= 0 && x1 < W && y1 >= 0 && y1 < H;
+        const bool inBitmap = x0 >= 0 && x0 < W && y0 >= 0 && y0 < H && x1 >= 0 && x1 < W && y1 >= 0 && y1 < H;
         if (inBitmap && std::min(y0, y1) >= row0 && std::max(y0, y1) < row1) return true;
         const i64 aLo = xMajor ? 0 : row0, aEnd = xMajor ? W : row1;
         const i64 bLo = xMajor ? row0 : 0, bEnd = xMajor ? row1 : W;
