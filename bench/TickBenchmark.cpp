@@ -35,10 +35,7 @@ void Tick(benchmark::State& state, bool plain)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
     auto w = DefaultWorld(n);
-    w->Plate().UseListOrderScan = plain;
-    w->Plate().UsePlainFieldDrawing = plain;
-    w->Plate().UsePlainBondLines = plain;
-    w->Plate().UsePlainAgentDrawing = plain;
+    if (plain) w->Plate().Paths = facsSteer::TPaths::Reference();
     for (auto _ : state) w->Idle(1);
     std::int64_t entries = 0;
     for (std::int32_t i = 0; i < w->Plate().Agents->Count(); ++i)
@@ -55,9 +52,7 @@ void Frame(benchmark::State& state, bool plain)
 {
     auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
     auto& p = w->Plate();
-    p.UsePlainFieldDrawing = plain;
-    p.UsePlainBondLines = plain;
-    p.UsePlainAgentDrawing = plain;
+    p.Paths.PlainDrawing = plain;
     auto& canvas = p.BackBuffer->Canvas();
     for (auto _ : state) {
         p.DrawField(canvas);

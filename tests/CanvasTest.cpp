@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/Workers.h"
 #include "ui/SoftBitmap.h"
 #include "ui/SoftCanvas.h"
 
@@ -221,7 +222,7 @@ TEST(Canvas, EllipseBatchEqualsDrawingEachEllipse)
             each.Canvas().SetBrushStyle(op.BrushStyle);
             each.Canvas().Ellipse(op.X1, op.Y1, op.X2, op.Y2);
         }
-        batch.Canvas().DrawEllipses(ops);
+        batch.Canvas().DrawEllipses(ops, rtl::TWorkerPolicy{}.Workers(rtl::TStage::EllipseBatch, count));
         ASSERT_EQ(each.Pixels(), batch.Pixels()) << count << " ellipses";
         EXPECT_EQ(each.Canvas().PenColor(), batch.Canvas().PenColor());
         EXPECT_EQ(each.Canvas().PenStyle(), batch.Canvas().PenStyle());
@@ -261,7 +262,7 @@ TEST(Canvas, LineBatchEqualsDrawingEachLine)
             each.Canvas().MoveTo(op.X0, op.Y0);
             each.Canvas().LineTo(op.X1, op.Y1);
         }
-        batch.Canvas().DrawLines(ops);
+        batch.Canvas().DrawLines(ops, rtl::TWorkerPolicy{}.Workers(rtl::TStage::LineBatch, count));
         ASSERT_EQ(each.Pixels(), batch.Pixels()) << "round " << round;
         EXPECT_EQ(each.Canvas().PenColor(), batch.Canvas().PenColor());
         EXPECT_EQ(each.Canvas().PenStyle(), batch.Canvas().PenStyle());

@@ -14,25 +14,17 @@ namespace {
 
 struct Pair {
     World reference, fast;
-    std::uint32_t seedReference = 0, seedFast = 0;
 
     Pair()
     {
-        reference.plate().UseListOrderScan = true;
-        reference.plate().UsePlainFieldDrawing = true;
-        reference.plate().UsePlainBondLines = true;
-        reference.plate().UsePlainAgentDrawing = true;
+        reference.plate().Paths = facsSteer::TPaths::Reference();
     }
 
     template <class F>
     void Both(F&& f)
     {
-        rtl::RandSeed = seedReference;
         f(reference);
-        seedReference = rtl::RandSeed;
-        rtl::RandSeed = seedFast;
         f(fast);
-        seedFast = rtl::RandSeed;
     }
 };
 
@@ -90,9 +82,9 @@ void ExpectSame(Pair& p, std::uint32_t seed, int tick)
 void RunWorld(std::uint32_t seed, bool crowded, bool scalarPass = false)
 {
     Pair p;
-    p.fast.plate().UseScalarScanPass = scalarPass;
+    if (scalarPass) p.fast.plate().Paths.Scan = facsSteer::TPaths::TScan::Scalar;
     p.Both([&](World& w) { Populate(w, seed, crowded); });
-    p.seedReference = p.seedFast = seed * 2654435761u;
+    p.Both([&](World& w) { w.plate().Rand.RandSeed = seed * 2654435761u; });
     for (int tick = 0; tick < 6; ++tick) {
         p.Both([](World& w) { w.window.Idle(); });
         ExpectSame(p, seed, tick);

@@ -152,7 +152,7 @@ TEST(Field, BlockDrawingEqualsCellByCellDrawing)
 {
     for (int round = 0; round < 20; ++round) {
         World plain, fast;
-        plain.plate().UsePlainFieldDrawing = true;
+        plain.plate().Paths.PlainDrawing = true;
         for (World* w : {&plain, &fast}) {
             std::mt19937 fieldRng(static_cast<unsigned>(round));
             auto& canvas = w->plate().BackBuffer->Canvas();

@@ -28,26 +28,20 @@ inline void Append(agenten::TAgentList& list, const AgentSpec& s)
     list.Add(std::move(a));
 }
 
-// Sets the generator to a state whose next Random(n) is `want`, and returns it.
+// A generator state whose next Random(n) is `want`.
 inline std::uint32_t SeedGiving(std::int32_t n, std::int32_t want)
 {
     for (std::uint32_t seed = 0;; ++seed) {
-        rtl::RandSeed = seed;
-        if (rtl::Random(n) == want) {
-            rtl::RandSeed = seed;
-            return seed;
-        }
+        rtl::TRandom probe{seed};
+        if (probe.Random(n) == want) return seed;
     }
 }
 
-// The values of the next `count` draws of Random(n) from `seed`, leaving the state alone.
+// The value of the draw of Random(n) that follows `skip` draws from `seed`.
 inline std::int32_t DrawAt(std::uint32_t seed, std::uint64_t skip, std::int32_t n)
 {
-    const std::uint32_t saved = rtl::RandSeed;
-    rtl::RandSeed = rtl::RandSkip(seed, skip);
-    const std::int32_t r = rtl::Random(n);
-    rtl::RandSeed = saved;
-    return r;
+    rtl::TRandom probe{rtl::RandSkip(seed, skip)};
+    return probe.Random(n);
 }
 
 } // namespace testing_support

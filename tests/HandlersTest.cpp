@@ -59,7 +59,7 @@ TEST(Population, BatchesDrawFourNumbersPerAgentInOrder)
             EXPECT_EQ(a.RepelDist, c.repel);
             EXPECT_EQ(a.Color, agenten::KindColor(c.kind)); // drawn onto the plate at once
         }
-        EXPECT_EQ(rtl::RandSeed, rtl::RandSkip(0, 12));
+        EXPECT_EQ(w.plate().Rand.RandSeed, rtl::RandSkip(0, 12));
         EXPECT_EQ(w.label("Label2"), "3");
         ASSERT_NE(w.window.PlatePicture(), nullptr);
         const auto& a0 = w.agent(0);
@@ -106,7 +106,7 @@ TEST(Population, CountBoxTextsAndTheirErrors)
             ASSERT_EQ(w.errors.size(), 1u) << c.text;
             EXPECT_EQ(w.errors[0], c.error);
             EXPECT_EQ(w.label("Label2"), "0000"); // untouched
-            EXPECT_EQ(rtl::RandSeed, 0u);         // nothing drawn from the generator
+            EXPECT_EQ(w.plate().Rand.RandSeed, 0u);         // nothing drawn from the generator
             EXPECT_EQ(w.window.PlatePicture(), nullptr);
         } else {
             EXPECT_TRUE(w.errors.empty()) << c.text;
@@ -121,7 +121,7 @@ TEST(Population, LimitCountsTheWholePopulation)
     World w;
     w.window.SetEdit("Edi_NrRed", "39999");
     w.window.Click("Button_Create");
-    const std::uint32_t seed = rtl::RandSeed;
+    const std::uint32_t seed = w.plate().Rand.RandSeed;
     w.window.SetEdit("Edi_NrRed", "2");
     w.window.Click("Button_Create");
     EXPECT_EQ(w.agents().Count(), 39999);
@@ -132,7 +132,7 @@ TEST(Population, LimitCountsTheWholePopulation)
     EXPECT_EQ(w.label("Label2"), "40000");
     ASSERT_EQ(w.errors.size(), 2u);
     EXPECT_EQ(w.errors[1], "Zu viele Knotenpunkte (höchstens 40000)");
-    EXPECT_EQ(rtl::RandSeed, rtl::RandSkip(seed, 2));
+    EXPECT_EQ(w.plate().Rand.RandSeed, rtl::RandSkip(seed, 2));
 }
 
 TEST(Population, PlateClickCreatesARedAtThePointer)
@@ -204,7 +204,7 @@ TEST(Parameters, SlidersRewriteTheirLabels)
         World w;
         EXPECT_EQ(w.window.SetSlider(c.slider, c.pos), ui::HeadlessWindow::Result::Done);
         EXPECT_EQ(w.label(c.label), std::to_string(c.pos)) << c.slider;
-        EXPECT_EQ(rtl::RandSeed, 0u) << c.slider; // no agents: nothing drawn
+        EXPECT_EQ(w.plate().Rand.RandSeed, 0u) << c.slider; // no agents: nothing drawn
     }
     World w;
     w.window.SetSlider("ScrollBar1", 77);
@@ -218,7 +218,7 @@ TEST(Parameters, AttachDistanceFreesEveryAgentWithNewVelocities)
     w.add({0, 10, 10, 75, 10, 6, 5.0, 5.0}).BondState = 2;
     w.add({1, 20, 20, 30, 10, 6, 5.0, 5.0}).BondState = 1;
     w.add({2, 30, 30, 14, 6, 6, 5.0, 5.0});
-    rtl::RandSeed = 500;
+    w.plate().Rand.RandSeed = 500;
     w.window.SetSlider("ScrollBar_DistBlau", 42);
     EXPECT_EQ(w.agent(0).AttachDist, 75);
     EXPECT_EQ(w.agent(1).AttachDist, 42);
@@ -231,7 +231,7 @@ TEST(Parameters, AttachDistanceFreesEveryAgentWithNewVelocities)
     EXPECT_EQ(w.label("Label_Sichtfeld"), "42");
     // The same position again changes nothing.
     w.window.SetSlider("ScrollBar_DistBlau", 42);
-    EXPECT_EQ(rtl::RandSeed, rtl::RandSkip(500, 6));
+    EXPECT_EQ(w.plate().Rand.RandSeed, rtl::RandSkip(500, 6));
 }
 
 TEST(Parameters, RepelDistanceAndCapacityTouchOnlyTheirKind)

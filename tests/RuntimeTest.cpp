@@ -7,27 +7,27 @@
 
 TEST(Random, SequenceFromStartIsFixed)
 {
-    rtl::RandSeed = 0;
+    rtl::TRandom rand;
     const int expected3[] = {0, 0, 2, 0, 0, 2, 0, 0};
-    for (int e : expected3) EXPECT_EQ(rtl::Random(3), e);
-    rtl::RandSeed = 0;
+    for (int e : expected3) EXPECT_EQ(rand.Random(3), e);
+    rand.RandSeed = 0;
     const int expected760[] = {0, 23, 654, 153};
-    for (int e : expected760) EXPECT_EQ(rtl::Random(760), e);
-    EXPECT_EQ(rtl::RandSeed, 870078620u);
+    for (int e : expected760) EXPECT_EQ(rand.Random(760), e);
+    EXPECT_EQ(rand.RandSeed, 870078620u);
 }
 
 TEST(Random, SkipEqualsDrawing)
 {
     for (std::uint32_t seed : {0u, 1u, 123456789u, 0xFFFFFFFFu}) {
-        rtl::RandSeed = seed;
+        rtl::TRandom rand{seed};
         for (std::uint64_t k = 0; k <= 1000; ++k) {
-            ASSERT_EQ(rtl::RandSkip(seed, k), rtl::RandSeed) << "seed " << seed << " skip " << k;
-            rtl::Random(3);
+            ASSERT_EQ(rtl::RandSkip(seed, k), rand.RandSeed) << "seed " << seed << " skip " << k;
+            rand.Random(3);
         }
     }
-    rtl::RandSeed = 0;
-    for (int i = 0; i < 1000; ++i) rtl::Random(3);
-    EXPECT_EQ(rtl::RandSeed, 1995684248u);
+    rtl::TRandom rand;
+    for (int i = 0; i < 1000; ++i) rand.Random(3);
+    EXPECT_EQ(rand.RandSeed, 1995684248u);
 }
 
 TEST(Round, HalvesGoToEven)

@@ -32,7 +32,6 @@ constexpr std::int32_t kBlock = 3;        // cells a side of a block whose agent
 constexpr std::int32_t kMaxAttach = 1024; // larger attachment distances use the list-order scan
 constexpr std::int32_t kFar = 1000;       // a distance at or beyond this never becomes the nearest
 constexpr std::int32_t kLinearBelow = 96; // nearest-below queries over fewer agents scan them directly
-constexpr std::int64_t kParallelFrom = 1500; // smaller populations scan faster on one thread
 
 // Agents [0, count) filed in square cells, ascending within a cell. The box holds every
 // agent that can be scanned; agents outside it are filed in its border cells, which keeps
@@ -127,7 +126,9 @@ struct BondHints {
     std::vector<std::int32_t> repelFrom, alignTo;
 };
 
-void Build(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& scanned, std::int32_t gridCols,
+// The index of this scan: positions, kinds and distances copied once, every agent filed in
+// cells, the prefix grids and the table of rounded roots.
+void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& scanned, std::int32_t gridCols,
            std::int32_t gridRows, std::int32_t maxAttach, bool vectorPass)
 {
     const std::int32_t n = list.Count();
@@ -320,7 +321,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     // agents of the kind a bond needs. A red agent pairs with every red in its list
     // whatever the others did; the others can attach only to agents of the kind below,
     // which are listed here for the rule pass to check their capacity.
-    const bool pairing = kind == 0;
+    const bool pairing = PairsWith(kind, kind);
     RangeQuery q;
     q.self = s;
     q.x = static_cast<std::int32_t>(sx);
@@ -404,7 +405,8 @@ struct RuleState {
     std::vector<std::uint8_t> ranPass;
 };
 
-void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints& hints, TAgent& S, std::int32_t s)
+void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints& hints, TAgent& S, std::int32_t s,
+              rtl::TRandom& rand)
 {
     std::int32_t& bondState = rs.bondState[static_cast<std::size_t>(s)];
     bondState = 0;
@@ -419,7 +421,7 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
     const std::uint64_t iterations = nb.size() - 2;
     std::uint64_t before = iterations;
     bool bonded = false;
-    if (S.Kind == 0) {
+    if (S.Kind == KindRed) {
         bonded = !S.Pairs.empty();
         if (bonded) {
             before = static_cast<std::uint64_t>(hints.before[static_cast<std::size_t>(s)]);
@@ -455,45 +457,55 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
     }
 
     if (repel) {
-        // Every iteration ends by overwriting both velocities with two fresh draws, so
-        // only the last two draws stand; the ones before are skipped, not made.
-        rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * before + 2 * (iterations - 1));
-        S.VX = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.X) - ix.px[static_cast<std::size_t>(r)]) / 20.0;
-        S.VY = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.Y) - ix.py[static_cast<std::size_t>(r)]) / 20.0;
+        // Every iteration ends by overwriting both velocities with a repel's fresh draws, so
+        // only the last repel's draws stand; the ones before are skipped, not made.
+        rand.Skip(kJitterDraws * before + kRepelDraws * (iterations - 1));
+        S.VX = (rand.Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.X) - ix.px[static_cast<std::size_t>(r)]) / 20.0;
+        S.VY = (rand.Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.Y) - ix.py[static_cast<std::size_t>(r)]) / 20.0;
     } else if (bonded) {
-        rtl::RandSeed = rtl::RandSkip(rtl::RandSeed, 2 * before);
+        rand.Skip(kJitterDraws * before);
     } else {
-        for (std::uint64_t j = 0; j < iterations; ++j) S.Jitter(1.1);
+        for (std::uint64_t j = 0; j < iterations; ++j) S.Jitter(1.1, rand);
     }
 }
 
 } // namespace
 
-void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
-                        bool vectorPass)
+struct TScanWorkspace::TState {
+    std::vector<std::int32_t> scanned; // indices of the agents on the grid, in list order
+    Index ix;
+    BondHints hints;
+    std::vector<Scratch> scratch; // one a worker
+    RuleState rules;
+};
+
+TScanWorkspace::TScanWorkspace() : State_(std::make_unique<TState>()) {}
+TScanWorkspace::~TScanWorkspace() = default;
+
+namespace {
+
+using TState = TScanWorkspace::TState;
+
+// Lists the agents on the grid in `st.scanned`; returns their largest attachment distance.
+std::int32_t SelectScanned(const TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, TState& st)
 {
     const std::int32_t n = list.Count();
-    std::vector<std::int32_t> scanned;
-    scanned.reserve(static_cast<std::size_t>(n));
+    st.scanned.clear();
+    st.scanned.reserve(static_cast<std::size_t>(n));
     std::int32_t maxAttach = 0;
-    bool outOfReach = false;
     for (std::int32_t i = 0; i < n; ++i) {
         const TAgent& a = list[i];
         if (!rtl::OnGrid(a.X, a.Y, gridCols, gridRows)) continue;
-        scanned.push_back(i);
+        st.scanned.push_back(i);
         maxAttach = std::max(maxAttach, a.AttachDist);
-        outOfReach |= a.AttachDist > kMaxAttach;
     }
-    if (outOfReach) {
-        for (const std::int32_t i : scanned) list[i].NeigborCheck(list, i, minDist);
-        return;
-    }
+    return maxAttach;
+}
 
-    static thread_local Index cached;
-    Index& ix = cached; // the workers must see this thread's index, not their own
-    Build(ix, list, scanned, gridCols, gridRows, maxAttach, vectorPass);
-    // The blocks of cells holding scanned agents: a block's agents of one attachment
-    // distance share the agents that can lie in their range.
+// The blocks of cells that hold scanned agents, in `ix.busyBlocks`: a block's agents of one
+// attachment distance share the agents that can lie in their range.
+void MarkBusyBlocks(Index& ix, const std::vector<std::int32_t>& scanned)
+{
     const std::int32_t blockCols = (ix.cells.cols + kBlock - 1) / kBlock;
     const std::int32_t blockRows = (ix.cells.rows + kBlock - 1) / kBlock;
     std::vector<std::uint8_t>& held = ix.heldBlocks;
@@ -501,98 +513,111 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     for (const std::int32_t i : scanned)
         held[static_cast<std::size_t>(ix.cells.CellY(ix.py[static_cast<std::size_t>(i)]) / kBlock * blockCols +
                                       ix.cells.CellX(ix.px[static_cast<std::size_t>(i)]) / kBlock)] = 1;
-    std::vector<std::int32_t>& busy = ix.busyBlocks;
-    busy.clear();
+    ix.busyBlocks.clear();
     for (std::size_t b = 0; b < held.size(); ++b)
-        if (held[b] != 0) busy.push_back(static_cast<std::int32_t>(b));
+        if (held[b] != 0) ix.busyBlocks.push_back(static_cast<std::int32_t>(b));
+}
 
-    const auto m = static_cast<std::int64_t>(scanned.size());
-    static thread_local BondHints cachedHints;
-    BondHints& hints = cachedHints; // the workers must see this thread's, not their own
-    hints.before.resize(static_cast<std::size_t>(n));
-    hints.repelFrom.resize(static_cast<std::size_t>(n));
-    hints.alignTo.resize(static_cast<std::size_t>(n));
-    const bool parallel = m >= kParallelFrom;
-    int workers = 1;
-#ifdef _OPENMP
-    if (parallel) workers = omp_get_max_threads();
-#endif
+// The geometry of every scanned agent of block `b`, group by group of one attachment distance.
+void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks,
+               std::int32_t b)
+{
+    const std::int32_t blockCols = (ix.cells.cols + kBlock - 1) / kBlock;
+    std::vector<std::int32_t>& group = sc.group;
+    group.clear();
+    const std::int32_t bx = b % blockCols * kBlock, by = b / blockCols * kBlock;
+    for (std::int32_t cy = by; cy < std::min(by + kBlock, ix.cells.rows); ++cy)
+        for (std::int32_t cx = bx; cx < std::min(bx + kBlock, ix.cells.cols); ++cx) {
+            const auto c = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cells.cols) + static_cast<std::size_t>(cx);
+            for (std::int32_t k = ix.cells.cellStart[c]; k < ix.cells.cellStart[c + 1]; ++k) {
+                const std::int32_t i = ix.cells.order[static_cast<std::size_t>(k)];
+                if (ix.scanned[static_cast<std::size_t>(i)]) group.push_back(i);
+            }
+        }
+    while (!group.empty()) {
+        const std::int32_t A = ix.attach[static_cast<std::size_t>(group.front())];
+        const auto same = [&](std::int32_t i) { return ix.attach[static_cast<std::size_t>(i)] == A; };
+        std::int64_t gx0 = INT64_MAX, gx1 = INT64_MIN, gy0 = INT64_MAX, gy1 = INT64_MIN;
+        for (const std::int32_t i : group)
+            if (same(i)) {
+                gx0 = std::min<std::int64_t>(gx0, ix.px[static_cast<std::size_t>(i)]);
+                gx1 = std::max<std::int64_t>(gx1, ix.px[static_cast<std::size_t>(i)]);
+                gy0 = std::min<std::int64_t>(gy0, ix.py[static_cast<std::size_t>(i)]);
+                gy1 = std::max<std::int64_t>(gy1, ix.py[static_cast<std::size_t>(i)]);
+            }
+        sc.reach.Resize(0);
+        if (A > 0) BuildUnion(ix, sc, A, gx0, gx1, gy0, gy1);
+        // Agents fetched two ahead, their lists' storage one ahead.
+        const auto members = std::stable_partition(group.begin(), group.end(), same);
+        const std::ptrdiff_t size = members - group.begin();
+        for (std::ptrdiff_t k = 0; k < size; ++k) {
+            if (k + 2 < size) Prefetch<1>(list[group[static_cast<std::size_t>(k + 2)]]);
+            if (k + 1 < size) {
+                const TAgent& next = list[group[static_cast<std::size_t>(k + 1)]];
+                __builtin_prefetch(next.Neighbors.data(), 1);
+                __builtin_prefetch(next.Pairs.data(), 1);
+                __builtin_prefetch(next.Links.data(), 1);
+            }
+            const std::int32_t i = group[static_cast<std::size_t>(k)];
+            ScanGeometry(ix, sc, hints, marks, list[i], i);
+        }
+        group.erase(group.begin(), members);
+    }
+}
+
+// Every scanned agent's list, records and bond candidates, on `workers` workers (positions
+// do not change during the scans, and each agent writes only its own fields and its
+// worker's marks).
+void GeometricPass(TAgentList& list, TState& st, int workers)
+{
+    const Index& ix = st.ix;
+    BondHints& hints = st.hints;
+    const auto n = static_cast<std::size_t>(ix.n);
+    hints.before.resize(n);
+    hints.repelFrom.resize(n);
+    hints.alignTo.resize(n);
     hints.marks.resize(static_cast<std::size_t>(workers));
     for (std::vector<std::uint8_t>& marks : hints.marks) marks.clear(); // a worker that does not start marks nothing
-    const auto scanBlock = [&](Scratch& sc, std::vector<std::uint8_t>& marks, std::int32_t b) {
-        std::vector<std::int32_t>& group = sc.group;
-        group.clear();
-        const std::int32_t bx = b % blockCols * kBlock, by = b / blockCols * kBlock;
-        for (std::int32_t cy = by; cy < std::min(by + kBlock, ix.cells.rows); ++cy)
-            for (std::int32_t cx = bx; cx < std::min(bx + kBlock, ix.cells.cols); ++cx) {
-                const auto c = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cells.cols) + static_cast<std::size_t>(cx);
-                for (std::int32_t k = ix.cells.cellStart[c]; k < ix.cells.cellStart[c + 1]; ++k) {
-                    const std::int32_t i = ix.cells.order[static_cast<std::size_t>(k)];
-                    if (ix.scanned[static_cast<std::size_t>(i)]) group.push_back(i);
-                }
-            }
-        while (!group.empty()) {
-            const std::int32_t A = ix.attach[static_cast<std::size_t>(group.front())];
-            const auto same = [&](std::int32_t i) { return ix.attach[static_cast<std::size_t>(i)] == A; };
-            std::int64_t gx0 = INT64_MAX, gx1 = INT64_MIN, gy0 = INT64_MAX, gy1 = INT64_MIN;
-            for (const std::int32_t i : group)
-                if (same(i)) {
-                    gx0 = std::min<std::int64_t>(gx0, ix.px[static_cast<std::size_t>(i)]);
-                    gx1 = std::max<std::int64_t>(gx1, ix.px[static_cast<std::size_t>(i)]);
-                    gy0 = std::min<std::int64_t>(gy0, ix.py[static_cast<std::size_t>(i)]);
-                    gy1 = std::max<std::int64_t>(gy1, ix.py[static_cast<std::size_t>(i)]);
-                }
-            sc.reach.Resize(0);
-            if (A > 0) BuildUnion(ix, sc, A, gx0, gx1, gy0, gy1);
-            // Agents fetched two ahead, their lists' storage one ahead.
-            const auto members = std::stable_partition(group.begin(), group.end(), same);
-            const std::ptrdiff_t size = members - group.begin();
-            for (std::ptrdiff_t k = 0; k < size; ++k) {
-                if (k + 2 < size) Prefetch<1>(list[group[static_cast<std::size_t>(k + 2)]]);
-                if (k + 1 < size) {
-                    const TAgent& next = list[group[static_cast<std::size_t>(k + 1)]];
-                    __builtin_prefetch(next.Neighbors.data(), 1);
-                    __builtin_prefetch(next.Pairs.data(), 1);
-                    __builtin_prefetch(next.Links.data(), 1);
-                }
-                const std::int32_t i = group[static_cast<std::size_t>(k)];
-                ScanGeometry(ix, sc, hints, marks, list[i], i);
-            }
-            group.erase(group.begin(), members);
-        }
-    };
+    if (st.scratch.size() < static_cast<std::size_t>(workers)) st.scratch.resize(static_cast<std::size_t>(workers));
+    const std::vector<std::int32_t>& busy = ix.busyBlocks;
     const auto blocks = static_cast<std::int64_t>(busy.size());
-    // One worker's share; below kParallelFrom without a parallel region, whose start costs
-    // more than a small population's whole scan.
     const auto work = [&](int t, bool shared) {
-        static thread_local Scratch sc;
-        sc.bits.assign((static_cast<std::size_t>(n) + 63) / 64, 0);
+        Scratch& sc = st.scratch[static_cast<std::size_t>(t)];
+        sc.bits.assign((n + 63) / 64, 0);
         sc.words.assign((sc.bits.size() + 63) / 64, 0);
-        sc.list.resize(static_cast<std::size_t>(n) + 4); // room for the vector pass's last stores
-        sc.partners.resize(static_cast<std::size_t>(n) + 4);
+        sc.list.resize(n + 4); // room for the vector pass's last stores
+        sc.partners.resize(n + 4);
         std::vector<std::uint8_t>& marks = hints.marks[static_cast<std::size_t>(t)];
-        marks.assign(static_cast<std::size_t>(n), 0);
+        marks.assign(n, 0);
         if (!shared) {
-            for (const std::int32_t b : busy) scanBlock(sc, marks, b);
+            for (const std::int32_t b : busy) ScanBlock(list, ix, sc, hints, marks, b);
             return;
         }
 #pragma omp for schedule(dynamic, 1)
-        for (std::int64_t k = 0; k < blocks; ++k) scanBlock(sc, marks, busy[static_cast<std::size_t>(k)]);
+        for (std::int64_t k = 0; k < blocks; ++k) ScanBlock(list, ix, sc, hints, marks, busy[static_cast<std::size_t>(k)]);
     };
-    if (parallel) {
-#pragma omp parallel num_threads(workers)
-        {
-            int t = 0;
-#ifdef _OPENMP
-            t = omp_get_thread_num();
-#endif
-            work(t, true);
-        }
-    } else {
+    // One worker runs without a parallel region, whose start costs more than a small
+    // population's whole scan.
+    if (workers == 1) {
         work(0, false);
+        return;
     }
+#pragma omp parallel num_threads(workers)
+    {
+        int t = 0;
+#ifdef _OPENMP
+        t = omp_get_thread_num();
+#endif
+        work(t, true);
+    }
+}
 
-    static thread_local RuleState rs;
+// The bonding rules of every scanned agent in list order, with the world's generator,
+// exactly as the list-order scan runs them.
+void RulePass(TAgentList& list, TState& st, std::int32_t minDist, rtl::TRandom& rand)
+{
+    const std::int32_t n = list.Count();
+    RuleState& rs = st.rules;
     rs.room.resize(static_cast<std::size_t>(n));
     rs.bondState.resize(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
@@ -600,8 +625,8 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         rs.room[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(a.MaxBonds) - a.BondCount;
         rs.bondState[static_cast<std::size_t>(i)] = a.BondState;
     }
-    std::vector<std::uint8_t>& ranPass = rs.ranPass;
-    ranPass.assign(static_cast<std::size_t>(n), 0);
+    rs.ranPass.assign(static_cast<std::size_t>(n), 0);
+    const std::vector<std::int32_t>& scanned = st.scanned;
     for (std::size_t k = 0; k < scanned.size(); ++k) {
         // The pass is short: agents fetched four ahead, their candidates' storage two ahead.
         if (k + 4 < scanned.size()) Prefetch<1>(list[scanned[k + 4]]);
@@ -609,22 +634,48 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         const std::int32_t s = scanned[k];
         TAgent& S = list[s];
         if (S.AttachDist > S.NearestDist) {
-            ranPass[static_cast<std::size_t>(s)] = 1;
-            FastBond(list, ix, rs, hints, S, s);
+            rs.ranPass[static_cast<std::size_t>(s)] = 1;
+            FastBond(list, st.ix, rs, st.hints, S, s, rand);
         }
-        if (minDist > S.NearestDist) S.Jitter(0.8);
+        if (minDist > S.NearestDist) S.Jitter(0.8, rand);
     }
-    // A red agent's pairing marks its partner when that agent is reached in the list: it
-    // stands unless the partner's own pass came later and reset it.
+}
+
+// Bond counts and states back into the agents. A red agent's pairing marks its partner when
+// that agent is reached in the list: it stands unless the partner's own pass came later and
+// reset it.
+void MergeBondStates(TAgentList& list, const TState& st)
+{
+    const std::int32_t n = list.Count();
+    const RuleState& rs = st.rules;
     for (std::int32_t i = 0; i < n; ++i) {
         TAgent& a = list[i];
         const auto k = static_cast<std::size_t>(i);
         a.BondCount = static_cast<std::int32_t>(a.MaxBonds - rs.room[k]);
         std::uint8_t mark = 0;
-        for (const std::vector<std::uint8_t>& marks : hints.marks)
+        for (const std::vector<std::uint8_t>& marks : st.hints.marks)
             if (!marks.empty()) mark |= marks[k];
-        a.BondState = (mark & 2) != 0 || (ranPass[k] == 0 && mark != 0) ? 2 : rs.bondState[k];
+        a.BondState = (mark & 2) != 0 || (rs.ranPass[k] == 0 && mark != 0) ? 2 : rs.bondState[k];
     }
+}
+
+} // namespace
+
+void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
+                        rtl::TRandom& rand, TScanWorkspace& workspace, const rtl::TWorkerPolicy& workers,
+                        bool vectorPass)
+{
+    TState& st = workspace.State();
+    const std::int32_t maxAttach = SelectScanned(list, gridCols, gridRows, st);
+    if (maxAttach > kMaxAttach) {
+        for (const std::int32_t i : st.scanned) list[i].NeigborCheck(list, i, minDist, rand);
+        return;
+    }
+    BuildIndex(st.ix, list, st.scanned, gridCols, gridRows, maxAttach, vectorPass);
+    MarkBusyBlocks(st.ix, st.scanned);
+    GeometricPass(list, st, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())));
+    RulePass(list, st, minDist, rand);
+    MergeBondStates(list, st);
 }
 
 } // namespace agenten

@@ -1,15 +1,38 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "TAgentList.h"
+#include "rtl/Random.h"
+#include "rtl/Workers.h"
 
 namespace agenten {
 
-// The neighbour checks of one tick for every agent on the grid, with results equal
-// bit for bit to scanning each agent's list in order (neighbour lists, nearest and
-// same-kind records, bonds, velocities and every random draw). `vectorPass` = false keeps
+// What the fast scan keeps from tick to tick so as not to allocate it again: its index of
+// the agents, what its geometric pass leaves for the rule pass, every worker's scratch and
+// the rule pass's working copies. Each world owns one; nothing in it outlives a scan's
+// meaning (every scan rebuilds it from the list).
+class TScanWorkspace {
+public:
+    TScanWorkspace();
+    ~TScanWorkspace();
+    TScanWorkspace(const TScanWorkspace&) = delete;
+    TScanWorkspace& operator=(const TScanWorkspace&) = delete;
+
+    struct TState;
+    TState& State() { return *State_; }
+
+private:
+    std::unique_ptr<TState> State_;
+};
+
+// The neighbour checks of one tick for every agent on the grid, with results equal bit for
+// bit to scanning each agent's list in order (neighbour lists, nearest and same-kind
+// records, bonds, velocities and every draw from `rand`). `workers` says how many the
+// geometric pass uses (any number gives the same results). `vectorPass` = false keeps
 // to the scalar pass over each agent's candidates, which builds without SSE4.1 use.
 void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
+                        rtl::TRandom& rand, TScanWorkspace& workspace, const rtl::TWorkerPolicy& workers,
                         bool vectorPass = true);
 
 } // namespace agenten

@@ -3,8 +3,6 @@
 
 namespace agenten {
 
-enum : std::int32_t { KindRed = 0, KindBlue = 1, KindYellow = 2 };
-
 // Disc colour of a kind.
 rtl::TColor KindColor(std::int32_t Kind);
 

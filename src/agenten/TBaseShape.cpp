@@ -5,7 +5,6 @@
 
 #include "TAgentList.h"
 #include "rtl/Int128.h"
-#include "rtl/Random.h"
 #include "rtl/Round.h"
 
 namespace agenten {
@@ -37,7 +36,7 @@ std::int32_t TBaseShape::DistanceTo(std::int32_t AX, std::int32_t AY) const
     return Distance(AX, AY, X, Y);
 }
 
-void TBaseShape::NeigborCheck(TAgentList& List, std::int32_t Index, std::int32_t MinDist)
+void TBaseShape::NeigborCheck(TAgentList& List, std::int32_t Index, std::int32_t MinDist, rtl::TRandom& Rand)
 {
     Neighbors.resize(2);
     Links.clear();
@@ -58,30 +57,30 @@ void TBaseShape::NeigborCheck(TAgentList& List, std::int32_t Index, std::int32_t
             }
         }
     }
-    if (AttachDist > NearestDist) Bond(List);
-    if (MinDist > NearestDist) Jitter(0.8);
+    if (AttachDist > NearestDist) Bond(List, Rand);
+    if (MinDist > NearestDist) Jitter(0.8, Rand);
 }
 
-void TBaseShape::Bond(TAgentList& List)
+void TBaseShape::Bond(TAgentList& List, rtl::TRandom& Rand)
 {
     BondState = 0;
     if (Neighbors.size() < 3) return;
     for (std::size_t p = 2; p < Neighbors.size(); ++p) {
         const std::int32_t n = Neighbors[p];
         TAgent& P = List[n];
-        if (Kind == P.Kind + 1 && Kind > 0 && P.BondCount < P.MaxBonds) {
+        if (AttachesTo(Kind, P.Kind) && P.BondCount < P.MaxBonds) {
             P.BondCount = P.BondCount + 1;
             BondState = 1;
             AlignToLowest(List);
             Links.push_back(n);
-        } else if (Kind == P.Kind && Kind == 0) {
+        } else if (PairsWith(Kind, P.Kind)) {
             BondState = 2;
             P.BondState = 2;
             VX = 0.0;
             VY = 0.0;
             Pairs.push_back(n);
         } else if (BondState == 0) {
-            Jitter(1.1);
+            Jitter(1.1, Rand);
         }
         // A recorded same-kind index can outlive its agent after a removal: then no repel.
         const std::int32_t r = Neighbors[1];
@@ -89,8 +88,8 @@ void TBaseShape::Bond(TAgentList& List)
         const TAgent& R = List[r];
         if (R.Kind == Kind &&
             static_cast<double>(static_cast<std::int64_t>(AttachDist) - RepelDist) > NearestSameDist) {
-            VX = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(X) - R.X) / 20.0;
-            VY = (rtl::Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(Y) - R.Y) / 20.0;
+            VX = (Rand.Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(X) - R.X) / 20.0;
+            VY = (Rand.Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(Y) - R.Y) / 20.0;
         }
     }
 }
@@ -109,10 +108,10 @@ void TBaseShape::AlignToLowest(TAgentList& List)
     VY = B.VY;
 }
 
-void TBaseShape::Jitter(double F)
+void TBaseShape::Jitter(double F, rtl::TRandom& Rand)
 {
-    VX = std::clamp(((rtl::Random(3) - 1) + VX) * F, -kVelocityBound, kVelocityBound);
-    VY = std::clamp(((rtl::Random(3) - 1) + VY) * F, -kVelocityBound, kVelocityBound);
+    VX = std::clamp(((Rand.Random(3) - 1) + VX) * F, -kVelocityBound, kVelocityBound);
+    VY = std::clamp(((Rand.Random(3) - 1) + VY) * F, -kVelocityBound, kVelocityBound);
 }
 
 } // namespace agenten

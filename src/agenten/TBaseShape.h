@@ -3,10 +3,13 @@
 #include <vector>
 
 #include "rtl/Canvas.h"
+#include "rtl/Random.h"
 
 namespace agenten {
 
 class TAgentList;
+
+enum : std::int32_t { KindRed = 0, KindBlue = 1, KindYellow = 2 };
 
 // Every field and operation of an agent. Agents refer to one another only by
 // their index in the agent list.
@@ -24,11 +27,12 @@ public:
     // saturating at INT32_MAX so a huge distance still exceeds every radius.
     std::int32_t DistanceTo(std::int32_t AX, std::int32_t AY) const;
 
-    // The list-order scan of this agent, which stands at List[Index], and its rules.
-    void NeigborCheck(TAgentList& List, std::int32_t Index, std::int32_t MinDist);
-    void Bond(TAgentList& List);
+    // The list-order scan of this agent, which stands at List[Index], and its rules; every
+    // random draw comes from `Rand`, the world's generator.
+    void NeigborCheck(TAgentList& List, std::int32_t Index, std::int32_t MinDist, rtl::TRandom& Rand);
+    void Bond(TAgentList& List, rtl::TRandom& Rand);
     void AlignToLowest(TAgentList& List);
-    void Jitter(double F);
+    void Jitter(double F, rtl::TRandom& Rand);
 
     void SetX(std::int32_t v) { X = v; }
     void SetY(std::int32_t v) { Y = v; }
@@ -66,9 +70,20 @@ public:
     std::vector<std::int32_t> Links;
 };
 
+// Draws of one Jitter, and of one repel from the same-kind record (one per component).
+// The fast scan passes over draws whose values are overwritten by counting these.
+constexpr std::uint64_t kJitterDraws = 2;
+constexpr std::uint64_t kRepelDraws = 2;
+
 // Largest velocity component that a jitter may leave: beyond it the move's
 // integer arithmetic would overflow after repeated 1.1-jitters.
 constexpr double kVelocityBound = 1000000.0;
+
+// The bonding rules' two kinds of bond, for an agent of kind `kind` and a listed agent of
+// kind `other`: two red agents pair; an agent of another kind attaches to one of the kind
+// below it (blue to red, yellow to blue).
+constexpr bool PairsWith(std::int32_t kind, std::int32_t other) { return kind == other && kind == KindRed; }
+constexpr bool AttachesTo(std::int32_t kind, std::int32_t other) { return kind == other + 1 && kind > KindRed; }
 
 // Rounded Euclidean distance between two points, exact for any 32-bit inputs.
 std::int32_t Distance(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
@@ -76,5 +91,15 @@ std::int32_t Distance(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::in
 // The largest whole squared distance whose rounded root is below r (-1 for none):
 // Round(sqrt(d2)) < r  <=>  sqrt(d2) < r - 1/2  <=>  d2 <= r(r - 1).
 constexpr std::int64_t SquaredBelow(std::int64_t r) { return r <= 0 ? -1 : r * (r - 1); }
+
+// Whether a point (dx, dy) away lies in the list of an agent of attachment distance r: its
+// rounded distance is below r. Any 32-bit coordinate differences; the box test first keeps
+// the squares small.
+constexpr bool WithinAttach(std::int64_t dx, std::int64_t dy, std::int64_t r)
+{
+    dx = dx < 0 ? -dx : dx;
+    dy = dy < 0 ? -dy : dy;
+    return dx < r && dy < r && dx * dx + dy * dy <= SquaredBelow(r);
+}
 
 } // namespace agenten

@@ -6,13 +6,6 @@
 
 namespace facsSteer {
 
-namespace {
-
-// Populations from which the agents' discs are gathered by all workers.
-constexpr std::int32_t kParallelDiscsFrom = 5000;
-
-} // namespace
-
 void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
 {
     const std::int32_t n = Agents->Count();
@@ -25,7 +18,7 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
         if (a.Kind == agenten::KindYellow && showGelb) return rtl::clr::Olive;
         return std::nullopt;
     };
-    if (UsePlainAgentDrawing) {
+    if (Paths.PlainDrawing) {
         for (std::int32_t i = 0; i < n; ++i) {
             agenten::TAgent& a = (*Agents)[i];
             a.SetBondCount(0);
@@ -40,10 +33,11 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
     // The same ellipses as one batch, which the canvas may draw in parallel.
     std::vector<rtl::TEllipseOp>& ops = DiscOps_;
     ops.clear();
-    if (!showRed && !showBlau && !showGelb && n >= kParallelDiscsFrom) {
+    const int discWorkers = showRed || showBlau || showGelb ? 1 : Workers.Workers(rtl::TStage::Discs, n);
+    if (discWorkers > 1) {
         // One disc an agent: each worker fills its own share.
         ops.resize(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for num_threads(discWorkers) schedule(static)
         for (std::int32_t i = 0; i < n; ++i) {
             agenten::TAgent& a = (*Agents)[i];
             a.SetBondCount(0);
@@ -59,7 +53,7 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
         }
     }
     if (n > 0) Canvas.SetPenWidth(1);
-    Canvas.DrawEllipses(ops);
+    Canvas.DrawEllipses(ops, Workers.Workers(rtl::TStage::EllipseBatch, static_cast<std::int64_t>(ops.size())));
 }
 
 rtl::TEllipseOp TMovePlate::RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen)
@@ -82,30 +76,30 @@ void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent)
 void TMovePlate::DrawBondLines()
 {
     rtl::TCanvas& canvas = BackBuffer->Canvas();
-    const std::int32_t n = Agents->Count();
-    const auto rows = static_cast<std::int64_t>(Positions.size());
-    if (UsePlainBondLines) {
-        for (std::int32_t index = 0; index < n; ++index) {
-            const agenten::TAgent& a = (*Agents)[index];
-            canvas.SetPenWidth(1);
-            const auto& from = Positions[static_cast<std::size_t>(index)];
-            for (const std::int32_t p : a.Pairs) {
-                if (p < 0 || p >= rows) continue; // partner removed since the list was written
-                canvas.SetPenColor(a.Color);
-                canvas.SetPenStyle(rtl::TPenStyle::Solid);
-                canvas.MoveTo(from[0], from[1]);
-                canvas.LineTo(Positions[static_cast<std::size_t>(p)][0], Positions[static_cast<std::size_t>(p)][1]);
-            }
-            for (const std::int32_t p : a.Links) {
-                if (p < 0 || p >= rows) continue;
-                canvas.SetPenColor(a.Color);
-                canvas.MoveTo(from[0], from[1]);
-                canvas.LineTo(Positions[static_cast<std::size_t>(p)][0], Positions[static_cast<std::size_t>(p)][1]);
-            }
-        }
+    if (!Paths.PlainDrawing) {
+        BondLines_.Draw({*Agents, Positions, GridCols, GridRows, ListsFromThisTick_}, Workers, canvas);
         return;
     }
-    DrawBondLineBatches(canvas);
+    const std::int32_t n = Agents->Count();
+    const auto rows = static_cast<std::int64_t>(Positions.size());
+    for (std::int32_t index = 0; index < n; ++index) {
+        const agenten::TAgent& a = (*Agents)[index];
+        canvas.SetPenWidth(1);
+        const auto& from = Positions[static_cast<std::size_t>(index)];
+        for (const std::int32_t p : a.Pairs) {
+            if (p < 0 || p >= rows) continue; // partner removed since the list was written
+            canvas.SetPenColor(a.Color);
+            canvas.SetPenStyle(rtl::TPenStyle::Solid);
+            canvas.MoveTo(from[0], from[1]);
+            canvas.LineTo(Positions[static_cast<std::size_t>(p)][0], Positions[static_cast<std::size_t>(p)][1]);
+        }
+        for (const std::int32_t p : a.Links) {
+            if (p < 0 || p >= rows) continue;
+            canvas.SetPenColor(a.Color);
+            canvas.MoveTo(from[0], from[1]);
+            canvas.LineTo(Positions[static_cast<std::size_t>(p)][0], Positions[static_cast<std::size_t>(p)][1]);
+        }
+    }
 }
 
 } // namespace facsSteer

@@ -46,7 +46,7 @@ void TMovePlate::SumNeighborhood(std::int32_t row, std::int32_t col)
 
 void TMovePlate::DrawField(rtl::TCanvas& Canvas)
 {
-    if (!UsePlainFieldDrawing) {
+    if (!Paths.PlainDrawing) {
         DrawFieldBlocks(Canvas);
         return;
     }

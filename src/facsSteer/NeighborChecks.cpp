@@ -1,5 +1,4 @@
 #include "TMovePlate.h"
-#include "agenten/FastScan.h"
 #include "rtl/Round.h"
 
 namespace facsSteer {
@@ -13,13 +12,14 @@ void TMovePlate::RunNeighborChecks()
         Positions[static_cast<std::size_t>(i)] = {a.X, a.Y};
     }
     const std::int32_t minDist = ScrollBar_MinDist.Position();
-    if (!UseListOrderScan) {
-        agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist, !UseScalarScanPass);
+    if (Paths.Scan != TPaths::TScan::ListOrder) {
+        agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist, Rand, Scan_, Workers,
+                                    Paths.Scan == TPaths::TScan::Vector);
         return;
     }
     for (std::int32_t i = 0; i < n; ++i) {
         agenten::TAgent& a = (*Agents)[i];
-        if (rtl::OnGrid(a.X, a.Y, GridCols, GridRows)) a.NeigborCheck(*Agents, i, minDist);
+        if (rtl::OnGrid(a.X, a.Y, GridCols, GridRows)) a.NeigborCheck(*Agents, i, minDist, Rand);
     }
 }
 

@@ -35,8 +35,8 @@ void TMovePlate::ChangeAttachDist(std::int32_t kind, TScrollBar& bar, TLabel& la
         agenten::TAgent& a = (*Agents)[i];
         if (a.Kind == kind) a.SetAttachDist(position);
         a.SetBondState(0);
-        a.SetVX(rtl::Random(3) - 1);
-        a.SetVY(rtl::Random(3) - 1);
+        a.SetVX(Rand.Random(3) - 1);
+        a.SetVY(Rand.Random(3) - 1);
     }
     label.SetCaption(rtl::IntToStr(position));
 }

@@ -25,8 +25,8 @@ void TMovePlate::AppendAgent(std::int32_t kind, std::int32_t x, std::int32_t y, 
     auto a = std::make_unique<agenten::TAgent>();
     a->SetX(x);
     a->SetY(y);
-    a->SetVX(rtl::Random(3) - 1);
-    a->SetVY(rtl::Random(3) - 1);
+    a->SetVX(Rand.Random(3) - 1);
+    a->SetVY(Rand.Random(3) - 1);
     a->SetRadius(3);
     a->SetBondState(0);
     a->SetKind(kind);
@@ -47,8 +47,8 @@ void TMovePlate::CreateBatch(const TKindSources& s, std::int32_t xRange)
     const std::int32_t count = rtl::StrToInt(s.Count.Text());
     CheckRoomFor(count);
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::int32_t x = rtl::Random(xRange);
-        const std::int32_t y = rtl::Random(450);
+        const std::int32_t x = Rand.Random(xRange);
+        const std::int32_t y = Rand.Random(450);
         AppendAgent(s.Kind, x, y, s);
     }
     ShowPopulation();

@@ -4,16 +4,33 @@
 #include <memory>
 #include <vector>
 
+#include "BondLinePainter.h"
 #include "Controls.h"
 #include "Layout.h"
+#include "agenten/FastScan.h"
 #include "agenten/TAgentList.h"
 #include "cell/TCell.h"
+#include "rtl/Random.h"
+#include "rtl/Workers.h"
 
 namespace facsSteer {
 
 // Most agents the world holds; a larger population would cover the plate several
 // times over, and the neighbour lists of a crowd would exhaust memory.
 constexpr std::int32_t kMaxAgents = 40000;
+
+// Which of two paths with equal results a world takes; tests and benchmarks compare them.
+struct TPaths {
+    // The fast scan with its vector pass or its scalar twin, or every agent's list in order.
+    enum class TScan : std::uint8_t { Vector, Scalar, ListOrder };
+    TScan Scan = TScan::Vector;
+    // The field cell by cell, bond lines one by one (also the first of two pair lines over the
+    // same pixels) and agents shape by shape, instead of in batches.
+    bool PlainDrawing = false;
+
+    // The plain path throughout: what every fast path is measured and checked against.
+    static constexpr TPaths Reference() { return {TScan::ListOrder, true}; }
+};
 
 // The main window's module: the world state, its start and end, the tick, the
 // influence field, the frame and the control handlers.
@@ -72,16 +89,9 @@ public:
     static rtl::TEllipseOp RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen);
     void CreateCells(rtl::TCanvas& Canvas);
 
-    // The list-order scan and the cell-by-cell field drawing instead of their fast
-    // equivalents; for tests and benchmarks, which compare the two.
-    bool UseListOrderScan = false;
-    // Tests: the fast scan's scalar pass instead of its vector pass.
-    bool UseScalarScanPass = false;
-    bool UsePlainFieldDrawing = false;
-    // Every bond line drawn in full (also the first of two pair lines over the same pixels).
-    bool UsePlainBondLines = false;
-    // Each agent drawn shape by shape rather than as one batch of ellipses.
-    bool UsePlainAgentDrawing = false;
+    TPaths Paths;
+    // How many workers each parallel stage uses.
+    rtl::TWorkerPolicy Workers;
 
     // World state.
     std::unique_ptr<agenten::TAgentList> Agents;
@@ -100,6 +110,8 @@ public:
     std::int32_t ForceSign = 1;
     std::uint8_t Paused = 0;
     std::unique_ptr<TBitmap> BackBuffer;
+    // The world's one random generator: every draw of the rules and the handlers.
+    rtl::TRandom Rand;
 
     // Controls the logic reads or writes.
     TForm& Form;
@@ -128,30 +140,11 @@ private:
     void ChangeRepelDist(std::int32_t kind, TScrollBar& bar, TLabel& label);
 
     bool Created_ = false;
-    void DrawBondLineBatches(rtl::TCanvas& Canvas);
-    void AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const;
-    template <class Style>
-    void AppendBondLineRange(std::int32_t begin, std::int32_t end, const Style& linkStyle,
-                             std::vector<rtl::TLineOp>& ops) const;
-    bool DrawsPairLineBack(std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
-                           const std::array<std::int32_t, 2>& pa) const;
-    void GatherFacts(std::int32_t begin, std::int32_t end);
-    // Set while the tick draws its bond lines, right after its scan: the lists of every
-    // agent on the grid were rebuilt from Positions.
+    // Set while the tick draws its bond lines, right after its scan.
     bool ListsFromThisTick_ = false;
-    // What the bond lines read of every agent, gathered once a frame; kept between frames
-    // to reuse their storage, as are the batches of lines, one per worker.
-    struct TAgentFacts {
-        rtl::TColor Color;
-        std::int32_t AttachDist;
-        bool Red, Scanned;
-    };
-    std::vector<TAgentFacts> Facts_;
-    struct alignas(64) TLineBatch {
-        std::vector<rtl::TLineOp> Ops; // own cache line: each worker appends to its own
-    };
-    std::vector<TLineBatch> LineBatches_;
-    std::vector<rtl::TEllipseOp> DiscOps_; // the agents' discs and rings of a frame
+    agenten::TScanWorkspace Scan_;
+    TBondLinePainter BondLines_;
+    std::vector<rtl::TEllipseOp> DiscOps_; // the agents' discs and rings of a frame, storage kept
 };
 
 // Colour a cell shows for a field value: blue for negative, yellow for positive.

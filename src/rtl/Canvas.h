@@ -67,8 +67,9 @@ public:
     // A line from the current position up to but not including (x, y), which becomes current.
     virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
     // The lines in order, each as SetPenColor, SetPenStyle, MoveTo and LineTo would draw it;
-    // the same pixels and the same settings afterwards. A canvas may draw them faster.
-    virtual void DrawLines(std::span<const TLineOp> lines)
+    // the same pixels and the same settings afterwards. A canvas may draw them faster, on up
+    // to `workers` workers.
+    virtual void DrawLines(std::span<const TLineOp> lines, [[maybe_unused]] int workers = 1)
     {
         for (const TLineOp& l : lines) {
             SetPenColor(l.Pen);
@@ -78,8 +79,9 @@ public:
         }
     }
     // The ellipses in order, each as setting its pen and brush and Ellipse would draw it;
-    // the same pixels and the same settings afterwards. A canvas may draw them faster.
-    virtual void DrawEllipses(std::span<const TEllipseOp> ellipses)
+    // the same pixels and the same settings afterwards. A canvas may draw them faster, on up
+    // to `workers` workers.
+    virtual void DrawEllipses(std::span<const TEllipseOp> ellipses, [[maybe_unused]] int workers = 1)
     {
         for (const TEllipseOp& e : ellipses) {
             SetPenColor(e.Pen);

@@ -2,8 +2,6 @@
 
 namespace rtl {
 
-std::uint32_t RandSeed = 0;
-
 std::uint32_t RandSkip(std::uint32_t seed, std::uint64_t steps)
 {
     // Compose x -> a*x + c with itself by repeated squaring.

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "HeadlessWindow.h"
-#include "rtl/Random.h"
 
 namespace ui {
 
@@ -46,7 +45,7 @@ std::string DumpJson(HeadlessWindow& window, bool cells)
     facsSteer::TMovePlate& w = window.Plate();
     nlohmann::ordered_json j;
     j["Ticks"] = window.Ticks();
-    j["RandSeed"] = rtl::RandSeed;
+    j["RandSeed"] = w.Rand.RandSeed;
     j["Paused"] = w.Paused;
     j["ForceSign"] = w.ForceSign;
     j["MouseX"] = w.MouseX;

@@ -1,13 +1,10 @@
 #include "HeadlessWindow.h"
 
-#include "rtl/Random.h"
 
 namespace ui {
 
 HeadlessWindow::HeadlessWindow()
 {
-    // A new window is a new run of the program: the generator starts where it always does.
-    rtl::RandSeed = 0;
     Controls_.Form_.OnError = [this](const std::string& message) {
         if (OnError) OnError(message);
     };

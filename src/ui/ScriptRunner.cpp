@@ -9,7 +9,6 @@
 #include "Dump.h"
 #include "PngFile.h"
 #include "SoftBitmap.h"
-#include "rtl/Random.h"
 
 namespace ui {
 
@@ -214,7 +213,7 @@ bool ScriptRunner::RunLine(const std::string& rawLine, std::string& problem)
             problem = "seed " + Quote(args[0]) + " is not an integer from 0 to 4294967295";
             return false;
         }
-        rtl::RandSeed = seed;
+        Window_.Plate().Rand.RandSeed = seed;
         return true;
     }
     if (command == "dump") {

@@ -35,16 +35,6 @@ i64 CeilDiv(i128 a, i128 b) // b > 0
     return static_cast<i64>(q);
 }
 
-// The workers a batch asks for: all, or one without a parallel region.
-int Workers(bool parallel)
-{
-#ifdef _OPENMP
-    if (parallel) return std::max(1, omp_get_max_threads());
-#endif
-    (void)parallel;
-    return 1;
-}
-
 // Boxes with sides up to this size are rasterised in exact integer arithmetic;
 // larger ones (never drawn by the program) in extended floating point.
 constexpr i64 kExactSide = i64{1} << 24;
@@ -256,13 +246,14 @@ void SoftCanvas::EllipseRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
     }
 }
 
-void SoftCanvas::DrawEllipses(std::span<const rtl::TEllipseOp> ellipses)
+void SoftCanvas::DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int workers)
 {
     if (ellipses.empty()) return;
     const i64 H = Bitmap_.Height();
     // As with lines: every worker draws every ellipse in order into its own band of rows.
-    const bool parallel = ellipses.size() >= 2048 && H >= 64;
-    const int workers = Workers(parallel);
+    // Bands of fewer than 32 rows would cost more to start than they save.
+    const bool parallel = workers > 1 && H >= 64;
+    if (!parallel) workers = 1;
     if (BandCaches_.size() < static_cast<std::size_t>(workers)) BandCaches_.resize(static_cast<std::size_t>(workers));
 #pragma omp parallel num_threads(workers) if (parallel)
     {
@@ -435,15 +426,15 @@ void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
     Changed();
 }
 
-void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines)
+void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines, int workers)
 {
     if (lines.empty()) return;
     const i64 H = Bitmap_.Height();
     // Every thread draws every line in order, but only into its own band of rows: each
     // pixel still sees the lines in their order, so the picture is the one of drawing
     // them one after another.
-    const bool parallel = lines.size() >= 4096 && H >= 64;
-    const int workers = Workers(parallel);
+    const bool parallel = workers > 1 && H >= 64;
+    if (!parallel) workers = 1;
     if (Tiles_.size() < static_cast<std::size_t>(workers)) Tiles_.resize(static_cast<std::size_t>(workers));
     LineBands_.Prepare(workers);
     // Times count from before the workers start: one that starts late gets fewer rows.

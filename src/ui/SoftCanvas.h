@@ -45,8 +45,8 @@ public:
     void LineTo(std::int32_t x, std::int32_t y) override;
     void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const rtl::TCanvas& source,
                   std::int32_t sx, std::int32_t sy) override;
-    void DrawLines(std::span<const rtl::TLineOp> lines) override;
-    void DrawEllipses(std::span<const rtl::TEllipseOp> ellipses) override;
+    void DrawLines(std::span<const rtl::TLineOp> lines, int workers = 1) override;
+    void DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int workers = 1) override;
 
     SoftBitmap& Bitmap() const { return Bitmap_; }
     std::int32_t PenX() const { return PenX_; }

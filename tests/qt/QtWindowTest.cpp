@@ -50,7 +50,6 @@ private:
 private slots:
     void init()
     {
-        rtl::RandSeed = 0;
         w = std::make_unique<QtWindow>();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -110,7 +109,7 @@ private slots:
             {"Label_Sichtfeld", "30"},  {"LabelDistRed", "75"},  {"Lbl_RepelDistRot", "10"}, {"Lbl_RepelDistBlau", "10"},
             {"Lbl_RepelDistGelb", "6"}, {"Lbl_BindRot", "6"},    {"Lbl_BindBlau", "6"},      {"Lbl_BindGelb", "6"}};
         for (const auto& [name, text] : labels) QCOMPARE(LabelText(name), QString(text));
-        QCOMPARE(rtl::RandSeed, 0u); // no change handler ran while the window was built
+        QCOMPARE(w->Plate().Rand.RandSeed, 0u); // no change handler ran while the window was built
         // Tab order follows the layout.
         std::vector<std::pair<int, QWidget*>> order;
         for (const auto& spec : facsSteer::Layout())
@@ -176,12 +175,12 @@ private slots:
 
         // Dragging an attachment-distance slider frees every agent once per position passed.
         QTest::mouseClick(Get<QPushButton>("Button_Create"), Qt::LeftButton);
-        const std::uint32_t seed = rtl::RandSeed;
+        const std::uint32_t seed = w->Plate().Rand.RandSeed;
         auto* dist = Get<QScrollBar>("ScrollBar_DistGelb");
         dist->setSliderDown(true);
         for (int i = 0; i < 3; ++i) dist->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         dist->setSliderDown(false);
-        QCOMPARE(rtl::RandSeed, rtl::RandSkip(seed, 3 * 2 * 50));
+        QCOMPARE(w->Plate().Rand.RandSeed, rtl::RandSkip(seed, 3 * 2 * 50));
 
         QTest::mouseClick(Get<QCheckBox>("CheckB_Zellen"), Qt::LeftButton);
         QVERIFY(w->Plate().CheckB_Zellen.Checked());

@@ -6,7 +6,8 @@
 #include <omp.h>
 #endif
 
-#include "TMovePlate.h"
+#include "BondLinePainter.h"
+#include "agenten/TBaseShape.h"
 #include "rtl/Round.h"
 
 namespace facsSteer {
@@ -16,7 +17,6 @@ namespace {
 // Agents whose lines are gathered before the batch goes to the canvas: keeps a batch in
 // the cache while the canvas paints it.
 constexpr std::int32_t kAgentsPerRound = 2048;
-constexpr std::int32_t kParallelFrom = 5000;
 
 bool Valid(std::int32_t p, std::int64_t rows) { return p >= 0 && p < rows; }
 
@@ -26,21 +26,18 @@ bool Valid(std::int32_t p, std::int64_t rows) { return p >= 0 && p < rows; }
 // a line of the same colour. An agent on the grid rebuilt its list in this tick's scan from
 // Positions: every red agent strictly within its attachment distance, which is tested
 // directly. Other lists are kept from an earlier scan; they are in index order.
-bool TMovePlate::DrawsPairLineBack(std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
+bool TBondLinePainter::DrawsPairLineBack(const TScene& scene, std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
                                    const std::array<std::int32_t, 2>& pa) const
 {
     const TAgentFacts& B = Facts_[static_cast<std::size_t>(b)];
     const TAgentFacts& A = Facts_[static_cast<std::size_t>(a)];
     if (B.Color != A.Color) return false;
-    if (ListsFromThisTick_ && B.Scanned) {
-        if (!B.Red || !A.Red) return false;
-        const std::int64_t dx = std::abs(static_cast<std::int64_t>(pa[0]) - pb[0]);
-        const std::int64_t dy = std::abs(static_cast<std::int64_t>(pa[1]) - pb[1]);
-        const std::int64_t r = B.AttachDist;
-        // The box test first keeps the squares small.
-        return dx < r && dy < r && dx * dx + dy * dy <= agenten::SquaredBelow(r);
+    if (scene.ListsFromThisTick && B.Scanned) {
+        return agenten::PairsWith(B.Kind, A.Kind) &&
+               agenten::WithinAttach(static_cast<std::int64_t>(pa[0]) - pb[0], static_cast<std::int64_t>(pa[1]) - pb[1],
+                                     B.AttachDist);
     }
-    const std::vector<std::int32_t>& pairs = (*Agents)[b].Pairs;
+    const std::vector<std::int32_t>& pairs = scene.Agents[b].Pairs;
     return std::binary_search(pairs.begin(), pairs.end(), a);
 }
 
@@ -49,18 +46,19 @@ bool TMovePlate::DrawsPairLineBack(std::int32_t b, std::int32_t a, const std::ar
 // the later line repaints every pixel of the earlier one except a's own, so the earlier one
 // is left out and a's pixel drawn once. Every line of an agent starts on the agent's pixel
 // in its colour, so that pixel is needed only when the agent draws no other line.
-void TMovePlate::AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const
+void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const
 {
-    const agenten::TAgent& a = (*Agents)[index];
-    const std::int32_t n = Agents->Count();
-    const auto rows = static_cast<std::int64_t>(Positions.size());
-    const auto& from = Positions[static_cast<std::size_t>(index)];
+    const agenten::TAgent& a = scene.Agents[index];
+    const std::int32_t n = scene.Agents.Count();
+    const auto& positions = scene.Positions;
+    const auto rows = static_cast<std::int64_t>(positions.size());
+    const auto& from = positions[static_cast<std::size_t>(index)];
     bool ownPixel = false, ownPixelWanted = false;
     for (const std::int32_t p : a.Pairs) {
         if (!Valid(p, rows)) continue;
-        const auto& to = Positions[static_cast<std::size_t>(p)];
+        const auto& to = positions[static_cast<std::size_t>(p)];
         if (from[0] == to[0] && from[1] == to[1]) continue; // draws nothing
-        if (p > index && p < n && DrawsPairLineBack(p, index, to, from)) {
+        if (p > index && p < n && DrawsPairLineBack(scene, p, index, to, from)) {
             ownPixelWanted = true;
             continue;
         }
@@ -69,7 +67,7 @@ void TMovePlate::AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, s
     }
     for (const std::int32_t p : a.Links) {
         if (!Valid(p, rows)) continue;
-        const auto& to = Positions[static_cast<std::size_t>(p)];
+        const auto& to = positions[static_cast<std::size_t>(p)];
         if (from[0] == to[0] && from[1] == to[1]) continue;
         ops.push_back({from[0], from[1], to[0], to[1], a.Color, linkStyle});
         ownPixel = true;
@@ -82,77 +80,76 @@ void TMovePlate::AppendBondLines(std::int32_t index, rtl::TPenStyle linkStyle, s
 }
 
 template <class Style>
-void TMovePlate::AppendBondLineRange(std::int32_t begin, std::int32_t end, const Style& linkStyle,
+void TBondLinePainter::AppendRange(const TScene& scene, std::int32_t begin, std::int32_t end, const Style& linkStyle,
                                      std::vector<rtl::TLineOp>& ops) const
 {
     // Each agent's memory and its lists are read once a frame: fetched ahead, they do not
     // stall the gathering (agents two ahead, lists one ahead).
     for (std::int32_t i = begin; i < end; ++i) {
-        if (i + 2 < end) agenten::Prefetch((*Agents)[i + 2]);
+        if (i + 2 < end) agenten::Prefetch(scene.Agents[i + 2]);
         if (i + 1 < end) {
-            const agenten::TAgent& next = (*Agents)[i + 1];
+            const agenten::TAgent& next = scene.Agents[i + 1];
             __builtin_prefetch(next.Pairs.data());
             if (next.Pairs.size() > 16) __builtin_prefetch(next.Pairs.data() + 16); // a long list's second line
             __builtin_prefetch(next.Links.data());
         }
-        AppendBondLines(i, linkStyle(i), ops);
+        AppendLines(scene, i, linkStyle(i), ops);
     }
 }
 
-void TMovePlate::GatherFacts(std::int32_t begin, std::int32_t end)
+void TBondLinePainter::GatherFacts(const TScene& scene, std::int32_t begin, std::int32_t end)
 {
     for (std::int32_t i = begin; i < end; ++i) {
-        const agenten::TAgent& a = (*Agents)[i];
-        const auto& at = Positions[static_cast<std::size_t>(i)];
-        Facts_[static_cast<std::size_t>(i)] = {a.Color, a.AttachDist, a.Kind == agenten::KindRed,
-                                               rtl::OnGrid(at[0], at[1], GridCols, GridRows)};
+        const agenten::TAgent& a = scene.Agents[i];
+        const auto& at = scene.Positions[static_cast<std::size_t>(i)];
+        Facts_[static_cast<std::size_t>(i)] = {a.Color, a.AttachDist, static_cast<std::int8_t>(a.Kind),
+                                               rtl::OnGrid(at[0], at[1], scene.GridCols, scene.GridRows)};
     }
 }
 
-void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
+void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& workers, rtl::TCanvas& Canvas)
 {
-    const std::int32_t n = Agents->Count();
+    const agenten::TAgentList& agents = scene.Agents;
+    const auto& positions = scene.Positions;
+    const std::int32_t n = agents.Count();
     if (n == 0) return;
-    const auto rows = static_cast<std::int64_t>(Positions.size());
+    const auto rows = static_cast<std::int64_t>(positions.size());
     Canvas.SetPenWidth(1);
     // Link lines take the pen style as it stands: solid once any pair line was drawn.
     const rtl::TPenStyle startStyle = Canvas.PenStyle();
     std::int32_t firstPair = n, last = -1;
     for (std::int32_t i = 0; i < n && firstPair == n; ++i)
-        for (const std::int32_t p : (*Agents)[i].Pairs)
+        for (const std::int32_t p : agents[i].Pairs)
             if (Valid(p, rows)) {
                 firstPair = i;
                 break;
             }
     std::array<std::int32_t, 2> lastTo{};
     for (std::int32_t i = n - 1; i >= 0 && last < 0; --i) {
-        const agenten::TAgent& a = (*Agents)[i];
+        const agenten::TAgent& a = agents[i];
         for (const auto* list : {&a.Links, &a.Pairs})
             for (auto it = list->rbegin(); it != list->rend() && last < 0; ++it)
                 if (Valid(*it, rows)) {
                     last = i;
-                    lastTo = Positions[static_cast<std::size_t>(*it)];
+                    lastTo = positions[static_cast<std::size_t>(*it)];
                 }
     }
     if (last < 0) return;
 
-    const bool parallel = n >= kParallelFrom;
-    int threads = 1;
-#ifdef _OPENMP
-    if (parallel) threads = std::max(1, omp_get_max_threads());
-#endif
+    const int threads = workers.Workers(rtl::TStage::BondLines, n);
+    const bool parallel = threads > 1;
     Facts_.resize(static_cast<std::size_t>(n));
     LineBatches_.resize(static_cast<std::size_t>(threads));
     const auto linkStyle = [&](std::int32_t i) { return i >= firstPair ? rtl::TPenStyle::Solid : startStyle; };
     if (!parallel) {
-        GatherFacts(0, n);
+        GatherFacts(scene, 0, n);
         std::vector<rtl::TLineOp>& ops = LineBatches_.front().Ops;
         ops.clear();
-        AppendBondLineRange(0, last + 1, linkStyle, ops);
-        Canvas.DrawLines(ops);
+        AppendRange(scene, 0, last + 1, linkStyle, ops);
+        Canvas.DrawLines(ops, workers.Workers(rtl::TStage::LineBatch, static_cast<std::int64_t>(ops.size())));
     } else {
 #pragma omp parallel for num_threads(threads) schedule(static)
-        for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(i, std::min(n, i + kAgentsPerRound));
+        for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(scene, i, std::min(n, i + kAgentsPerRound));
     }
     for (std::int32_t round = 0; parallel && round <= last; round += kAgentsPerRound) {
         const std::int32_t roundEnd = std::min(last + 1, round + kAgentsPerRound);
@@ -168,11 +165,12 @@ void TMovePlate::DrawBondLineBatches(rtl::TCanvas& Canvas)
             const std::int64_t span = roundEnd - round;
             const auto begin = static_cast<std::int32_t>(round + span * t / count);
             const auto end = static_cast<std::int32_t>(round + span * (t + 1) / count);
-            AppendBondLineRange(begin, end, linkStyle, ops);
+            AppendRange(scene, begin, end, linkStyle, ops);
         }
-        for (const TLineBatch& batch : LineBatches_) Canvas.DrawLines(batch.Ops);
+        for (const TLineBatch& batch : LineBatches_)
+            Canvas.DrawLines(batch.Ops, workers.Workers(rtl::TStage::LineBatch, static_cast<std::int64_t>(batch.Ops.size())));
     }
-    Canvas.SetPenColor((*Agents)[last].Color);
+    Canvas.SetPenColor(agents[last].Color);
     Canvas.SetPenStyle(firstPair < n ? rtl::TPenStyle::Solid : startStyle);
     Canvas.MoveTo(lastTo[0], lastTo[1]);
 }

@@ -1,0 +1,53 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "agenten/TAgentList.h"
+#include "rtl/Canvas.h"
+#include "rtl/Workers.h"
+
+namespace facsSteer {
+
+// Draws the bond lines of a frame in batches, with the pixels and the canvas settings of
+// drawing each agent's pair and link lines in turn, and keeps its batches' storage from
+// frame to frame.
+class TBondLinePainter {
+public:
+    // What one frame's lines are drawn from.
+    struct TScene {
+        const agenten::TAgentList& Agents;
+        // Every agent's position at the scan; lines run between these.
+        const std::vector<std::array<std::int32_t, 2>>& Positions;
+        std::int32_t GridCols, GridRows;
+        // Every agent on the grid rebuilt its lists from Positions in this tick's scan.
+        bool ListsFromThisTick;
+    };
+
+    void Draw(const TScene& scene, const rtl::TWorkerPolicy& workers, rtl::TCanvas& canvas);
+
+private:
+    void AppendLines(const TScene& scene, std::int32_t index, rtl::TPenStyle linkStyle,
+                     std::vector<rtl::TLineOp>& ops) const;
+    template <class Style>
+    void AppendRange(const TScene& scene, std::int32_t begin, std::int32_t end, const Style& linkStyle,
+                     std::vector<rtl::TLineOp>& ops) const;
+    bool DrawsPairLineBack(const TScene& scene, std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
+                           const std::array<std::int32_t, 2>& pa) const;
+    void GatherFacts(const TScene& scene, std::int32_t begin, std::int32_t end);
+
+    // What the lines read of every agent, gathered once a frame.
+    struct TAgentFacts {
+        rtl::TColor Color;
+        std::int32_t AttachDist;
+        std::int8_t Kind;
+        bool Scanned;
+    };
+    std::vector<TAgentFacts> Facts_;
+    struct alignas(64) TLineBatch {
+        std::vector<rtl::TLineOp> Ops; // own cache line: each worker appends to its own
+    };
+    std::vector<TLineBatch> LineBatches_;
+};
+
+} // namespace facsSteer
