@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ui/Dump.h"
 #include "ui/ScriptRunner.h"
+#include "ui/SoftBitmap.h"
 
 namespace {
 
@@ -182,4 +184,24 @@ TEST(HeadlessScript, ErrorMessageKeepsATextWithNulBytes)
     const std::string text("a\0b", 3);
     const auto r = RunScript("edit Edi_NrRed " + text + "\nclick Button_Create\n");
     EXPECT_EQ(r.out, "error: '" + text + "' ist kein gültiger Integerwert.\n");
+}
+
+// A reset world is a fresh start: whatever ran before, the same script afterwards gives the
+// same dump and the same pixels as in a new runner.
+TEST(HeadlessScript, ResetEqualsAFreshStart)
+{
+    const std::string before = "edit Edi_NrRed 40\nclick Button_Create\nclick ButtonCreateB\nseed 99\n"
+                               "slider ScrollBar1 60\nmove 200 100\ncheck CheckB_Zellen on\ncheck CB_showRed on\n"
+                               "click Button2\nidle 30\nclick ButtonPause\nplateclick\nedit Edi_NrGelb 7\n";
+    const std::string after = "click ButtonCreateY\nclick Button_Create\nidle 12\nplateclick\n";
+    std::ostringstream out1, err1, out2, err2;
+    ui::ScriptRunner reset(out1, err1), fresh(out2, err2);
+    std::istringstream script1(before + "reset\n" + after), script2(after);
+    ASSERT_EQ(reset.Run(script1), 0) << err1.str();
+    ASSERT_EQ(fresh.Run(script2), 0) << err2.str();
+    EXPECT_EQ(ui::DumpJson(reset.Window(), true), ui::DumpJson(fresh.Window(), true));
+    const auto pixels = [](ui::HeadlessWindow& w) {
+        return std::make_pair(static_cast<const ui::SoftBitmap&>(*w.Plate().BackBuffer).Pixels(), w.PlatePicture()->Pixels());
+    };
+    EXPECT_TRUE(pixels(reset.Window()) == pixels(fresh.Window()));
 }

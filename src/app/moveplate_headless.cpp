@@ -9,12 +9,12 @@ int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     if (argc > 2) {
-        std::cerr << ui::ScriptRunner::kHelp;
+        std::cerr << ui::ScriptRunner::Help();
         return 2;
     }
     const std::string arg = argc == 2 ? argv[1] : "-";
     if (arg == "--help" || arg == "-h") {
-        std::cout << ui::ScriptRunner::kHelp;
+        std::cout << ui::ScriptRunner::Help();
         return 0;
     }
     ui::ScriptRunner runner(std::cout, std::cerr);

@@ -98,11 +98,21 @@ const std::array kControls{
     Edt("Edi_NrGelb", 524, "90", 25),
 };
 
+constexpr std::array<std::string_view, 12> kValueLabels{
+    "Label2",           "Label_Radius",      "Label_MinDist",     "LabelDistRed", "Label_Sichtfeld", "LabelInterakt",
+    "Lbl_RepelDistRot", "Lbl_RepelDistBlau", "Lbl_RepelDistGelb", "Lbl_BindRot",  "Lbl_BindBlau",    "Lbl_BindGelb",
+};
+
 } // namespace
 
 std::span<const TControlSpec> Layout()
 {
     return kControls;
+}
+
+std::span<const std::string_view> ValueLabels()
+{
+    return kValueLabels;
 }
 
 const TControlSpec* FindControl(std::string_view name)

@@ -41,6 +41,10 @@ inline constexpr TWindowSpec kWindow{};
 // Every control in the window's creation order.
 std::span<const TControlSpec> Layout();
 
+// The labels whose captions are values (the population and the eleven slider values), in the
+// order a dump lists them, which is not the layout's.
+std::span<const std::string_view> ValueLabels();
+
 // The control of that name, or nullptr.
 const TControlSpec* FindControl(std::string_view name);
 

@@ -7,25 +7,30 @@
 
 namespace facsSteer {
 
+// Each control is looked up by the name of the member that holds it.
+#define MOVEPLATE_CONTROL(Kind, Name) Name(c.Kind(#Name))
+
 TMovePlate::TMovePlate(TControls& c)
-    : Form(c.Form()), ImagePaint(c.Image("ImagePaint")), Label2(c.Label("Label2")),
-      Label_Radius(c.Label("Label_Radius")), Label_MinDist(c.Label("Label_MinDist")),
-      LabelDistRed(c.Label("LabelDistRed")), Label_Sichtfeld(c.Label("Label_Sichtfeld")),
-      LabelInterakt(c.Label("LabelInterakt")), Lbl_RepelDistRot(c.Label("Lbl_RepelDistRot")),
-      Lbl_RepelDistBlau(c.Label("Lbl_RepelDistBlau")), Lbl_RepelDistGelb(c.Label("Lbl_RepelDistGelb")),
-      Lbl_BindRot(c.Label("Lbl_BindRot")), Lbl_BindBlau(c.Label("Lbl_BindBlau")),
-      Lbl_BindGelb(c.Label("Lbl_BindGelb")), ScrollBar1(c.ScrollBar("ScrollBar1")),
-      ScrollBar_MinDist(c.ScrollBar("ScrollBar_MinDist")), ScrollBar_DistRot(c.ScrollBar("ScrollBar_DistRot")),
-      ScrollBar_DistBlau(c.ScrollBar("ScrollBar_DistBlau")), ScrollBar_DistGelb(c.ScrollBar("ScrollBar_DistGelb")),
-      SB_RepelDistRot(c.ScrollBar("SB_RepelDistRot")), SB_RepelDistBlau(c.ScrollBar("SB_RepelDistBlau")),
-      SB_RepelDistGelb(c.ScrollBar("SB_RepelDistGelb")), SB_BindRot(c.ScrollBar("SB_BindRot")),
-      SB_BindBlau(c.ScrollBar("SB_BindBlau")), SB_BindGelb(c.ScrollBar("SB_BindGelb")),
-      CheckB_Zellen(c.CheckBox("CheckB_Zellen")), CB_Verbind(c.CheckBox("CB_Verbind")),
-      CB_showRed(c.CheckBox("CB_showRed")), CB_showBlau(c.CheckBox("CB_showBlau")),
-      CB_showGelb(c.CheckBox("CB_showGelb")), Edi_NrRed(c.Edit("Edi_NrRed")), Edi_NrBlau(c.Edit("Edi_NrBlau")),
-      Edi_NrGelb(c.Edit("Edi_NrGelb"))
+    : Form(c.Form()), MOVEPLATE_CONTROL(Image, ImagePaint), MOVEPLATE_CONTROL(Label, Label2),
+      MOVEPLATE_CONTROL(Label, Label_Radius), MOVEPLATE_CONTROL(Label, Label_MinDist),
+      MOVEPLATE_CONTROL(Label, LabelDistRed), MOVEPLATE_CONTROL(Label, Label_Sichtfeld),
+      MOVEPLATE_CONTROL(Label, LabelInterakt), MOVEPLATE_CONTROL(Label, Lbl_RepelDistRot),
+      MOVEPLATE_CONTROL(Label, Lbl_RepelDistBlau), MOVEPLATE_CONTROL(Label, Lbl_RepelDistGelb),
+      MOVEPLATE_CONTROL(Label, Lbl_BindRot), MOVEPLATE_CONTROL(Label, Lbl_BindBlau),
+      MOVEPLATE_CONTROL(Label, Lbl_BindGelb), MOVEPLATE_CONTROL(ScrollBar, ScrollBar1),
+      MOVEPLATE_CONTROL(ScrollBar, ScrollBar_MinDist), MOVEPLATE_CONTROL(ScrollBar, ScrollBar_DistRot),
+      MOVEPLATE_CONTROL(ScrollBar, ScrollBar_DistBlau), MOVEPLATE_CONTROL(ScrollBar, ScrollBar_DistGelb),
+      MOVEPLATE_CONTROL(ScrollBar, SB_RepelDistRot), MOVEPLATE_CONTROL(ScrollBar, SB_RepelDistBlau),
+      MOVEPLATE_CONTROL(ScrollBar, SB_RepelDistGelb), MOVEPLATE_CONTROL(ScrollBar, SB_BindRot),
+      MOVEPLATE_CONTROL(ScrollBar, SB_BindBlau), MOVEPLATE_CONTROL(ScrollBar, SB_BindGelb),
+      MOVEPLATE_CONTROL(CheckBox, CheckB_Zellen), MOVEPLATE_CONTROL(CheckBox, CB_Verbind),
+      MOVEPLATE_CONTROL(CheckBox, CB_showRed), MOVEPLATE_CONTROL(CheckBox, CB_showBlau),
+      MOVEPLATE_CONTROL(CheckBox, CB_showGelb), MOVEPLATE_CONTROL(Edit, Edi_NrRed), MOVEPLATE_CONTROL(Edit, Edi_NrBlau),
+      MOVEPLATE_CONTROL(Edit, Edi_NrGelb)
 {
 }
+
+#undef MOVEPLATE_CONTROL
 
 TMovePlate::~TMovePlate()
 {

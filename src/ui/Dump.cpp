@@ -8,12 +8,6 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kValueLabels[] = {
-    "Label2",          "Label_Radius",     "Label_MinDist",     "LabelDistRed",
-    "Label_Sichtfeld", "LabelInterakt",    "Lbl_RepelDistRot",  "Lbl_RepelDistBlau",
-    "Lbl_RepelDistGelb", "Lbl_BindRot",    "Lbl_BindBlau",      "Lbl_BindGelb",
-};
-
 nlohmann::ordered_json AgentJson(const agenten::TAgent& a)
 {
     nlohmann::ordered_json j;
@@ -53,7 +47,8 @@ std::string DumpJson(HeadlessWindow& window, bool cells)
     j["MouseRadius"] = w.MouseRadius;
     j["WindowColor"] = w.Form.Color();
     auto& labels = j["Labels"] = nlohmann::ordered_json::object();
-    for (const char* name : kValueLabels) labels[name] = window.Controls().Label(name).Caption();
+    for (const std::string_view name : facsSteer::ValueLabels())
+        labels[std::string(name)] = window.Controls().Label(name).Caption();
     auto& agents = j["Agents"] = nlohmann::ordered_json::array();
     for (std::int32_t i = 0; i < w.Agents->Count(); ++i) agents.push_back(AgentJson((*w.Agents)[i]));
     if (cells) {

@@ -1,10 +1,9 @@
 #include "ScriptRunner.h"
 
+#include <array>
 #include <charconv>
 #include <istream>
-#include <limits>
 #include <ostream>
-#include <vector>
 
 #include "Dump.h"
 #include "PngFile.h"
@@ -12,25 +11,19 @@
 
 namespace ui {
 
-const char* const ScriptRunner::kHelp =
-    "usage: moveplate-headless [SCRIPT]   (SCRIPT absent or \"-\": standard input)\n"
-    "\n"
-    "One command a line; blank lines and lines starting with # are ignored.\n"
-    "  edit NAME TEXT        set a count box (Edi_NrRed, Edi_NrBlau, Edi_NrGelb) to the rest of the line\n"
-    "  click NAME            Button_Create, ButtonCreateB, ButtonCreateY, Button_Delete, ButtonPause, Button2\n"
-    "  slider NAME POS       move a slider to POS (its change handler runs when the position changes)\n"
-    "  check NAME on|off     CheckB_Zellen, CB_Verbind, CB_showRed, CB_showBlau, CB_showGelb\n"
-    "  move X Y              the pointer over the plate, in plate pixels (any 32-bit integers)\n"
-    "  plateclick            a left click on the plate at the pointer\n"
-    "  idle [N]              N idle calls (1 by default); each runs a tick unless paused\n"
-    "  seed N                set the random generator's state (0 .. 4294967295)\n"
-    "  dump | dump cells     print the state as one line of JSON\n"
-    "  frame PATH            write the plate's picture as PNG\n"
-    "\n"
-    "Messages of the error box print as \"error: ...\" and the run goes on; a line that\n"
-    "cannot be run is reported on standard error and ends the run with status 2.\n";
-
 namespace {
+
+// The controls a command names, from the layout: for the help.
+facsSteer::TControlKind NamedKind(std::string_view command, bool& names)
+{
+    using K = facsSteer::TControlKind;
+    names = true;
+    if (command == "edit") return K::Edit;
+    if (command == "click") return K::Button;
+    if (command == "check") return K::CheckBox;
+    names = false;
+    return K::Label;
+}
 
 template <class T>
 bool ParseInt(const std::string& word, T& value)
@@ -62,6 +55,49 @@ std::string Quote(const std::string& s)
 }
 
 } // namespace
+
+std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
+{
+    using S = ScriptRunner;
+    static constexpr std::array kCommands{
+        S::TCommand{"edit", "edit NAME TEXT", "set a count box to the rest of the line:", true, 0, 0, &S::Edit},
+        S::TCommand{"click", "click NAME", "click a button:", false, 1, 1, &S::Click},
+        S::TCommand{"slider", "slider NAME POS", "move a slider to POS (its change handler runs when the position changes)",
+                    false, 2, 2, &S::Slider},
+        S::TCommand{"check", "check NAME on|off", "tick or untick a check box:", false, 2, 2, &S::Check},
+        S::TCommand{"move", "move X Y", "the pointer over the plate, in plate pixels (any 32-bit integers)", false, 2, 2,
+                    &S::Move},
+        S::TCommand{"plateclick", "plateclick", "a left click on the plate at the pointer", false, 0, 0, &S::PlateClick},
+        S::TCommand{"idle", "idle [N]", "N idle calls (1 by default); each runs a tick unless paused", false, 0, 1, &S::Idle},
+        S::TCommand{"seed", "seed N", "set the random generator's state (0 .. 4294967295)", false, 1, 1, &S::Seed},
+        S::TCommand{"dump", "dump | dump cells", "print the state as one line of JSON", false, 0, 1, &S::Dump},
+        S::TCommand{"frame", "frame PATH", "write the plate's picture as PNG", true, 0, 0, &S::Frame},
+        S::TCommand{"reset", "reset", "the world as at a fresh start of the program", false, 0, 0, &S::Reset},
+    };
+    return kCommands;
+}
+
+std::string ScriptRunner::Help()
+{
+    std::string help = "usage: moveplate-headless [SCRIPT]   (SCRIPT absent or \"-\": standard input)\n"
+                       "\n"
+                       "One command a line; blank lines and lines starting with # are ignored.\n";
+    for (const TCommand& c : Commands()) {
+        std::string line(2, ' ');
+        line += c.Usage;
+        line.resize(std::max<std::size_t>(line.size() + 1, 24), ' ');
+        line += c.Summary;
+        bool names = false;
+        const facsSteer::TControlKind kind = NamedKind(c.Name, names);
+        for (const auto& spec : facsSteer::Layout())
+            if (names && spec.Kind == kind) (line += ' ') += spec.Name;
+        (help += line) += '\n';
+    }
+    help += "\n"
+            "Messages of the error box print as \"error: ...\" and the run goes on; a line that\n"
+            "cannot be run is reported on standard error and ends the run with status 2.\n";
+    return help;
+}
 
 ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err) : Out_(out), Err_(err)
 {
@@ -96,137 +132,160 @@ bool ScriptRunner::RunLine(const std::string& rawLine, std::string& problem)
         return false;
     }
     const std::size_t space = line.find(' ');
-    const std::string command = line.substr(0, space);
-    const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-    const bool hasRest = space != std::string::npos;
-    using R = HeadlessWindow::Result;
-
-    if (command == "edit") {
-        if (!hasRest || rest.empty()) {
-            problem = "edit needs a count box name";
-            return false;
-        }
-        const std::size_t nameEnd = rest.find(' ');
-        const std::string name = rest.substr(0, nameEnd);
-        const std::string text = nameEnd == std::string::npos ? std::string() : rest.substr(nameEnd + 1);
-        if (Window_.SetEdit(name, text) != R::Done) {
-            problem = "unknown count box " + Quote(name);
-            return false;
-        }
-        return true;
-    }
-    if (command == "frame") {
-        if (rest.empty()) {
-            problem = "frame needs a file path";
-            return false;
-        }
-        const SoftBitmap* picture = Window_.PlatePicture();
-        const SoftBitmap black(Window_.Controls().Image("ImagePaint").Width(),
-                               Window_.Controls().Image("ImagePaint").Height());
-        if (!WritePng(picture != nullptr ? *picture : black, rest)) {
-            problem = "cannot write the frame file " + Quote(rest);
-            return false;
-        }
-        return true;
-    }
-
-    std::vector<std::string> args;
-    if (hasRest && !SplitWords(rest, args)) {
-        problem = "words must be separated by single spaces, with none at the end";
+    const std::string name = line.substr(0, space);
+    const TCommand* command = nullptr;
+    for (const TCommand& c : Commands())
+        if (c.Name == name) command = &c;
+    if (command == nullptr) {
+        problem = "unknown command " + Quote(name);
         return false;
     }
-    auto wantArgs = [&](std::size_t min, std::size_t max, const char* usage) {
-        if (args.size() >= min && args.size() <= max) return true;
-        problem = std::string(args.size() < min ? "missing argument" : "too many arguments") + ", usage: " + usage;
-        return false;
-    };
+    TArguments args;
+    if (space != std::string::npos) args.Rest = line.substr(space + 1);
+    if (!command->TakesRest) {
+        if (space != std::string::npos && !SplitWords(args.Rest, args.Words)) {
+            problem = "words must be separated by single spaces, with none at the end";
+            return false;
+        }
+        if (args.Words.size() < command->MinWords || args.Words.size() > command->MaxWords) {
+            problem = std::string(args.Words.size() < command->MinWords ? "missing argument" : "too many arguments") +
+                      ", usage: " + std::string(command->Usage);
+            return false;
+        }
+    }
+    return (this->*command->Action)(args, problem);
+}
 
-    if (command == "click") {
-        if (!wantArgs(1, 1, "click NAME")) return false;
-        if (Window_.Click(args[0]) != R::Done) {
-            problem = "unknown button " + Quote(args[0]);
-            return false;
-        }
-        return true;
+bool ScriptRunner::Edit(const TArguments& args, std::string& problem)
+{
+    if (args.Rest.empty()) {
+        problem = "edit needs a count box name";
+        return false;
     }
-    if (command == "slider") {
-        if (!wantArgs(2, 2, "slider NAME POS")) return false;
-        std::int64_t pos = 0;
-        if (!ParseInt(args[1], pos)) {
-            problem = "slider position " + Quote(args[1]) + " is not an integer";
-            return false;
-        }
-        const R result = Window_.SetSlider(args[0], pos);
-        if (result == R::NoSuchControl) {
-            problem = "unknown slider " + Quote(args[0]);
-            return false;
-        }
-        if (result == R::OutOfRange) {
-            const auto& bar = *HeadlessControls::Find(Window_.Controls().ScrollBars, args[0]);
-            problem = "position " + args[1] + " outside the range " + std::to_string(bar.Min) + " .. " +
-                      std::to_string(bar.Max) + " of " + args[0];
-            return false;
-        }
-        return true;
+    const std::size_t nameEnd = args.Rest.find(' ');
+    const std::string name = args.Rest.substr(0, nameEnd);
+    const std::string text = nameEnd == std::string::npos ? std::string() : args.Rest.substr(nameEnd + 1);
+    if (Window_.SetEdit(name, text) != HeadlessWindow::Result::Done) {
+        problem = "unknown count box " + Quote(name);
+        return false;
     }
-    if (command == "check") {
-        if (!wantArgs(2, 2, "check NAME on|off")) return false;
-        if (args[1] != "on" && args[1] != "off") {
-            problem = "check takes on or off, not " + Quote(args[1]);
-            return false;
-        }
-        if (Window_.SetCheck(args[0], args[1] == "on") != R::Done) {
-            problem = "unknown check box " + Quote(args[0]);
-            return false;
-        }
-        return true;
+    return true;
+}
+
+bool ScriptRunner::Click(const TArguments& args, std::string& problem)
+{
+    if (Window_.Click(args.Words[0]) != HeadlessWindow::Result::Done) {
+        problem = "unknown button " + Quote(args.Words[0]);
+        return false;
     }
-    if (command == "move") {
-        if (!wantArgs(2, 2, "move X Y")) return false;
-        std::int32_t x = 0, y = 0;
-        if (!ParseInt(args[0], x) || !ParseInt(args[1], y)) {
-            problem = "move needs two 32-bit integers";
-            return false;
-        }
-        Window_.MovePointer(x, y);
-        return true;
+    return true;
+}
+
+bool ScriptRunner::Slider(const TArguments& args, std::string& problem)
+{
+    const std::string& name = args.Words[0];
+    std::int64_t pos = 0;
+    if (!ParseInt(args.Words[1], pos)) {
+        problem = "slider position " + Quote(args.Words[1]) + " is not an integer";
+        return false;
     }
-    if (command == "plateclick") {
-        if (!wantArgs(0, 0, "plateclick")) return false;
-        Window_.ClickPlate();
-        return true;
+    const HeadlessWindow::Result result = Window_.SetSlider(name, pos);
+    if (result == HeadlessWindow::Result::NoSuchControl) {
+        problem = "unknown slider " + Quote(name);
+        return false;
     }
-    if (command == "idle") {
-        if (!wantArgs(0, 1, "idle [N]")) return false;
-        std::uint64_t calls = 1;
-        if (!args.empty() && !ParseInt(args[0], calls)) {
-            problem = "idle count " + Quote(args[0]) + " is not a non-negative integer";
-            return false;
-        }
-        Window_.Idle(calls);
-        return true;
+    if (result == HeadlessWindow::Result::OutOfRange) {
+        const auto& bar = *HeadlessControls::Find(Window_.Controls().ScrollBars, name);
+        problem = "position " + args.Words[1] + " outside the range " + std::to_string(bar.Min) + " .. " +
+                  std::to_string(bar.Max) + " of " + name;
+        return false;
     }
-    if (command == "seed") {
-        if (!wantArgs(1, 1, "seed N")) return false;
-        std::uint32_t seed = 0;
-        if (!ParseInt(args[0], seed)) {
-            problem = "seed " + Quote(args[0]) + " is not an integer from 0 to 4294967295";
-            return false;
-        }
-        Window_.Plate().Rand.RandSeed = seed;
-        return true;
+    return true;
+}
+
+bool ScriptRunner::Check(const TArguments& args, std::string& problem)
+{
+    const std::string& state = args.Words[1];
+    if (state != "on" && state != "off") {
+        problem = "check takes on or off, not " + Quote(state);
+        return false;
     }
-    if (command == "dump") {
-        if (!wantArgs(0, 1, "dump [cells]")) return false;
-        if (!args.empty() && args[0] != "cells") {
-            problem = "dump takes only the word cells, not " + Quote(args[0]);
-            return false;
-        }
-        Out_ << DumpJson(Window_, !args.empty()) << '\n';
-        return true;
+    if (Window_.SetCheck(args.Words[0], state == "on") != HeadlessWindow::Result::Done) {
+        problem = "unknown check box " + Quote(args.Words[0]);
+        return false;
     }
-    problem = "unknown command " + Quote(command);
-    return false;
+    return true;
+}
+
+bool ScriptRunner::Move(const TArguments& args, std::string& problem)
+{
+    std::int32_t x = 0, y = 0;
+    if (!ParseInt(args.Words[0], x) || !ParseInt(args.Words[1], y)) {
+        problem = "move needs two 32-bit integers";
+        return false;
+    }
+    Window_.MovePointer(x, y);
+    return true;
+}
+
+bool ScriptRunner::PlateClick(const TArguments&, std::string&)
+{
+    Window_.ClickPlate();
+    return true;
+}
+
+bool ScriptRunner::Idle(const TArguments& args, std::string& problem)
+{
+    std::uint64_t calls = 1;
+    if (!args.Words.empty() && !ParseInt(args.Words[0], calls)) {
+        problem = "idle count " + Quote(args.Words[0]) + " is not a non-negative integer";
+        return false;
+    }
+    Window_.Idle(calls);
+    return true;
+}
+
+bool ScriptRunner::Seed(const TArguments& args, std::string& problem)
+{
+    std::uint32_t seed = 0;
+    if (!ParseInt(args.Words[0], seed)) {
+        problem = "seed " + Quote(args.Words[0]) + " is not an integer from 0 to 4294967295";
+        return false;
+    }
+    Window_.Plate().Rand.RandSeed = seed;
+    return true;
+}
+
+bool ScriptRunner::Dump(const TArguments& args, std::string& problem)
+{
+    if (!args.Words.empty() && args.Words[0] != "cells") {
+        problem = "dump takes only the word cells, not " + Quote(args.Words[0]);
+        return false;
+    }
+    Out_ << DumpJson(Window_, !args.Words.empty()) << '\n';
+    return true;
+}
+
+bool ScriptRunner::Frame(const TArguments& args, std::string& problem)
+{
+    if (args.Rest.empty()) {
+        problem = "frame needs a file path";
+        return false;
+    }
+    const SoftBitmap* picture = Window_.PlatePicture();
+    const auto& plate = Window_.Controls().Image("ImagePaint");
+    const SoftBitmap black(plate.Width(), plate.Height());
+    if (!WritePng(picture != nullptr ? *picture : black, args.Rest)) {
+        problem = "cannot write the frame file " + Quote(args.Rest);
+        return false;
+    }
+    return true;
+}
+
+bool ScriptRunner::Reset(const TArguments&, std::string&)
+{
+    Window_.Reset();
+    return true;
 }
 
 } // namespace ui

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "HeadlessWindow.h"
 
@@ -21,9 +24,37 @@ public:
 
     HeadlessWindow& Window() { return Window_; }
 
-    static const char* const kHelp;
+    // What a command line holds after its command word.
+    struct TArguments {
+        std::string Rest;               // everything after the one space behind the command
+        std::vector<std::string> Words; // the rest as words, for commands that take words
+    };
+    // One command of the script language: the parser and the help come from this table.
+    struct TCommand {
+        std::string_view Name;
+        std::string_view Usage;   // the command with its arguments, as the help shows it
+        std::string_view Summary; // what it does, in one line of the help
+        bool TakesRest;           // the rest of the line is one argument (a path, a text)
+        std::size_t MinWords, MaxWords;
+        bool (ScriptRunner::*Action)(const TArguments& args, std::string& problem);
+    };
+    static std::span<const TCommand> Commands();
+    // The usage text of the program: every command with the controls it takes.
+    static std::string Help();
 
 private:
+    bool Edit(const TArguments& args, std::string& problem);
+    bool Click(const TArguments& args, std::string& problem);
+    bool Slider(const TArguments& args, std::string& problem);
+    bool Check(const TArguments& args, std::string& problem);
+    bool Move(const TArguments& args, std::string& problem);
+    bool PlateClick(const TArguments& args, std::string& problem);
+    bool Idle(const TArguments& args, std::string& problem);
+    bool Seed(const TArguments& args, std::string& problem);
+    bool Dump(const TArguments& args, std::string& problem);
+    bool Frame(const TArguments& args, std::string& problem);
+    bool Reset(const TArguments& args, std::string& problem);
+
     std::ostream& Out_;
     std::ostream& Err_;
     HeadlessWindow Window_;
