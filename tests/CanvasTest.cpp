@@ -6,7 +6,7 @@
 
 #include "rtl/Workers.h"
 #include "ui/SoftBitmap.h"
-#include "ui/SoftCanvas.h"
+#include "raster/SoftCanvas.h"
 
 namespace {
 

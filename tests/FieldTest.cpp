@@ -5,7 +5,7 @@
 #include "WorldFixture.h"
 #include "facsSteer/TMovePlate.h"
 #include "ui/SoftBitmap.h"
-#include "ui/SoftCanvas.h"
+#include "raster/SoftCanvas.h"
 
 using testing_support::World;
 

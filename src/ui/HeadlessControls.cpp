@@ -1,6 +1,6 @@
 #include "HeadlessControls.h"
 
-#include "SoftCanvas.h"
+#include "raster/SoftCanvas.h"
 
 namespace ui {
 

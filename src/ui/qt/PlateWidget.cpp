@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "ui/SoftCanvas.h"
+#include "raster/SoftCanvas.h"
 
 namespace ui::qt {
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-namespace ui {
+namespace raster {
 
 // Rows of a bitmap split into one band per worker, sized from how long each worker took on
 // the batches before, so that the workers finish together. Any split paints the same
@@ -25,4 +25,4 @@ private:
     std::vector<double> Share_, Time_;
 };
 
-} // namespace ui
+} // namespace raster

@@ -7,11 +7,11 @@
 #include "SolidTiles.h"
 #include "rtl/Canvas.h"
 
-namespace ui {
+namespace raster {
 
-class SoftBitmap;
+class PixelBuffer;
 
-// A canvas over a SoftBitmap, with its own pen, brush and current position.
+// A canvas over a PixelBuffer, with its own pen, brush and current position.
 //
 // Raster rules, as a Windows user knows them:
 // - Boxes are normalised (corners in any order); a box with no width or no height draws
@@ -25,7 +25,7 @@ class SoftBitmap;
 // Every shape is clipped before its loops, so its cost follows its visible part only.
 class SoftCanvas : public rtl::TCanvas {
 public:
-    explicit SoftCanvas(SoftBitmap& bitmap) : Bitmap_(bitmap) {}
+    explicit SoftCanvas(PixelBuffer& bitmap) : Bitmap_(bitmap) {}
 
     void SetPenColor(rtl::TColor color) override;
     void SetPenWidth(std::int32_t width) override { PenWidth_ = width; }
@@ -48,7 +48,7 @@ public:
     void DrawLines(std::span<const rtl::TLineOp> lines, int workers = 1) override;
     void DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int workers = 1) override;
 
-    SoftBitmap& Bitmap() const { return Bitmap_; }
+    PixelBuffer& Bitmap() const { return Bitmap_; }
     std::int32_t PenX() const { return PenX_; }
     std::int32_t PenY() const { return PenY_; }
     // Called after each drawing operation (not after CopyRect), e.g. to repaint a window.
@@ -81,7 +81,7 @@ private:
         if (OnChange) OnChange();
     }
 
-    SoftBitmap& Bitmap_;
+    PixelBuffer& Bitmap_;
     rtl::TColor PenColor_ = rtl::clr::Black;
     std::uint32_t PenPixel_ = 0xFF000000u;
     std::int32_t PenWidth_ = 1;
@@ -98,4 +98,4 @@ private:
     BandSplit LineBands_; // the workers' rows for lines, balanced over the batches
 };
 
-} // namespace ui
+} // namespace raster

@@ -5,9 +5,9 @@
 
 #include "rtl/Canvas.h"
 
-namespace ui {
+namespace raster {
 
-class SoftBitmap;
+class PixelBuffer;
 
 // Which 8 x 8 tiles of a band of rows lie wholly in one colour. A solid line of that colour
 // whose box holds only such tiles changes no pixel, so it can be passed over: a long run of
@@ -21,7 +21,7 @@ public:
     // Starts over on rows [row0, row1) of `bitmap`, nothing known. With `lookFirst` the
     // pixels are looked at after the first line of each colour (worth it for long runs of
     // lines, which may start on a band already full), else only after many lines.
-    void Begin(const SoftBitmap& bitmap, std::int64_t row0, std::int64_t row1, bool lookFirst);
+    void Begin(const PixelBuffer& bitmap, std::int64_t row0, std::int64_t row1, bool lookFirst);
     // Whether painting `op` with pixel value `pen` would leave every pixel of the band as it is.
     bool Unchanged(const rtl::TLineOp& op, std::uint32_t pen) const
     {
@@ -54,7 +54,7 @@ private:
     void Switch(const rtl::TLineOp& op, std::uint32_t pen);
     void Refresh();
 
-    const SoftBitmap* Bitmap_ = nullptr;
+    const PixelBuffer* Bitmap_ = nullptr;
     std::int64_t Width_ = 0, Row0_ = 0, Row1_ = 0, Cols_ = 0, Rows_ = 0;
     std::uint32_t Pixel_ = 0;    // colour of the tiles known solid; 0 (no pixel value): none
     bool LookFirst_ = false;
@@ -66,4 +66,4 @@ private:
     std::vector<std::int32_t> Sums_; // solid tiles above and left of each corner, (Rows_ + 1) x (Cols_ + 1)
 };
 
-} // namespace ui
+} // namespace raster

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <tuple>
 
-#include "SoftBitmap.h"
+#include "PixelBuffer.h"
 #include "rtl/Int128.h"
 
 #ifdef _OPENMP
 #include <omp.h>
 #endif
 
-namespace ui {
+namespace raster {
 
 namespace {
 
@@ -480,7 +480,7 @@ void SoftCanvas::CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std:
 {
     const auto* src = dynamic_cast<const SoftCanvas*>(&source);
     if (src == nullptr) return;
-    const SoftBitmap& from = src->Bitmap();
+    const PixelBuffer& from = src->Bitmap();
     const i64 k0 = std::max({i64{0}, -i64{sx}, -i64{dx}});
     const i64 k1 = std::min({i64{w}, i64{from.Width()} - sx, i64{Bitmap_.Width()} - dx});
     const i64 r0 = std::max({i64{0}, -i64{sy}, -i64{dy}});
@@ -493,4 +493,4 @@ void SoftCanvas::CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std:
     }
 }
 
-} // namespace ui
+} // namespace raster

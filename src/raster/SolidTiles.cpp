@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "SoftBitmap.h"
+#include "PixelBuffer.h"
 
-namespace ui {
+namespace raster {
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr std::int64_t kSide = std::int64_t{1} << SolidTiles::kShift;
 
 } // namespace
 
-void SolidTiles::Begin(const SoftBitmap& bitmap, std::int64_t row0, std::int64_t row1, bool lookFirst)
+void SolidTiles::Begin(const PixelBuffer& bitmap, std::int64_t row0, std::int64_t row1, bool lookFirst)
 {
     LookFirst_ = lookFirst;
     Bitmap_ = &bitmap;
@@ -77,4 +77,4 @@ void SolidTiles::Refresh()
     SolidCount_ = Sums_.back();
 }
 
-} // namespace ui
+} // namespace raster

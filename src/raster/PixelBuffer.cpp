@@ -1,26 +1,21 @@
-#include "SoftBitmap.h"
+#include "PixelBuffer.h"
 
 #include <algorithm>
 
 #include "SoftCanvas.h"
 
-namespace ui {
+namespace raster {
 
-SoftBitmap::SoftBitmap() : Canvas_(std::make_unique<SoftCanvas>(*this)) {}
+PixelBuffer::PixelBuffer() : Canvas_(std::make_unique<SoftCanvas>(*this)) {}
 
-SoftBitmap::SoftBitmap(std::int32_t width, std::int32_t height) : SoftBitmap()
+PixelBuffer::PixelBuffer(std::int32_t width, std::int32_t height) : PixelBuffer()
 {
     Resize(width, height);
 }
 
-SoftBitmap::~SoftBitmap() = default;
+PixelBuffer::~PixelBuffer() = default;
 
-rtl::TCanvas& SoftBitmap::Canvas()
-{
-    return *Canvas_;
-}
-
-void SoftBitmap::Resize(std::int32_t width, std::int32_t height)
+void PixelBuffer::Resize(std::int32_t width, std::int32_t height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
@@ -34,4 +29,4 @@ void SoftBitmap::Resize(std::int32_t width, std::int32_t height)
     Height_ = height;
 }
 
-} // namespace ui
+} // namespace raster

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ui {
+namespace raster {
 
 namespace {
 
@@ -54,4 +54,4 @@ void BandSplit::Adjust()
     for (double& share : Share_) share /= sum;
 }
 
-} // namespace ui
+} // namespace raster

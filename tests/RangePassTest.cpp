@@ -1,0 +1,77 @@
+// The neighbour scan's pass over a shared candidate set: the vector pass (four candidates at
+// a time) against the scalar one, on random sets that hit the lane edge cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "agenten/RangePass.h"
+#include "agenten/TBaseShape.h"
+#include "rtl/Round.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::int32_t size;    // candidates in the set
+    std::int32_t spread;  // candidates lie within this many pixels of the agent
+    std::int32_t attach;  // the agent's attachment distance
+};
+
+class RangePassPair : public testing::TestWithParam<Case> {};
+
+TEST_P(RangePassPair, VectorPassEqualsScalarPass)
+{
+    const Case c = GetParam();
+    std::mt19937 rng(static_cast<std::uint32_t>(c.size * 7919 + c.attach));
+    auto pick = [&](std::int32_t lo, std::int32_t hi) { return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng); };
+    const std::int64_t threshold = agenten::SquaredBelow(c.attach);
+    std::vector<std::uint16_t> rounded(static_cast<std::size_t>(std::max<std::int64_t>(threshold, 0)) + 1);
+    for (std::size_t d2 = 0; d2 < rounded.size(); ++d2)
+        rounded[d2] = static_cast<std::uint16_t>(rtl::Round(std::sqrt(static_cast<double>(d2))));
+    for (int round = 0; round < 200; ++round) {
+        agenten::RangeUnion u;
+        u.Resize(static_cast<std::size_t>(c.size));
+        std::int32_t index = pick(0, 3);
+        for (std::int32_t k = 0; k < c.size; ++k) {
+            u.idx[static_cast<std::size_t>(k)] = index;
+            index += pick(1, 3);
+            // Stacks of equal distances test the first-index-among-equals rule lane by lane.
+            const bool stacked = pick(0, 4) == 0;
+            u.x[static_cast<std::size_t>(k)] = 500 + (stacked ? 3 : pick(-c.spread, c.spread));
+            u.y[static_cast<std::size_t>(k)] = 400 + (stacked ? 4 : pick(-c.spread, c.spread));
+            u.kind[static_cast<std::size_t>(k)] = pick(0, 2);
+        }
+        agenten::RangeQuery q;
+        q.self = c.size > 0 ? u.idx[static_cast<std::size_t>(pick(0, c.size - 1))] : 0;
+        q.x = 500;
+        q.y = 400;
+        q.threshold = threshold;
+        q.kind = pick(0, 2);
+        q.partnerKind = q.kind == 0 ? 0 : q.kind - 1;
+        const std::size_t room = u.Size() + 4;
+        std::vector<std::int32_t> listS(room), partnersS(room), listV(room), partnersV(room);
+        const auto s = agenten::RangePass(u, q, rounded.data(), listS.data(), partnersS.data(), false);
+        const auto v = agenten::RangePass(u, q, rounded.data(), listV.data(), partnersV.data(), true);
+        ASSERT_EQ(s.count, v.count) << "round " << round;
+        ASSERT_EQ(s.found, v.found) << "round " << round;
+        EXPECT_EQ(s.before, v.before) << "round " << round;
+        EXPECT_EQ(s.nearestIdx, v.nearestIdx) << "round " << round;
+        EXPECT_EQ(s.nearestDist, v.nearestDist) << "round " << round;
+        EXPECT_EQ(s.recordIdx, v.recordIdx) << "round " << round;
+        EXPECT_EQ(s.recordDist, v.recordDist) << "round " << round;
+        EXPECT_TRUE(std::equal(listS.begin(), listS.begin() + static_cast<std::ptrdiff_t>(s.count), listV.begin()));
+        EXPECT_TRUE(std::equal(partnersS.begin(), partnersS.begin() + static_cast<std::ptrdiff_t>(s.found), partnersV.begin()));
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, RangePassPair,
+                         testing::Values(Case{"empty", 0, 10, 75}, Case{"one", 1, 10, 75}, Case{"three", 3, 30, 75},
+                                         Case{"all_in_range", 64, 20, 75}, Case{"half_in_range", 257, 150, 75},
+                                         Case{"none_in_range", 40, 0, 0}, Case{"attach_one", 50, 2, 1},
+                                         Case{"largest_distance", 300, 1100, 1024}),
+                         [](const testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+
+} // namespace
