@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode, runs them and prints the table: reference tick,
-# fast tick and their ratio per population, the frame against a plain fill, memory per agent.
+# fast tick and their ratio per population, the frame against a plain fill, memory per agent,
+# and the fast tick with one core kept busy against the same program on the free core.
 # Usage: bash bench/run.sh [REPETITIONS]   (5 by default; min, median and max are shown)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,4 +24,24 @@ for n in 230 2000 10000 40000; do
     --benchmark_format=json >"$f"
   mem+=("$f")
 done
+# One core kept busy by another process: the fast tick as it runs, and the same program
+# confined to the free core, runs interleaved.
+cores=$(nproc)
+if ((cores >= 2)); then
+  taskset -c $((cores - 1)) sh -c 'while :; do :; done' &
+  busy=$!
+  trap 'kill $busy 2>/dev/null || true' EXIT
+  free=0-$((cores - 2))
+  for round in 1 2; do
+    for kind in loaded confined; do
+      f=build/release/bench/$kind-$round.json
+      pin=()
+      [ "$kind" = confined ] && pin=(taskset -c "$free")
+      "${pin[@]}" build/release/bench/moveplate_bench --benchmark_filter='^FastTick/' --benchmark_repetitions=3 \
+        --benchmark_format=json >"$f"
+      mem+=("$f")
+    done
+  done
+  kill $busy
+fi
 python3 bench/table.py "$out" "${mem[@]}"

@@ -6,6 +6,8 @@ from collections import defaultdict
 
 peak = {}
 for path in sys.argv[2:]:
+    if "/memory-" not in path:
+        continue
     for b in json.load(open(path))["benchmarks"]:
         peak[int(b["run_name"].split("/")[1])] = b["peak_rss_MiB"]
 
@@ -47,3 +49,25 @@ print("Frame at 230 agents in us (min median max); plain fill of the 769 x 456 b
 for name in ("FastFrame/230", "PlainFrame/230", "ScreenCopy"):
     s = stats(name)
     print("%-15s %s   = %.2f x the fill" % (name, fmt(tuple(x * 1e3 for x in s)), s[1] / fill[1]))
+
+# With one core kept busy by another process: the fast tick as it runs, against the same
+# program confined to the free core (files named loaded-*.json and confined-*.json).
+loaded, confined = defaultdict(list), defaultdict(list)
+for path in sys.argv[2:]:
+    kind = "loaded" if "/loaded-" in path else "confined" if "/confined-" in path else None
+    if kind is None:
+        continue
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            (loaded if kind == "loaded" else confined)[b["run_name"].replace("/real_time", "")].append(b["real_time"])
+if loaded:
+    print()
+    print("Fast tick in ms with one core busy (min median max): as it runs, and confined to the free core")
+    print("%7s | %-29s | %-29s | %8s" % ("agents", "loaded", "confined", "ratio"))
+    for n in (230, 2000, 10000, 40000):
+        name = "FastTick/%d" % n
+        if name not in loaded or name not in confined:
+            continue
+        l, c = sorted(loaded[name]), sorted(confined[name])
+        ls, cs = (l[0], statistics.median(l), l[-1]), (c[0], statistics.median(c), c[-1])
+        print("%7d | %s | %s | %8.3f" % (n, fmt(ls), fmt(cs), ls[1] / cs[1]))

@@ -165,7 +165,7 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
         ix.nearY[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
     }
     ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, ix.cellOf, ix.fill);
-    const int levels = n > 0 ? std::bit_width(static_cast<std::uint32_t>(n)) - kFirstPrefixLevel : 0;
+    const int levels = n > 0 ? static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) - kFirstPrefixLevel : 0;
     ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
     const double area = static_cast<double>(gridCols) * 10.0 * static_cast<double>(gridRows) * 10.0;
     for (int level = 0; level < levels; ++level) {
@@ -476,6 +476,7 @@ struct TScanWorkspace::TState {
     Index ix;
     BondHints hints;
     std::vector<Scratch> scratch; // one a worker
+    std::vector<std::int64_t> blocksDone; // by worker, in the last geometric pass
     RuleState rules;
 };
 
@@ -568,7 +569,7 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
 // Every scanned agent's list, records and bond candidates, on `workers` workers (positions
 // do not change during the scans, and each agent writes only its own fields and its
 // worker's marks).
-void GeometricPass(TAgentList& list, TState& st, int workers)
+void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int workers)
 {
     const Index& ix = st.ix;
     BondHints& hints = st.hints;
@@ -593,8 +594,13 @@ void GeometricPass(TAgentList& list, TState& st, int workers)
             for (const std::int32_t b : busy) ScanBlock(list, ix, sc, hints, marks, b);
             return;
         }
+        std::int64_t done = 0;
 #pragma omp for schedule(dynamic, 1)
-        for (std::int64_t k = 0; k < blocks; ++k) ScanBlock(list, ix, sc, hints, marks, busy[static_cast<std::size_t>(k)]);
+        for (std::int64_t k = 0; k < blocks; ++k) {
+            ScanBlock(list, ix, sc, hints, marks, busy[static_cast<std::size_t>(k)]);
+            ++done;
+        }
+        st.blocksDone[static_cast<std::size_t>(t)] = done;
     };
     // One worker runs without a parallel region, whose start costs more than a small
     // population's whole scan.
@@ -602,6 +608,7 @@ void GeometricPass(TAgentList& list, TState& st, int workers)
         work(0, false);
         return;
     }
+    st.blocksDone.assign(static_cast<std::size_t>(workers), 0);
 #pragma omp parallel num_threads(workers)
     {
         int t = 0;
@@ -609,6 +616,11 @@ void GeometricPass(TAgentList& list, TState& st, int workers)
         t = omp_get_thread_num();
 #endif
         work(t, true);
+    }
+    // Blocks are handed out on demand: a worker that did few of them shares its core.
+    if (blocks >= 8 * workers) {
+        const std::int64_t fewest = *std::min_element(st.blocksDone.begin(), st.blocksDone.end());
+        policy.TeamShare(static_cast<double>(fewest) / static_cast<double>(blocks), workers);
     }
 }
 
@@ -662,7 +674,7 @@ void MergeBondStates(TAgentList& list, const TState& st)
 } // namespace
 
 void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
-                        rtl::TRandom& rand, TScanWorkspace& workspace, const rtl::TWorkerPolicy& workers,
+                        rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers,
                         bool vectorPass)
 {
     TState& st = workspace.State();
@@ -673,7 +685,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     }
     BuildIndex(st.ix, list, st.scanned, gridCols, gridRows, maxAttach, vectorPass);
     MarkBusyBlocks(st.ix, st.scanned);
-    GeometricPass(list, st, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())));
+    GeometricPass(list, st, workers, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())));
     RulePass(list, st, minDist, rand);
     MergeBondStates(list, st);
 }

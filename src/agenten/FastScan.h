@@ -29,10 +29,10 @@ private:
 // The neighbour checks of one tick for every agent on the grid, with results equal bit for
 // bit to scanning each agent's list in order (neighbour lists, nearest and same-kind
 // records, bonds, velocities and every draw from `rand`). `workers` says how many the
-// geometric pass uses (any number gives the same results). `vectorPass` = false keeps
+// geometric pass uses (any number gives the same results) and hears how they fared. `vectorPass` = false keeps
 // to the scalar pass over each agent's candidates, which builds without SSE4.1 use.
 void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
-                        rtl::TRandom& rand, TScanWorkspace& workspace, const rtl::TWorkerPolicy& workers,
+                        rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers,
                         bool vectorPass = true);
 
 } // namespace agenten

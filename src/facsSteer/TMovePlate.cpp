@@ -1,5 +1,7 @@
 #include "TMovePlate.h"
 
+#include <chrono>
+
 #include "agenten/TBaseShape.h"
 #include "rtl/Convert.h"
 #include "rtl/Errors.h"
@@ -128,6 +130,13 @@ void TMovePlate::ImagePaintMouseMove(std::int32_t X, std::int32_t Y)
 
 void TMovePlate::Tick()
 {
+    const auto start = std::chrono::steady_clock::now();
+    // Also when a step fails: the time still tells how the workers fared.
+    struct Report {
+        rtl::TWorkerPolicy& workers;
+        std::chrono::steady_clock::time_point start;
+        ~Report() { workers.TickDone(std::chrono::steady_clock::now() - start); }
+    } report{Workers, start};
     RunNeighborChecks();
     MovePhase();
     if (CheckB_Zellen.Checked()) {

@@ -20,6 +20,19 @@ constexpr std::array<std::int64_t, kStageCount> kParallelFrom{
     2048, // EllipseBatch: ellipses of one batch
 };
 
+// While one worker is kept, all workers are tried again once the ticks since the last try
+// took this many times what that try cost over a tick on one worker: tries cost about 1 %
+// of the time, and a load that went away is noticed within a second or a few (at 40,000
+// agents, about ten).
+constexpr double kTryAfterCostTimes = 100.0;
+// The other choice must beat the kept one by this factor, in two tries in a row.
+constexpr double kClearlyFaster = 0.9;
+constexpr int kConfirmations = 2;
+// A worker that did less than this share of an even split has fallen behind.
+constexpr double kBehindShare = 0.7;
+// Tries of one worker after a team fell behind but one worker was not faster: ever rarer.
+constexpr std::uint32_t kMostTicksBetweenTries = 1024;
+
 int Cores()
 {
 #ifdef _OPENMP
@@ -31,11 +44,73 @@ int Cores()
 
 } // namespace
 
+int TWorkerPolicy::Team() const
+{
+    const int cores = Cores();
+    return Limit_ > 0 ? std::min(Limit_, cores) : cores;
+}
+
 int TWorkerPolicy::Workers(TStage stage, std::int64_t items) const
 {
     if (items < kParallelFrom[static_cast<std::size_t>(stage)]) return 1;
-    const int cores = Cores();
-    return Limit_ > 0 ? std::min(Limit_, cores) : cores;
+    const int team = Team();
+    if (team > 1) AskedTeam_ = true;
+    return Solo() ? 1 : team;
+}
+
+void TWorkerPolicy::TeamShare(double smallest, int team)
+{
+    // Balanced, every worker does 1 / team; one sharing its core with a busy process, far less.
+    if (team > 1 && smallest < kBehindShare / team) Behind_ = true;
+}
+
+double TWorkerPolicy::Kept() const
+{
+    double best = Recent_[0];
+    for (const double ns : Recent_)
+        if (ns > 0.0 && (best <= 0.0 || ns < best)) best = ns;
+    return best;
+}
+
+void TWorkerPolicy::TickDone(std::chrono::nanoseconds took)
+{
+    const bool asked = AskedTeam_, behind = Behind_;
+    AskedTeam_ = false;
+    Behind_ = false;
+    if (!asked) { // nothing to choose in this tick
+        Probing_ = false;
+        Confirmations_ = 0;
+        return;
+    }
+    const auto ns = static_cast<double>(took.count());
+    if (Probing_) {
+        Probing_ = false;
+        TicksSinceProbe_ = 0;
+        SinceProbe_ = 0.0;
+        const double kept = Kept();
+        if (ns < kClearlyFaster * kept) {
+            if (++Confirmations_ < kConfirmations) return; // once more after one kept tick
+            Confirmations_ = 0;
+            Solo_ = !Solo_;
+            // The team was this much slower: a try of it costs about as much.
+            if (Solo_) TryAfter_ = kTryAfterCostTimes * (kept - ns);
+            ProbeAfter_ = 1;
+            Recent_.fill(0.0);
+            Recent_[0] = ns;
+            return;
+        }
+        Confirmations_ = 0;
+        if (Solo_) TryAfter_ = kTryAfterCostTimes * std::max(ns - kept, 0.0);
+        ProbeAfter_ = std::min(2 * ProbeAfter_, kMostTicksBetweenTries);
+        return;
+    }
+    Recent_[Next_++ % Recent_.size()] = ns;
+    ++TicksSinceProbe_;
+    SinceProbe_ += ns;
+    const bool again = Confirmations_ > 0;
+    const bool tryTeam = Solo_ && SinceProbe_ >= TryAfter_;
+    const bool trySolo = !Solo_ && behind && TicksSinceProbe_ >= ProbeAfter_;
+    if (again || tryTeam || trySolo) Probing_ = true;
 }
 
 } // namespace rtl

@@ -60,7 +60,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         for (const auto& spec : facsSteer::Layout())
-            QTest::newRow(std::string(spec.Name).c_str()) << QString::fromUtf8(spec.Name.data(), spec.Name.size());
+            QTest::newRow(std::string(spec.Name).c_str()) << QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
     }
     void layout()
     {
@@ -70,7 +70,7 @@ private slots:
         QVERIFY(c != nullptr);
         QCOMPARE(c->pos(), QPoint(spec.Left, spec.Top));
         if (spec.Kind != facsSteer::TControlKind::Label) QCOMPARE(c->size(), QSize(spec.Width, spec.Height));
-        const QString caption = QString::fromUtf8(spec.Caption.data(), spec.Caption.size());
+        const QString caption = QString::fromUtf8(spec.Caption.data(), static_cast<qsizetype>(spec.Caption.size()));
         switch (spec.Kind) {
         case facsSteer::TControlKind::ScrollBar: {
             auto* bar = static_cast<QScrollBar*>(c);

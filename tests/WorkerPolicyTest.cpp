@@ -1,0 +1,72 @@
+// The worker policy's choice between all workers and one, fed with made-up tick times.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "rtl/Workers.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One tick: the scan asks for workers, reports the smallest share a worker did, and the
+// tick takes `ms` on the choice in force (`teamMs` with all workers, `soloMs` with one).
+struct Machine {
+    double teamMs, soloMs, share;
+};
+
+// Runs `ticks` ticks and returns how many of them ran on one worker.
+int RunTicks(rtl::TWorkerPolicy& p, const Machine& m, int ticks)
+{
+    int solo = 0;
+    for (int t = 0; t < ticks; ++t) {
+        const int workers = p.Workers(rtl::TStage::Scan, 10000);
+        if (workers > 1) p.TeamShare(m.share, workers);
+        solo += workers == 1;
+        const double ms = workers == 1 ? m.soloMs : m.teamMs;
+        p.TickDone(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(ms)));
+    }
+    return solo;
+}
+
+constexpr Machine kIdle{12.5, 20.0, 0.48};
+constexpr Machine kLoaded{30.0, 19.5, 0.2};
+
+} // namespace
+
+TEST(WorkerPolicy, SmallStagesRunOnOneWorkerAndLargeOnesOnAll)
+{
+    rtl::TWorkerPolicy p;
+    EXPECT_EQ(p.Workers(rtl::TStage::Scan, 1499), 1);
+    EXPECT_EQ(p.Workers(rtl::TStage::EllipseBatch, 2047), 1);
+    p.SetLimit(1);
+    EXPECT_EQ(p.Workers(rtl::TStage::Scan, 40000), 1);
+}
+
+TEST(WorkerPolicy, FollowsTheLoad)
+{
+    rtl::TWorkerPolicy p;
+    if (p.Workers(rtl::TStage::Scan, 40000) < 2) GTEST_SKIP() << "one core: nothing to choose";
+    // Idle: nothing is ever tried on one worker.
+    EXPECT_EQ(RunTicks(p, kIdle, 1000), 0);
+    // Another process takes a core: within a score of ticks one worker is kept...
+    RunTicks(p, kLoaded, 20);
+    EXPECT_TRUE(p.Solo());
+    // ...and all workers are tried so rarely that they cost about 1 % of the time.
+    const int solo = RunTicks(p, kLoaded, 2000);
+    EXPECT_GT(solo, 2000 - 2000 / 40);
+    // The load goes away: all workers come back within a second or so of ticks.
+    RunTicks(p, {12.5, 19.5, 0.48}, 200);
+    EXPECT_FALSE(p.Solo());
+    EXPECT_EQ(RunTicks(p, kIdle, 500), 0);
+}
+
+TEST(WorkerPolicy, KeepsTheTeamWhenOneWorkerIsNotFaster)
+{
+    rtl::TWorkerPolicy p;
+    if (p.Workers(rtl::TStage::Scan, 40000) < 2) GTEST_SKIP() << "one core: nothing to choose";
+    // A worker lags, yet the team is still faster: one worker is tried, ever more rarely.
+    const int solo = RunTicks(p, {15.0, 20.0, 0.2}, 3000);
+    EXPECT_FALSE(p.Solo());
+    EXPECT_LT(solo, 30);
+}
