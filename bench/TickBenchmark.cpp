@@ -6,13 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "rtl/Random.h"
 #include "ProcStatus.h"
+#include "rtl/Random.h"
 #include "ui/HeadlessWindow.h"
 #include "ui/SoftBitmap.h"
 
 namespace {
-
 
 // A window with n agents in the default mix, created by the batch commands, after 20 ticks.
 std::unique_ptr<ui::HeadlessWindow> DefaultWorld(std::int32_t n)
@@ -44,8 +43,14 @@ void Tick(benchmark::State& state, bool plain)
     state.counters["peak_rss_MiB"] = static_cast<double>(StatusKiB("VmHWM:")) / 1024.0;
 }
 
-void ReferenceTick(benchmark::State& state) { Tick(state, true); }
-void FastTick(benchmark::State& state) { Tick(state, false); }
+void ReferenceTick(benchmark::State& state)
+{
+    Tick(state, true);
+}
+void FastTick(benchmark::State& state)
+{
+    Tick(state, false);
+}
 
 // Composing a frame in the back buffer: field, bond lines, agents.
 void Frame(benchmark::State& state, bool plain)
@@ -62,8 +67,14 @@ void Frame(benchmark::State& state, bool plain)
     }
 }
 
-void FastFrame(benchmark::State& state) { Frame(state, false); }
-void PlainFrame(benchmark::State& state) { Frame(state, true); }
+void FastFrame(benchmark::State& state)
+{
+    Frame(state, false);
+}
+void PlainFrame(benchmark::State& state)
+{
+    Frame(state, true);
+}
 
 // The screen update's copy of the back buffer onto the plate.
 void ScreenCopy(benchmark::State& state)

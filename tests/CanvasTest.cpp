@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "raster/SoftCanvas.h"
 #include "rtl/Workers.h"
 #include "ui/SoftBitmap.h"
-#include "raster/SoftCanvas.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ TEST(Canvas, ClippedLinesMatchTheUnclippedStepping)
     // same pixels where the window lies, whatever the line's ends.
     const struct {
         int x0, y0, x1, y1;
-    } lines[] = {{-300, -120, 250, 90}, {500, -50, -400, 60}, {10, 500, 30, -500}, {-77, 33, 400, 33},
-                 {45, -1000, 45, 1000}, {-999, 999, 999, -999}, {0, 0, 1, 400}, {400, 17, -400, 18}};
+    } lines[] = {{-300, -120, 250, 90}, {500, -50, -400, 60},   {10, 500, 30, -500}, {-77, 33, 400, 33},
+                 {45, -1000, 45, 1000}, {-999, 999, 999, -999}, {0, 0, 1, 400},      {400, 17, -400, 18}};
     for (const auto& l : lines) {
         for (const auto style : {rtl::TPenStyle::Solid, rtl::TPenStyle::Dot}) {
             ui::SoftBitmap big(2400, 2400), small(50, 40);
@@ -123,7 +123,8 @@ TEST(Canvas, ClippedLinesMatchTheUnclippedStepping)
             small.Canvas().LineTo(l.x1, l.y1);
             for (int y = 0; y < 40; ++y)
                 for (int x = 0; x < 50; ++x)
-                    ASSERT_EQ(small.Pixel(x, y), big.Pixel(x + 1200, y + 1200)) << l.x0 << "," << l.y0 << " " << x << "," << y;
+                    ASSERT_EQ(small.Pixel(x, y), big.Pixel(x + 1200, y + 1200))
+                        << l.x0 << "," << l.y0 << " " << x << "," << y;
         }
     }
 }
@@ -210,8 +211,10 @@ TEST(Canvas, EllipseBatchEqualsDrawingEachEllipse)
         for (int i = 0; i < count; ++i) {
             const int x = pick(-30, 150), y = pick(-30, 110), rx = pick(0, i % 50 == 0 ? 90 : 6), ry = pick(0, 6);
             const bool ring = pick(0, 3) == 0; // a dotted range ring over a clear brush, or a filled disc
-            ops.push_back({x - rx, y - (ring ? rx : ry), x + rx, y + (ring ? rx : ry), static_cast<rtl::TColor>(pick(0, 5) * 0x203040),
-                           ring ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid, static_cast<rtl::TColor>(pick(0, 5) * 0x102030),
+            ops.push_back({x - rx, y - (ring ? rx : ry), x + rx, y + (ring ? rx : ry),
+                           static_cast<rtl::TColor>(pick(0, 5) * 0x203040),
+                           ring ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid,
+                           static_cast<rtl::TColor>(pick(0, 5) * 0x102030),
                            ring && pick(0, 1) == 0 ? rtl::TBrushStyle::Clear : rtl::TBrushStyle::Solid});
         }
         ui::SoftBitmap each(120, 80), batch(120, 80);
@@ -248,8 +251,9 @@ TEST(Canvas, LineBatchEqualsDrawingEachLine)
             const bool other = !runs || pick(0, 15000) == 0;
             if (other) colour = static_cast<rtl::TColor>(pick(0, 5) * 0x203040);
             const bool dotted = runs ? pick(0, 3000) == 0 : pick(0, 2) == 0;
-            ops.push_back({x0, y0, far ? pick(-100000, 100000) : x0 + pick(-40, 40), far ? pick(-100000, 100000) : y0 + pick(-40, 40),
-                           colour, dotted ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid});
+            ops.push_back({x0, y0, far ? pick(-100000, 100000) : x0 + pick(-40, 40),
+                           far ? pick(-100000, 100000) : y0 + pick(-40, 40), colour,
+                           dotted ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid});
         }
         ui::SoftBitmap each(120, 80), batch(120, 80);
         for (auto* bm : {&each, &batch}) {

@@ -36,7 +36,8 @@ void CheckInvariants(ui::ScriptRunner& runner, const std::string& line, std::siz
         const auto& a = (*plate.Agents)[i];
         ASSERT_TRUE(seen.insert(&a).second) << line << ": agent " << i << " twice";
         for (const auto* list : {&a.Neighbors, &a.Pairs, &a.Links})
-            for (const std::int32_t v : *list) ASSERT_TRUE(v >= 0 && static_cast<std::size_t>(v) < maxEverCount) << line;
+            for (const std::int32_t v : *list)
+                ASSERT_TRUE(v >= 0 && static_cast<std::size_t>(v) < maxEverCount) << line;
         ASSERT_LE(std::abs(a.VX), 1e9) << line;
         ASSERT_LE(std::abs(a.VY), 1e9) << line;
         ASSERT_GE(a.Kind, 0);
@@ -99,7 +100,8 @@ TEST(ExtremeWorld, VelocityReachesTheBoundAndStaysThere)
     ASSERT_EQ(runner.Run(file), 0);
     double largest = 0;
     const auto& agents = *runner.Window().Plate().Agents;
-    for (std::int32_t i = 0; i < agents.Count(); ++i) largest = std::max({largest, std::abs(agents[i].VX), std::abs(agents[i].VY)});
+    for (std::int32_t i = 0; i < agents.Count(); ++i)
+        largest = std::max({largest, std::abs(agents[i].VX), std::abs(agents[i].VY)});
     EXPECT_EQ(largest, 1000000.0);
 }
 

@@ -15,13 +15,9 @@ namespace {
 struct Pair {
     World reference, fast;
 
-    Pair()
-    {
-        reference.plate().Paths = facsSteer::TPaths::Reference();
-    }
+    Pair() { reference.plate().Paths = facsSteer::TPaths::Reference(); }
 
-    template <class F>
-    void Both(F&& f)
+    template <class F> void Both(F&& f)
     {
         f(reference);
         f(fast);
@@ -40,10 +36,10 @@ void Populate(World& w, std::uint32_t seed, bool crowded)
     for (std::int32_t i = 0; i < n; ++i) {
         testing_support::AgentSpec a{Pick(rng, 0, 2), Pick(rng, 0, 768), Pick(rng, 0, 455)};
         const std::int32_t where = Pick(rng, 0, 19);
-        if (where == 0) a.X = Pick(rng, -40, 810);              // around the edge of the grid
+        if (where == 0) a.X = Pick(rng, -40, 810); // around the edge of the grid
         if (where == 1) a.Y = Pick(rng, -40, 500);
-        if (where == 2) a.X = Pick(rng, -3000000, 3000000);     // far off the plate
-        if (where == 3) a.X = a.Y = 0;                          // stacked on one point
+        if (where == 2) a.X = Pick(rng, -3000000, 3000000); // far off the plate
+        if (where == 3) a.X = a.Y = 0; // stacked on one point
         if (crowded && where < 8) a = {a.Kind, 300 + Pick(rng, -6, 6), 200 + Pick(rng, -6, 6)};
         a.AttachDist = Pick(rng, 0, 9) == 0 ? Pick(rng, 0, 4) : Pick(rng, 5, 200);
         a.RepelDist = Pick(rng, 1, 30);
@@ -91,8 +87,10 @@ void RunWorld(std::uint32_t seed, bool crowded, bool scalarPass = false)
         if (::testing::Test::HasFatalFailure()) return;
         if (tick == 2) { // removal leaves indices of agents that are gone
             p.Both([&](World& w) {
-                if (w.agents().Count() >= 100) w.window.Click("Button_Delete");
-                else w.agents().SetCount(w.agents().Count() / 2);
+                if (w.agents().Count() >= 100)
+                    w.window.Click("Button_Delete");
+                else
+                    w.agents().SetCount(w.agents().Count() / 2);
             });
         }
         if (tick == 3) p.Both([](World& w) { w.window.SetSlider("ScrollBar_DistRot", 140); });

@@ -4,8 +4,8 @@
 
 #include "WorldFixture.h"
 #include "facsSteer/TMovePlate.h"
-#include "ui/SoftBitmap.h"
 #include "raster/SoftCanvas.h"
+#include "ui/SoftBitmap.h"
 
 using testing_support::World;
 
@@ -32,10 +32,10 @@ TEST(Field, ColourOfAFieldValue)
     const struct {
         std::int32_t v;
         rtl::TColor color;
-    } cases[] = {{-55, 0x370000}, {-110, 0x6E0000}, {-165, 0xA50000}, {-220, 0xDC0000}, {-255, 0xFF0000},
-                 {-275, 0xFF0000}, {-495, 0xFF0000}, {-5, 0x050000}, {0, 0},            {50, 0x003232},
-                 {100, 0x006464}, {150, 0x009696}, {200, 0x00C8C8}, {250, 0x00FAFA},   {255, 0x00FFFF},
-                 {300, 0x00FFFF}, {450, 0x00FFFF}};
+    } cases[] = {{-55, 0x370000},  {-110, 0x6E0000}, {-165, 0xA50000}, {-220, 0xDC0000}, {-255, 0xFF0000},
+                 {-275, 0xFF0000}, {-495, 0xFF0000}, {-5, 0x050000},   {0, 0},           {50, 0x003232},
+                 {100, 0x006464},  {150, 0x009696},  {200, 0x00C8C8},  {250, 0x00FAFA},  {255, 0x00FFFF},
+                 {300, 0x00FFFF},  {450, 0x00FFFF}};
     for (const auto& c : cases) EXPECT_EQ(facsSteer::FieldColor(c.v), c.color) << c.v;
 }
 
@@ -93,7 +93,8 @@ TEST(Field, OuterRingNeverChangesAndFieldIsClearedAfterEveryTick)
     w.window.SetCheck("CheckB_Zellen", false);
     w.window.Idle();
     for (int r = 0; r < 46; ++r)
-        for (int c = 0; c < 77; ++c) ASSERT_EQ(w.plate().Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->State(), 0);
+        for (int c = 0; c < 77; ++c)
+            ASSERT_EQ(w.plate().Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->State(), 0);
 }
 
 TEST(Cells, PlacementAndWhatStaysVisible)
@@ -113,7 +114,8 @@ TEST(Cells, PlacementAndWhatStaysVisible)
     ui::SoftBitmap bitmap(769, 456);
     for (int r = 0; r < 46; ++r)
         for (int c = 0; c < 77; ++c) {
-            cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->SetFillColor(static_cast<rtl::TColor>(r * 100 + c + 1));
+            cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->SetFillColor(
+                static_cast<rtl::TColor>(r * 100 + c + 1));
             cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->Draw(bitmap.Canvas());
         }
     for (int y = 0; y < 456; ++y)
@@ -159,7 +161,8 @@ TEST(Field, BlockDrawingEqualsCellByCellDrawing)
             canvas.SetPenStyle(round % 2 ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid);
             canvas.SetBrushStyle(rtl::TBrushStyle::Clear);
             for (auto& row : w->plate().Field)
-                for (auto& v : row) v = static_cast<std::int32_t>(fieldRng() % 7) * 55 - 165 * static_cast<int>(fieldRng() % 2);
+                for (auto& v : row)
+                    v = static_cast<std::int32_t>(fieldRng() % 7) * 55 - 165 * static_cast<int>(fieldRng() % 2);
             w->plate().DrawField(canvas);
         }
         auto& a = static_cast<ui::SoftBitmap&>(*plain.plate().BackBuffer);

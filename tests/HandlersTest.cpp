@@ -23,11 +23,19 @@ TEST(FormCreate, StartValues)
     EXPECT_EQ(p.Form.Color(), rtl::clr::Black);
     EXPECT_EQ(p.BackBuffer->Width(), 769);
     EXPECT_EQ(p.BackBuffer->Height(), 456);
-    const std::pair<const char*, const char*> labels[] = {
-        {"Label2", "0000"},         {"Label_Radius", "0"},   {"Label_MinDist", "5"},    {"LabelInterakt", "14"},
-        {"Label_Sichtfeld", "30"},  {"LabelDistRed", "75"},  {"Lbl_RepelDistRot", "10"}, {"Lbl_RepelDistBlau", "10"},
-        {"Lbl_RepelDistGelb", "6"}, {"Lbl_BindRot", "6"},    {"Lbl_BindBlau", "6"},     {"Lbl_BindGelb", "6"},
-        {"Label1", "Anzahl Knotenpunkte:"}};
+    const std::pair<const char*, const char*> labels[] = {{"Label2", "0000"},
+                                                          {"Label_Radius", "0"},
+                                                          {"Label_MinDist", "5"},
+                                                          {"LabelInterakt", "14"},
+                                                          {"Label_Sichtfeld", "30"},
+                                                          {"LabelDistRed", "75"},
+                                                          {"Lbl_RepelDistRot", "10"},
+                                                          {"Lbl_RepelDistBlau", "10"},
+                                                          {"Lbl_RepelDistGelb", "6"},
+                                                          {"Lbl_BindRot", "6"},
+                                                          {"Lbl_BindBlau", "6"},
+                                                          {"Lbl_BindGelb", "6"},
+                                                          {"Label1", "Anzahl Knotenpunkte:"}};
     for (const auto& [name, text] : labels) EXPECT_EQ(w.label(name), text) << name;
     EXPECT_EQ(w.window.PlatePicture(), nullptr);
 }
@@ -37,7 +45,8 @@ TEST(Population, BatchesDrawFourNumbersPerAgentInOrder)
     const struct {
         const char* button;
         std::int32_t kind, xRange, attach, repel;
-    } cases[] = {{"Button_Create", 0, 760, 75, 10}, {"ButtonCreateB", 1, 760, 30, 10}, {"ButtonCreateY", 2, 750, 14, 6}};
+    } cases[] = {
+        {"Button_Create", 0, 760, 75, 10}, {"ButtonCreateB", 1, 760, 30, 10}, {"ButtonCreateY", 2, 750, 14, 6}};
     for (const auto& c : cases) {
         World w;
         w.window.SetEdit("Edi_NrRed", "3");
@@ -106,7 +115,7 @@ TEST(Population, CountBoxTextsAndTheirErrors)
             ASSERT_EQ(w.errors.size(), 1u) << c.text;
             EXPECT_EQ(w.errors[0], c.error);
             EXPECT_EQ(w.label("Label2"), "0000"); // untouched
-            EXPECT_EQ(w.plate().Rand.RandSeed, 0u);         // nothing drawn from the generator
+            EXPECT_EQ(w.plate().Rand.RandSeed, 0u); // nothing drawn from the generator
             EXPECT_EQ(w.window.PlatePicture(), nullptr);
         } else {
             EXPECT_TRUE(w.errors.empty()) << c.text;
@@ -194,11 +203,16 @@ TEST(Parameters, SlidersRewriteTheirLabels)
         const char* slider;
         std::int32_t pos;
         const char* label;
-    } cases[] = {{"ScrollBar1", 120, "Label_Radius"},         {"ScrollBar_MinDist", 50, "Label_MinDist"},
-                 {"ScrollBar_DistRot", 200, "LabelDistRed"},  {"ScrollBar_DistBlau", 5, "Label_Sichtfeld"},
-                 {"ScrollBar_DistGelb", 120, "LabelInterakt"}, {"SB_RepelDistRot", 30, "Lbl_RepelDistRot"},
-                 {"SB_RepelDistBlau", 1, "Lbl_RepelDistBlau"}, {"SB_RepelDistGelb", 30, "Lbl_RepelDistGelb"},
-                 {"SB_BindRot", 10, "Lbl_BindRot"},            {"SB_BindBlau", 1, "Lbl_BindBlau"},
+    } cases[] = {{"ScrollBar1", 120, "Label_Radius"},
+                 {"ScrollBar_MinDist", 50, "Label_MinDist"},
+                 {"ScrollBar_DistRot", 200, "LabelDistRed"},
+                 {"ScrollBar_DistBlau", 5, "Label_Sichtfeld"},
+                 {"ScrollBar_DistGelb", 120, "LabelInterakt"},
+                 {"SB_RepelDistRot", 30, "Lbl_RepelDistRot"},
+                 {"SB_RepelDistBlau", 1, "Lbl_RepelDistBlau"},
+                 {"SB_RepelDistGelb", 30, "Lbl_RepelDistGelb"},
+                 {"SB_BindRot", 10, "Lbl_BindRot"},
+                 {"SB_BindBlau", 1, "Lbl_BindBlau"},
                  {"SB_BindGelb", 10, "Lbl_BindGelb"}};
     for (const auto& c : cases) {
         World w;

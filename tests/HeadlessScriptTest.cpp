@@ -40,7 +40,7 @@ std::vector<nlohmann::json> Dumps(const std::string& out)
 TEST(HeadlessScript, ExampleRunDumpsEveryField)
 {
     const auto r = RunScript("edit Edi_NrRed 20\nclick Button_Create\nclick ButtonCreateB\n"
-                       "check CheckB_Zellen on\nidle 100\ndump cells\n");
+                             "check CheckB_Zellen on\nidle 100\ndump cells\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto dumps = Dumps(r.out);
     ASSERT_EQ(dumps.size(), 1u);
@@ -53,9 +53,9 @@ TEST(HeadlessScript, ExampleRunDumpsEveryField)
     EXPECT_EQ(d["Labels"].size(), 12u);
     ASSERT_EQ(d["Agents"].size(), 110u);
     const auto& a = d["Agents"][0];
-    for (const char* field : {"X", "Y", "Radius", "VX", "VY", "Color", "Kind", "AttachDist", "RepelDist", "BondCount",
-                              "MaxBonds", "NearestDist", "NearestSameDist", "BondState", "LastDist", "Neighbors",
-                              "Pairs", "Links"})
+    for (const char* field :
+         {"X", "Y", "Radius", "VX", "VY", "Color", "Kind", "AttachDist", "RepelDist", "BondCount", "MaxBonds",
+          "NearestDist", "NearestSameDist", "BondState", "LastDist", "Neighbors", "Pairs", "Links"})
         EXPECT_TRUE(a.contains(field)) << field;
     EXPECT_TRUE(a["VX"].is_number_float());
     EXPECT_TRUE(a["Neighbors"].is_array());
@@ -76,22 +76,22 @@ TEST(HeadlessScript, DoublesReadBackExactly)
     const auto& agents = *runner.Window().Plate().Agents;
     for (std::int32_t i = 0; i < agents.Count(); ++i) {
         ASSERT_EQ(d["Agents"][static_cast<std::size_t>(i)]["VX"].template get<double>(), agents[i].VX);
-        ASSERT_EQ(d["Agents"][static_cast<std::size_t>(i)]["NearestSameDist"].template get<double>(), agents[i].NearestSameDist);
+        ASSERT_EQ(d["Agents"][static_cast<std::size_t>(i)]["NearestSameDist"].template get<double>(),
+                  agents[i].NearestSameDist);
     }
 }
 
 TEST(HeadlessScript, ErrorBoxMessagesPrintAndTheRunGoesOn)
 {
     const auto r = RunScript("edit Edi_NrRed abc\nclick Button_Create\nclick Button_Delete\n"
-                       "edit Edi_NrGelb\nclick ButtonCreateY\nedit Edi_NrGelb  7 \nclick ButtonCreateY\n"
-                       "edit Edi_NrGelb 40001\nclick ButtonCreateY\nidle\ndump\n");
+                             "edit Edi_NrGelb\nclick ButtonCreateY\nedit Edi_NrGelb  7 \nclick ButtonCreateY\n"
+                             "edit Edi_NrGelb 40001\nclick ButtonCreateY\nidle\ndump\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.substr(0, r.out.find('{')),
-              "error: 'abc' ist kein gültiger Integerwert.\n"
-              "error: Zu viele Einträge in der Liste (-100)\n"
-              "error: '' ist kein gültiger Integerwert.\n"
-              "error: ' 7 ' ist kein gültiger Integerwert.\n"
-              "error: Zu viele Knotenpunkte (höchstens 40000)\n");
+    EXPECT_EQ(r.out.substr(0, r.out.find('{')), "error: 'abc' ist kein gültiger Integerwert.\n"
+                                                "error: Zu viele Einträge in der Liste (-100)\n"
+                                                "error: '' ist kein gültiger Integerwert.\n"
+                                                "error: ' 7 ' ist kein gültiger Integerwert.\n"
+                                                "error: Zu viele Knotenpunkte (höchstens 40000)\n");
     const auto d = Dumps(r.out).at(0);
     EXPECT_EQ(d["Ticks"], 1);
     EXPECT_EQ(d["Labels"]["Label2"], "0000");
@@ -99,8 +99,9 @@ TEST(HeadlessScript, ErrorBoxMessagesPrintAndTheRunGoesOn)
 
 TEST(HeadlessScript, CommentsBlankLinesAndCrLf)
 {
-    const auto r = RunScript("# a comment\r\n\r\n   \n  # indented comment\nslider ScrollBar1 30\r\nmove -5 2147483647\r\n"
-                       "click Button2\ncheck CB_Verbind off\nseed 4294967295\ndump\n");
+    const auto r =
+        RunScript("# a comment\r\n\r\n   \n  # indented comment\nslider ScrollBar1 30\r\nmove -5 2147483647\r\n"
+                  "click Button2\ncheck CB_Verbind off\nseed 4294967295\ndump\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto d = Dumps(r.out).at(0);
     EXPECT_EQ(d["MouseRadius"], 30);
@@ -142,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"idle_negative", "idle -1"}, BadLine{"idle_word", "idle many"},
                     BadLine{"seed_too_big", "seed 4294967296"}, BadLine{"seed_negative", "seed -1"},
                     BadLine{"dump_word", "dump all"}, BadLine{"frame_missing", "frame"},
-                    BadLine{"frame_unwritable", "frame /nonexistent-dir/x.png"},
-                    BadLine{"leading_space", " idle"}, BadLine{"double_space", "move 1  2"},
-                    BadLine{"trailing_space", "idle 2 "}, BadLine{"plateclick_extra", "plateclick 1"}),
+                    BadLine{"frame_unwritable", "frame /nonexistent-dir/x.png"}, BadLine{"leading_space", " idle"},
+                    BadLine{"double_space", "move 1  2"}, BadLine{"trailing_space", "idle 2 "},
+                    BadLine{"plateclick_extra", "plateclick 1"}),
     [](const testing::TestParamInfo<BadLine>& row) { return std::string(row.param.name); });
 
 TEST(HeadlessScript, FrameIsBlackUntilSomethingIsDrawn)
@@ -201,7 +202,8 @@ TEST(HeadlessScript, ResetEqualsAFreshStart)
     ASSERT_EQ(fresh.Run(script2), 0) << err2.str();
     EXPECT_EQ(ui::DumpJson(reset.Window(), true), ui::DumpJson(fresh.Window(), true));
     const auto pixels = [](ui::HeadlessWindow& w) {
-        return std::make_pair(static_cast<const ui::SoftBitmap&>(*w.Plate().BackBuffer).Pixels(), w.PlatePicture()->Pixels());
+        return std::make_pair(static_cast<const ui::SoftBitmap&>(*w.Plate().BackBuffer).Pixels(),
+                              w.PlatePicture()->Pixels());
     };
     EXPECT_TRUE(pixels(reset.Window()) == pixels(fresh.Window()));
 }

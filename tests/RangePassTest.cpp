@@ -14,9 +14,9 @@ namespace {
 
 struct Case {
     const char* name;
-    std::int32_t size;    // candidates in the set
-    std::int32_t spread;  // candidates lie within this many pixels of the agent
-    std::int32_t attach;  // the agent's attachment distance
+    std::int32_t size; // candidates in the set
+    std::int32_t spread; // candidates lie within this many pixels of the agent
+    std::int32_t attach; // the agent's attachment distance
 };
 
 class RangePassPair : public testing::TestWithParam<Case> {};
@@ -25,7 +25,9 @@ TEST_P(RangePassPair, VectorPassEqualsScalarPass)
 {
     const Case c = GetParam();
     std::mt19937 rng(static_cast<std::uint32_t>(c.size * 7919 + c.attach));
-    auto pick = [&](std::int32_t lo, std::int32_t hi) { return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng); };
+    auto pick = [&](std::int32_t lo, std::int32_t hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
+    };
     const std::int64_t threshold = agenten::SquaredBelow(c.attach);
     std::vector<std::uint16_t> rounded(static_cast<std::size_t>(std::max<std::int64_t>(threshold, 0)) + 1);
     for (std::size_t d2 = 0; d2 < rounded.size(); ++d2)
@@ -62,7 +64,8 @@ TEST_P(RangePassPair, VectorPassEqualsScalarPass)
         EXPECT_EQ(s.recordIdx, v.recordIdx) << "round " << round;
         EXPECT_EQ(s.recordDist, v.recordDist) << "round " << round;
         EXPECT_TRUE(std::equal(listS.begin(), listS.begin() + static_cast<std::ptrdiff_t>(s.count), listV.begin()));
-        EXPECT_TRUE(std::equal(partnersS.begin(), partnersS.begin() + static_cast<std::ptrdiff_t>(s.found), partnersV.begin()));
+        EXPECT_TRUE(
+            std::equal(partnersS.begin(), partnersS.begin() + static_cast<std::ptrdiff_t>(s.found), partnersV.begin()));
         if (HasFailure()) return;
     }
 }

@@ -35,7 +35,7 @@ TEST(Round, HalvesGoToEven)
     const struct {
         double in;
         std::int64_t out;
-    } cases[] = {{2.5, 2}, {3.5, 4}, {-0.5, 0}, {0.5, 0}, {1.5, 2}, {-1.5, -2}, {-2.5, -2},
+    } cases[] = {{2.5, 2},   {3.5, 4},   {-0.5, 0},  {0.5, 0},   {1.5, 2},    {-1.5, -2}, {-2.5, -2},
                  {76.5, 76}, {45.5, 46}, {76.9, 77}, {45.6, 46}, {2.4999, 2}, {-7.6, -8}};
     for (const auto& c : cases) EXPECT_EQ(rtl::Round(c.in), c.out) << c.in;
     EXPECT_EQ(rtl::Round(1e300), INT64_MAX);
@@ -81,18 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
                     StrToIntCase{"plus", "+7", true, 7}, StrToIntCase{"minus", "-12", true, -12},
                     StrToIntCase{"zero", "0", true, 0}, StrToIntCase{"leading_zeros", "0007", true, 7},
                     StrToIntCase{"max", "2147483647", true, 2147483647},
-                    StrToIntCase{"min", "-2147483648", true, INT32_MIN},
-                    StrToIntCase{"dollar_hex", "$1F", true, 31}, StrToIntCase{"x_hex", "x10", true, 16},
-                    StrToIntCase{"X_hex", "Xff", true, 255}, StrToIntCase{"0x_hex", "0x10", true, 16},
-                    StrToIntCase{"0X_hex", "0XaB", true, 171}, StrToIntCase{"hex_pattern", "$FFFFFFFF", true, -1},
+                    StrToIntCase{"min", "-2147483648", true, INT32_MIN}, StrToIntCase{"dollar_hex", "$1F", true, 31},
+                    StrToIntCase{"x_hex", "x10", true, 16}, StrToIntCase{"X_hex", "Xff", true, 255},
+                    StrToIntCase{"0x_hex", "0x10", true, 16}, StrToIntCase{"0X_hex", "0XaB", true, 171},
+                    StrToIntCase{"hex_pattern", "$FFFFFFFF", true, -1},
                     StrToIntCase{"hex_high_bit", "$80000000", true, INT32_MIN},
                     StrToIntCase{"negative_hex", "-$10", true, -16},
-                    StrToIntCase{"spaced_hex", "  $0000000A", true, 10},
-                    StrToIntCase{"empty", "", false, 0}, StrToIntCase{"only_spaces", "   ", false, 0},
-                    StrToIntCase{"trailing_space", "12 ", false, 0}, StrToIntCase{"sign_only", "-", false, 0},
-                    StrToIntCase{"double_sign", "--1", false, 0}, StrToIntCase{"space_after_sign", "- 1", false, 0},
-                    StrToIntCase{"letters", "abc", false, 0}, StrToIntCase{"decimal_point", "1.5", false, 0},
-                    StrToIntCase{"too_big", "2147483648", false, 0},
+                    StrToIntCase{"spaced_hex", "  $0000000A", true, 10}, StrToIntCase{"empty", "", false, 0},
+                    StrToIntCase{"only_spaces", "   ", false, 0}, StrToIntCase{"trailing_space", "12 ", false, 0},
+                    StrToIntCase{"sign_only", "-", false, 0}, StrToIntCase{"double_sign", "--1", false, 0},
+                    StrToIntCase{"space_after_sign", "- 1", false, 0}, StrToIntCase{"letters", "abc", false, 0},
+                    StrToIntCase{"decimal_point", "1.5", false, 0}, StrToIntCase{"too_big", "2147483648", false, 0},
                     StrToIntCase{"too_small", "-2147483649", false, 0},
                     StrToIntCase{"hex_too_big", "$100000000", false, 0}, StrToIntCase{"dollar_only", "$", false, 0},
                     StrToIntCase{"0x_only", "0x", false, 0}, StrToIntCase{"hex_junk", "$1G", false, 0},

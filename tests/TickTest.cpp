@@ -11,8 +11,8 @@ TEST(Tick, WrapAroundSetsTheOppositeBoundThenMoves)
         double vx;
         std::int32_t wantX, wantY;
     } cases[] = {
-        {2, 100, 0.0, 764, 100}, {2, 100, -2.0, 762, 100}, {3, 100, 0.0, 3, 100}, {764, 100, 0.0, 764, 100},
-        {765, 100, 0.0, 3, 100}, {800, 100, 0.0, 3, 100},  {100, 5, 0.0, 100, 451}, {100, 452, 0.0, 100, 6},
+        {2, 100, 0.0, 764, 100}, {2, 100, -2.0, 762, 100},      {3, 100, 0.0, 3, 100},   {764, 100, 0.0, 764, 100},
+        {765, 100, 0.0, 3, 100}, {800, 100, 0.0, 3, 100},       {100, 5, 0.0, 100, 451}, {100, 452, 0.0, 100, 6},
         {100, 6, 0.0, 100, 6},   {-5000, -5000, 1.0, 765, 451},
     };
     for (const auto& c : cases) {
@@ -113,9 +113,9 @@ TEST(Tick, PausedIdleDoesNothing)
 TEST(Tick, OffGridAgentsAreNotScannedButStillMeasured)
 {
     World w;
-    w.add({0, 771, 100, 75, 10, 6, 0.0, 0.0});   // column 77: off the grid
-    w.add({0, 760, 100, 75, 10, 6, 0.0, 0.0});   // on the grid, pairs with it
-    w.agent(0).Pairs = {5};                      // stale list from an earlier scan
+    w.add({0, 771, 100, 75, 10, 6, 0.0, 0.0}); // column 77: off the grid
+    w.add({0, 760, 100, 75, 10, 6, 0.0, 0.0}); // on the grid, pairs with it
+    w.agent(0).Pairs = {5}; // stale list from an earlier scan
     w.plate().RunNeighborChecks();
     EXPECT_EQ(w.agent(0).Pairs, (std::vector<std::int32_t>{5}));
     EXPECT_EQ(w.agent(1).Pairs, (std::vector<std::int32_t>{0}));

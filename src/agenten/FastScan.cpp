@@ -27,10 +27,10 @@ namespace agenten {
 
 namespace {
 
-constexpr std::int32_t kCell = 16;        // cell edge of the spatial index, in pixels
-constexpr std::int32_t kBlock = 3;        // cells a side of a block whose agents share their candidates
+constexpr std::int32_t kCell = 16; // cell edge of the spatial index, in pixels
+constexpr std::int32_t kBlock = 3; // cells a side of a block whose agents share their candidates
 constexpr std::int32_t kMaxAttach = 1024; // larger attachment distances use the list-order scan
-constexpr std::int32_t kFar = 1000;       // a distance at or beyond this never becomes the nearest
+constexpr std::int32_t kFar = 1000; // a distance at or beyond this never becomes the nearest
 constexpr std::int32_t kLinearBelow = 96; // nearest-below queries over fewer agents scan them directly
 
 // Agents [0, count) filed in square cells, ascending within a cell. The box holds every
@@ -67,7 +67,8 @@ struct CellGrid {
         cellStart.assign(cells + 1, 0);
         cellOf.resize(static_cast<std::size_t>(count));
         for (std::int32_t i = 0; i < count; ++i) {
-            const std::int32_t c = CellY(py[static_cast<std::size_t>(i)]) * cols + CellX(px[static_cast<std::size_t>(i)]);
+            const std::int32_t c =
+                CellY(py[static_cast<std::size_t>(i)]) * cols + CellX(px[static_cast<std::size_t>(i)]);
             cellOf[static_cast<std::size_t>(i)] = c;
             ++cellStart[static_cast<std::size_t>(c) + 1];
         }
@@ -129,7 +130,7 @@ struct BondHints {
 // The index of this scan: positions, kinds and distances copied once, every agent filed in
 // cells, the prefix grids and the table of rounded roots.
 void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& scanned, std::int32_t gridCols,
-           std::int32_t gridRows, std::int32_t maxAttach, bool vectorPass)
+                std::int32_t gridRows, std::int32_t maxAttach, bool vectorPass)
 {
     const std::int32_t n = list.Count();
     ix.n = n;
@@ -150,7 +151,8 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
     if (scanned.empty()) xMin = xMax = yMin = yMax = 0;
     const std::int64_t reach = static_cast<std::int64_t>(maxAttach) + 1;
     const std::int64_t bound = RangeUnion::kVectorBound;
-    ix.vectorPass = vectorPass && xMin - reach >= -bound && yMin - reach >= -bound && xMax + reach <= bound && yMax + reach <= bound;
+    ix.vectorPass = vectorPass && xMin - reach >= -bound && yMin - reach >= -bound && xMax + reach <= bound &&
+                    yMax + reach <= bound;
     ix.kind.resize(static_cast<std::size_t>(n));
     ix.attach.resize(static_cast<std::size_t>(n));
     ix.lowestKind = INT8_MAX;
@@ -161,24 +163,29 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
         ix.kind[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(a.Kind);
         ix.lowestKind = std::min(ix.lowestKind, ix.kind[static_cast<std::size_t>(i)]);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
-        ix.nearX[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.X, xMin - reach, xMax + reach));
-        ix.nearY[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
+        ix.nearX[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(a.X, xMin - reach, xMax + reach));
+        ix.nearY[static_cast<std::size_t>(i)] =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
     }
     ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, ix.cellOf, ix.fill);
     const int levels = n > 0 ? static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) - kFirstPrefixLevel : 0;
     ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
     const double area = static_cast<double>(gridCols) * 10.0 * static_cast<double>(gridRows) * 10.0;
     for (int level = 0; level < levels; ++level) {
-        const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(n, std::int64_t{2} << (level + kFirstPrefixLevel)));
+        const auto count =
+            static_cast<std::int32_t>(std::min<std::int64_t>(n, std::int64_t{2} << (level + kFirstPrefixLevel)));
         const auto edge = static_cast<std::int32_t>(std::clamp(std::sqrt(2.0 * area / count), double{kCell}, 512.0));
-        ix.prefix[static_cast<std::size_t>(level)].File(ix.px, ix.py, count, edge, gridCols, gridRows, ix.cellOf, ix.fill);
+        ix.prefix[static_cast<std::size_t>(level)].File(ix.px, ix.py, count, edge, gridCols, gridRows, ix.cellOf,
+                                                        ix.fill);
     }
 
     const std::int64_t maxT = SquaredBelow(maxAttach);
     if (static_cast<std::int64_t>(ix.rounded.size()) <= maxT) {
         ix.rounded.resize(static_cast<std::size_t>(maxT) + 1);
         for (std::int64_t d2 = 0; d2 <= maxT; ++d2)
-            ix.rounded[static_cast<std::size_t>(d2)] = static_cast<std::uint16_t>(rtl::Round(std::sqrt(static_cast<double>(d2))));
+            ix.rounded[static_cast<std::size_t>(d2)] =
+                static_cast<std::uint16_t>(rtl::Round(std::sqrt(static_cast<double>(d2))));
     }
 }
 
@@ -197,8 +204,10 @@ struct Nearest {
 
     void Offer(const Index& ix, std::int32_t s, std::int32_t i)
     {
-        const std::int64_t dx = static_cast<std::int64_t>(ix.px[static_cast<std::size_t>(i)]) - ix.px[static_cast<std::size_t>(s)];
-        const std::int64_t dy = static_cast<std::int64_t>(ix.py[static_cast<std::size_t>(i)]) - ix.py[static_cast<std::size_t>(s)];
+        const std::int64_t dx =
+            static_cast<std::int64_t>(ix.px[static_cast<std::size_t>(i)]) - ix.px[static_cast<std::size_t>(s)];
+        const std::int64_t dy =
+            static_cast<std::int64_t>(ix.py[static_cast<std::size_t>(i)]) - ix.py[static_cast<std::size_t>(s)];
         if (dx > kFar || dx < -kFar || dy > kFar || dy < -kFar || dx * dx + dy * dy > limit2) return;
         const std::int32_t d = RoundedDistance(ix, s, i);
         if (d < dist || (d == dist && idx >= 0 && i < idx)) {
@@ -219,13 +228,15 @@ Nearest NearestBelow(const Index& ix, std::int32_t s, std::int32_t bound)
             if (i != s) best.Offer(ix, s, i);
         return best;
     }
-    const CellGrid& g = ix.prefix[static_cast<std::size_t>(std::bit_width(static_cast<std::uint32_t>(bound)) - 1 - kFirstPrefixLevel)];
+    const CellGrid& g =
+        ix.prefix[static_cast<std::size_t>(std::bit_width(static_cast<std::uint32_t>(bound)) - 1 - kFirstPrefixLevel)];
     const std::int32_t cx = g.CellX(ix.px[static_cast<std::size_t>(s)]);
     const std::int32_t cy = g.CellY(ix.py[static_cast<std::size_t>(s)]);
     const std::int32_t maxRing = std::max({cx, cy, g.cols - 1 - cx, g.rows - 1 - cy});
     auto visit = [&](std::int32_t x, std::int32_t y) {
         if (x < 0 || y < 0 || x >= g.cols || y >= g.rows) return;
-        const std::size_t c = static_cast<std::size_t>(y) * static_cast<std::size_t>(g.cols) + static_cast<std::size_t>(x);
+        const std::size_t c =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(g.cols) + static_cast<std::size_t>(x);
         for (std::int32_t k = g.cellStart[c]; k < g.cellStart[c + 1]; ++k) {
             const std::int32_t i = g.order[static_cast<std::size_t>(k)];
             if (i >= bound) break;
@@ -275,7 +286,8 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
             half = static_cast<std::int64_t>(std::sqrt(static_cast<double>(T - dyMin * dyMin))) + 1;
         }
         const std::size_t rowBase = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cells.cols);
-        const std::int32_t kEnd = ix.cells.cellStart[rowBase + static_cast<std::size_t>(ix.cells.CellX(gx1 + half)) + 1];
+        const std::int32_t kEnd =
+            ix.cells.cellStart[rowBase + static_cast<std::size_t>(ix.cells.CellX(gx1 + half)) + 1];
         const std::int32_t kBegin = ix.cells.cellStart[rowBase + static_cast<std::size_t>(ix.cells.CellX(gx0 - half))];
         size += static_cast<std::size_t>(kEnd - kBegin); // each agent is filed in one cell
         for (std::int32_t k = kBegin; k < kEnd; ++k) {
@@ -446,9 +458,11 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
             // Where the first attach stands in the list: known when it is the first candidate,
             // else after it.
             const std::int32_t known = hints.before[static_cast<std::size_t>(s)];
-            before = S.Links.front() == firstCandidate
-                         ? static_cast<std::uint64_t>(known)
-                         : static_cast<std::uint64_t>(std::lower_bound(nb.begin() + 2 + known + 1, nb.end(), S.Links.front()) - (nb.begin() + 2));
+            before =
+                S.Links.front() == firstCandidate
+                    ? static_cast<std::uint64_t>(known)
+                    : static_cast<std::uint64_t>(
+                          std::lower_bound(nb.begin() + 2 + known + 1, nb.end(), S.Links.front()) - (nb.begin() + 2));
             bondState = 1;
             const TAgent& B = list[hints.alignTo[static_cast<std::size_t>(s)]];
             S.VX = B.VX;
@@ -460,8 +474,10 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
         // Every iteration ends by overwriting both velocities with a repel's fresh draws, so
         // only the last repel's draws stand; the ones before are skipped, not made.
         rand.Skip(kJitterDraws * before + kRepelDraws * (iterations - 1));
-        S.VX = (rand.Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.X) - ix.px[static_cast<std::size_t>(r)]) / 20.0;
-        S.VY = (rand.Random(3) - 1) + static_cast<double>(static_cast<std::int64_t>(S.Y) - ix.py[static_cast<std::size_t>(r)]) / 20.0;
+        S.VX = (rand.Random(3) - 1) +
+               static_cast<double>(static_cast<std::int64_t>(S.X) - ix.px[static_cast<std::size_t>(r)]) / 20.0;
+        S.VY = (rand.Random(3) - 1) +
+               static_cast<double>(static_cast<std::int64_t>(S.Y) - ix.py[static_cast<std::size_t>(r)]) / 20.0;
     } else if (bonded) {
         rand.Skip(kJitterDraws * before);
     } else {
@@ -529,7 +545,8 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
     const std::int32_t bx = b % blockCols * kBlock, by = b / blockCols * kBlock;
     for (std::int32_t cy = by; cy < std::min(by + kBlock, ix.cells.rows); ++cy)
         for (std::int32_t cx = bx; cx < std::min(bx + kBlock, ix.cells.cols); ++cx) {
-            const auto c = static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cells.cols) + static_cast<std::size_t>(cx);
+            const auto c =
+                static_cast<std::size_t>(cy) * static_cast<std::size_t>(ix.cells.cols) + static_cast<std::size_t>(cx);
             for (std::int32_t k = ix.cells.cellStart[c]; k < ix.cells.cellStart[c + 1]; ++k) {
                 const std::int32_t i = ix.cells.order[static_cast<std::size_t>(k)];
                 if (ix.scanned[static_cast<std::size_t>(i)]) group.push_back(i);
@@ -674,8 +691,7 @@ void MergeBondStates(TAgentList& list, const TState& st)
 } // namespace
 
 void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
-                        rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers,
-                        bool vectorPass)
+                        rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers, bool vectorPass)
 {
     TState& st = workspace.State();
     const std::int32_t maxAttach = SelectScanned(list, gridCols, gridRows, st);

@@ -15,7 +15,10 @@ namespace agenten {
 namespace {
 
 // Squared distances below this round to less than d.
-std::int64_t BelowRounded(std::int32_t d) { return SquaredBelow(d) + 1; }
+std::int64_t BelowRounded(std::int32_t d)
+{
+    return SquaredBelow(d) + 1;
+}
 
 struct Running {
     RangeResult r;
@@ -71,13 +74,20 @@ constexpr std::array<std::array<std::uint8_t, 16>, 16> kCompact = [] {
     return t;
 }();
 
-int Mask(__m128i v) { return _mm_movemask_ps(_mm_castsi128_ps(v)); }
+int Mask(__m128i v)
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(v));
+}
 
-__m128i Load(const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+__m128i Load(const std::int32_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 void StoreCompact(std::int32_t* to, __m128i v, int mask)
 {
-    const __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompact[static_cast<std::size_t>(mask)].data()));
+    const __m128i control =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompact[static_cast<std::size_t>(mask)].data()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(v, control));
 }
 
@@ -109,7 +119,9 @@ RangeResult VectorPass(const RangeUnion& u, const RangeQuery& q, const std::uint
             alignas(16) std::array<std::int32_t, 4> d2s{};
             _mm_store_si128(reinterpret_cast<__m128i*>(d2s.data()), d2);
             for (int lane = 0; lane < 4; ++lane)
-                if ((in >> lane) & 1) run.Offer(q, rounded, d2s[static_cast<std::size_t>(lane)], u.idx[k + static_cast<std::size_t>(lane)], u.kind[k + static_cast<std::size_t>(lane)]);
+                if ((in >> lane) & 1)
+                    run.Offer(q, rounded, d2s[static_cast<std::size_t>(lane)],
+                              u.idx[k + static_cast<std::size_t>(lane)], u.kind[k + static_cast<std::size_t>(lane)]);
             below = _mm_set1_epi32(static_cast<std::int32_t>(run.below));
         }
     }

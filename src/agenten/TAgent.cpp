@@ -27,9 +27,14 @@ rtl::TEllipseOp TAgent::DiscOp()
 {
     Color = KindColor(Kind);
     // An agent can stand at the very edge of the 32-bit range (created where the pointer was).
-    return {rtl::Clamp32(std::int64_t{X} - Radius), rtl::Clamp32(std::int64_t{Y} - Radius),
-            rtl::Clamp32(std::int64_t{X} + Radius), rtl::Clamp32(std::int64_t{Y} + Radius),
-            rtl::clr::Green, rtl::TPenStyle::Solid, Color, rtl::TBrushStyle::Solid};
+    return {rtl::Clamp32(std::int64_t{X} - Radius),
+            rtl::Clamp32(std::int64_t{Y} - Radius),
+            rtl::Clamp32(std::int64_t{X} + Radius),
+            rtl::Clamp32(std::int64_t{Y} + Radius),
+            rtl::clr::Green,
+            rtl::TPenStyle::Solid,
+            Color,
+            rtl::TBrushStyle::Solid};
 }
 
 } // namespace agenten

@@ -17,8 +17,7 @@ public:
 
 // Fetches an agent's own memory ahead of a pass over many agents that reads it (and writes
 // it, with ForWrite 1): each agent is touched once a tick and would stall the pass.
-template <int ForWrite = 0>
-void Prefetch(const TAgent& agent)
+template <int ForWrite = 0> void Prefetch(const TAgent& agent)
 {
     const auto* at = reinterpret_cast<const char*>(&agent);
     for (std::size_t line = 0; line < sizeof(TAgent); line += 64) __builtin_prefetch(at + line, ForWrite);

@@ -82,15 +82,24 @@ constexpr double kVelocityBound = 1000000.0;
 // The bonding rules' two kinds of bond, for an agent of kind `kind` and a listed agent of
 // kind `other`: two red agents pair; an agent of another kind attaches to one of the kind
 // below it (blue to red, yellow to blue).
-constexpr bool PairsWith(std::int32_t kind, std::int32_t other) { return kind == other && kind == KindRed; }
-constexpr bool AttachesTo(std::int32_t kind, std::int32_t other) { return kind == other + 1 && kind > KindRed; }
+constexpr bool PairsWith(std::int32_t kind, std::int32_t other)
+{
+    return kind == other && kind == KindRed;
+}
+constexpr bool AttachesTo(std::int32_t kind, std::int32_t other)
+{
+    return kind == other + 1 && kind > KindRed;
+}
 
 // Rounded Euclidean distance between two points, exact for any 32-bit inputs.
 std::int32_t Distance(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2);
 
 // The largest whole squared distance whose rounded root is below r (-1 for none):
 // Round(sqrt(d2)) < r  <=>  sqrt(d2) < r - 1/2  <=>  d2 <= r(r - 1).
-constexpr std::int64_t SquaredBelow(std::int64_t r) { return r <= 0 ? -1 : r * (r - 1); }
+constexpr std::int64_t SquaredBelow(std::int64_t r)
+{
+    return r <= 0 ? -1 : r * (r - 1);
+}
 
 // Whether a point (dx, dy) away lies in the list of an agent of attachment distance r: its
 // rounded distance is below r. Any 32-bit coordinate differences; the box test first keeps

@@ -18,7 +18,10 @@ namespace {
 // the cache while the canvas paints it.
 constexpr std::int32_t kAgentsPerRound = 2048;
 
-bool Valid(std::int32_t p, std::int64_t rows) { return p >= 0 && p < rows; }
+bool Valid(std::int32_t p, std::int64_t rows)
+{
+    return p >= 0 && p < rows;
+}
 
 } // namespace
 
@@ -26,8 +29,9 @@ bool Valid(std::int32_t p, std::int64_t rows) { return p >= 0 && p < rows; }
 // a line of the same colour. An agent on the grid rebuilt its list in this tick's scan from
 // Positions: every red agent strictly within its attachment distance, which is tested
 // directly. Other lists are kept from an earlier scan; they are in index order.
-bool TBondLinePainter::DrawsPairLineBack(const TScene& scene, std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
-                                   const std::array<std::int32_t, 2>& pa) const
+bool TBondLinePainter::DrawsPairLineBack(const TScene& scene, std::int32_t b, std::int32_t a,
+                                         const std::array<std::int32_t, 2>& pb,
+                                         const std::array<std::int32_t, 2>& pa) const
 {
     const TAgentFacts& B = Facts_[static_cast<std::size_t>(b)];
     const TAgentFacts& A = Facts_[static_cast<std::size_t>(a)];
@@ -46,7 +50,8 @@ bool TBondLinePainter::DrawsPairLineBack(const TScene& scene, std::int32_t b, st
 // the later line repaints every pixel of the earlier one except a's own, so the earlier one
 // is left out and a's pixel drawn once. Every line of an agent starts on the agent's pixel
 // in its colour, so that pixel is needed only when the agent draws no other line.
-void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl::TPenStyle linkStyle, std::vector<rtl::TLineOp>& ops) const
+void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl::TPenStyle linkStyle,
+                                   std::vector<rtl::TLineOp>& ops) const
 {
     const agenten::TAgent& a = scene.Agents[index];
     const std::int32_t n = scene.Agents.Count();
@@ -81,7 +86,7 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
 
 template <class Style>
 void TBondLinePainter::AppendRange(const TScene& scene, std::int32_t begin, std::int32_t end, const Style& linkStyle,
-                                     std::vector<rtl::TLineOp>& ops) const
+                                   std::vector<rtl::TLineOp>& ops) const
 {
     // Each agent's memory and its lists are read once a frame: fetched ahead, they do not
     // stall the gathering (agents two ahead, lists one ahead).
@@ -168,7 +173,8 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
             AppendRange(scene, begin, end, linkStyle, ops);
         }
         for (const TLineBatch& batch : LineBatches_)
-            Canvas.DrawLines(batch.Ops, workers.Workers(rtl::TStage::LineBatch, static_cast<std::int64_t>(batch.Ops.size())));
+            Canvas.DrawLines(batch.Ops,
+                             workers.Workers(rtl::TStage::LineBatch, static_cast<std::int64_t>(batch.Ops.size())));
     }
     Canvas.SetPenColor(agents[last].Color);
     Canvas.SetPenStyle(firstPair < n ? rtl::TPenStyle::Solid : startStyle);

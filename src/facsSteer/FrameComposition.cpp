@@ -59,8 +59,14 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
 rtl::TEllipseOp TMovePlate::RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen)
 {
     const std::int64_t inset = ring * Agent.RepelDist - Agent.AttachDist;
-    return {rtl::Clamp32(Agent.X + inset), rtl::Clamp32(Agent.Y + inset), rtl::Clamp32(Agent.X - inset),
-            rtl::Clamp32(Agent.Y - inset), pen, rtl::TPenStyle::Dot, Agent.Color, rtl::TBrushStyle::Clear};
+    return {rtl::Clamp32(Agent.X + inset),
+            rtl::Clamp32(Agent.Y + inset),
+            rtl::Clamp32(Agent.X - inset),
+            rtl::Clamp32(Agent.Y - inset),
+            pen,
+            rtl::TPenStyle::Dot,
+            Agent.Color,
+            rtl::TBrushStyle::Clear};
 }
 
 void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent)

@@ -86,7 +86,8 @@ void TMovePlate::DrawFieldBlocks(rtl::TCanvas& Canvas)
         const std::int32_t y2 = row + 1 < GridRows ? y1 + 10 : y1 + 12;
         std::int32_t start = 0;
         for (std::int32_t col = 1; col <= GridCols; ++col) {
-            if (col < GridCols && rowColors[static_cast<std::size_t>(col)] == rowColors[static_cast<std::size_t>(start)])
+            if (col < GridCols &&
+                rowColors[static_cast<std::size_t>(col)] == rowColors[static_cast<std::size_t>(start)])
                 continue;
             const rtl::TColor color = rowColors[static_cast<std::size_t>(start)];
             Canvas.SetPenColor(color);

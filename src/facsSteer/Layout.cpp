@@ -18,16 +18,15 @@ constexpr TControlSpec Lbl(std::string_view name, std::int32_t l, std::int32_t t
     return {name, K::Label, l, t, w, 13, caption};
 }
 
-constexpr TControlSpec Bar(std::string_view name, std::int32_t l, std::int32_t t, std::int32_t w,
-                           std::int32_t min, std::int32_t max, std::int32_t pos, std::int32_t page,
-                           std::int32_t large, std::int32_t tab, THandler h)
+constexpr TControlSpec Bar(std::string_view name, std::int32_t l, std::int32_t t, std::int32_t w, std::int32_t min,
+                           std::int32_t max, std::int32_t pos, std::int32_t page, std::int32_t large, std::int32_t tab,
+                           THandler h)
 {
     return {name, K::ScrollBar, l, t, w, 15, "", min, max, pos, page, large, false, tab, E::Change, h};
 }
 
-constexpr TControlSpec Btn(std::string_view name, std::int32_t l, std::int32_t t, std::int32_t w,
-                           std::int32_t h, std::string_view caption, std::int32_t tab, TEventKind e,
-                           THandler handler)
+constexpr TControlSpec Btn(std::string_view name, std::int32_t l, std::int32_t t, std::int32_t w, std::int32_t h,
+                           std::string_view caption, std::int32_t tab, TEventKind e, THandler handler)
 {
     return {name, K::Button, l, t, w, h, caption, 0, 0, 0, 0, 1, false, tab, e, handler};
 }
@@ -91,8 +90,7 @@ const std::array kControls{
     Bar("SB_RepelDistBlau", 478, 571, 79, 1, 30, 10, 8, 1, 20, &M::SB_RepelDistBlauChange),
     Bar("SB_RepelDistRot", 478, 553, 79, 1, 30, 10, 8, 1, 21, &M::SB_RepelDistRotChange),
     TControlSpec{"GroupBox1", K::GroupBox, 6, 0, 779, 469, "", 0, 0, 0, 0, 1, false, 22},
-    TControlSpec{"ImagePaint", K::Image, 8, 11, 769, 456, "", 0, 0, 0, 0, 1, false, -1, E::Click,
-                 &M::ImagePaintClick},
+    TControlSpec{"ImagePaint", K::Image, 8, 11, 769, 456, "", 0, 0, 0, 0, 1, false, -1, E::Click, &M::ImagePaintClick},
     Edt("Edi_NrRed", 477, "50", 23),
     Edt("Edi_NrBlau", 507, "90", 24),
     Edt("Edi_NrGelb", 524, "90", 25),

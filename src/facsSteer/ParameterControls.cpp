@@ -52,14 +52,41 @@ void TMovePlate::ChangeRepelDist(std::int32_t kind, TScrollBar& bar, TLabel& lab
     }
 }
 
-void TMovePlate::ScrollBar_DistRotChange() { ChangeAttachDist(agenten::KindRed, ScrollBar_DistRot, LabelDistRed); }
-void TMovePlate::ScrollBar_DistBlauChange() { ChangeAttachDist(agenten::KindBlue, ScrollBar_DistBlau, Label_Sichtfeld); }
-void TMovePlate::ScrollBar_DistGelbChange() { ChangeAttachDist(agenten::KindYellow, ScrollBar_DistGelb, LabelInterakt); }
-void TMovePlate::SB_RepelDistRotChange() { ChangeRepelDist(agenten::KindRed, SB_RepelDistRot, Lbl_RepelDistRot); }
-void TMovePlate::SB_RepelDistBlauChange() { ChangeRepelDist(agenten::KindBlue, SB_RepelDistBlau, Lbl_RepelDistBlau); }
-void TMovePlate::SB_RepelDistGelbChange() { ChangeRepelDist(agenten::KindYellow, SB_RepelDistGelb, Lbl_RepelDistGelb); }
-void TMovePlate::SB_BindRotChange() { Lbl_BindRot.SetCaption(rtl::IntToStr(SB_BindRot.Position())); }
-void TMovePlate::SB_BindBlauChange() { Lbl_BindBlau.SetCaption(rtl::IntToStr(SB_BindBlau.Position())); }
-void TMovePlate::SB_BindGelbChange() { Lbl_BindGelb.SetCaption(rtl::IntToStr(SB_BindGelb.Position())); }
+void TMovePlate::ScrollBar_DistRotChange()
+{
+    ChangeAttachDist(agenten::KindRed, ScrollBar_DistRot, LabelDistRed);
+}
+void TMovePlate::ScrollBar_DistBlauChange()
+{
+    ChangeAttachDist(agenten::KindBlue, ScrollBar_DistBlau, Label_Sichtfeld);
+}
+void TMovePlate::ScrollBar_DistGelbChange()
+{
+    ChangeAttachDist(agenten::KindYellow, ScrollBar_DistGelb, LabelInterakt);
+}
+void TMovePlate::SB_RepelDistRotChange()
+{
+    ChangeRepelDist(agenten::KindRed, SB_RepelDistRot, Lbl_RepelDistRot);
+}
+void TMovePlate::SB_RepelDistBlauChange()
+{
+    ChangeRepelDist(agenten::KindBlue, SB_RepelDistBlau, Lbl_RepelDistBlau);
+}
+void TMovePlate::SB_RepelDistGelbChange()
+{
+    ChangeRepelDist(agenten::KindYellow, SB_RepelDistGelb, Lbl_RepelDistGelb);
+}
+void TMovePlate::SB_BindRotChange()
+{
+    Lbl_BindRot.SetCaption(rtl::IntToStr(SB_BindRot.Position()));
+}
+void TMovePlate::SB_BindBlauChange()
+{
+    Lbl_BindBlau.SetCaption(rtl::IntToStr(SB_BindBlau.Position()));
+}
+void TMovePlate::SB_BindGelbChange()
+{
+    Lbl_BindGelb.SetCaption(rtl::IntToStr(SB_BindGelb.Position()));
+}
 
 } // namespace facsSteer

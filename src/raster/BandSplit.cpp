@@ -8,7 +8,7 @@ namespace raster {
 namespace {
 
 constexpr double kMinShare = 0.05;
-constexpr double kStep = 0.3;        // how far a batch moves the shares towards its own balance
+constexpr double kStep = 0.3; // how far a batch moves the shares towards its own balance
 constexpr double kMeasurableMs = 0.05; // shorter batches say little about the balance
 
 } // namespace

@@ -36,8 +36,14 @@ public:
     void Resize(std::int32_t width, std::int32_t height);
     SoftCanvas& Soft() { return *Canvas_; }
 
-    std::uint32_t* Row(std::int32_t y) { return Pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_); }
-    const std::uint32_t* Row(std::int32_t y) const { return Pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_); }
+    std::uint32_t* Row(std::int32_t y)
+    {
+        return Pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
+    }
+    const std::uint32_t* Row(std::int32_t y) const
+    {
+        return Pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
+    }
     std::uint32_t Pixel(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
     const std::vector<std::uint32_t>& Pixels() const { return Pixels_; }
 

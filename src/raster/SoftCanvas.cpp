@@ -123,7 +123,8 @@ void SoftCanvas::PenPixel(const Paint& paint, std::uint32_t* p, std::int64_t pha
         *p = paint.brush;
 }
 
-void SoftCanvas::PenRun(const Paint& paint, std::uint32_t* row, std::int64_t xa, std::int64_t xb, std::int64_t phaseOrigin)
+void SoftCanvas::PenRun(const Paint& paint, std::uint32_t* row, std::int64_t xa, std::int64_t xb,
+                        std::int64_t phaseOrigin)
 {
     if (xa > xb) return;
     if (paint.penStyle == rtl::TPenStyle::Solid) {
@@ -309,7 +310,7 @@ struct LineSteps {
     bool xMajor = true;
     i64 a0 = 0, b0 = 0, sa = 1, sb = 1, A = 0, B = 0, c = 0;
     i64 lo = 0, hi = -1; // visible steps
-    i64 q = 0, err = 0;  // minor offset and error term at step lo
+    i64 q = 0, err = 0; // minor offset and error term at step lo
     std::ptrdiff_t majorStep = 0, minorStep = 0;
 
     // Plans the steps that land in columns [0, W) and rows [row0, row1) of a W x H bitmap;
@@ -354,8 +355,8 @@ struct LineSteps {
             const i64 qb = sb > 0 ? bEnd - 1 - b0 : b0 - bLo;
             if (qb < 0) return false;
             if (qa > 0) lo = std::max(lo, CeilDiv(static_cast<i128>(2) * A * qa - c, static_cast<i128>(2) * B));
-            hi = std::min(hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - c,
-                                      static_cast<i128>(2) * B) - 1);
+            hi = std::min(
+                hi, CeilDiv(static_cast<i128>(2) * A * (static_cast<i128>(qb) + 1) - c, static_cast<i128>(2) * B) - 1);
         }
         if (lo > hi) return false;
         const i128 start = static_cast<i128>(2) * lo * B + c;
@@ -464,7 +465,8 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines, int workers)
             DrawLineRows(op, band0, band1);
             tiles.Painted(op, pen);
         }
-        LineBands_.Report(t, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        LineBands_.Report(t,
+                          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     if (parallel && team == workers) LineBands_.Adjust();
     const rtl::TLineOp& last = lines.back();

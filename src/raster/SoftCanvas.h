@@ -75,7 +75,8 @@ private:
                      std::int64_t band0, std::int64_t band1, SpanCache& cache);
     // One outline pixel: pen colour, or in a dotted pen's gap the brush colour or nothing.
     static void PenPixel(const Paint& paint, std::uint32_t* p, std::int64_t phase);
-    static void PenRun(const Paint& paint, std::uint32_t* row, std::int64_t xa, std::int64_t xb, std::int64_t phaseOrigin);
+    static void PenRun(const Paint& paint, std::uint32_t* row, std::int64_t xa, std::int64_t xb,
+                       std::int64_t phaseOrigin);
     void Changed() const
     {
         if (OnChange) OnChange();

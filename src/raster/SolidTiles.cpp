@@ -68,7 +68,8 @@ void SolidTiles::Refresh()
         std::int32_t rowSum = 0;
         for (std::int64_t c = 0; c < Cols_; ++c) {
             rowSum += Solid_[static_cast<std::size_t>(r * Cols_ + c)];
-            Sums_[static_cast<std::size_t>((r + 1) * w + c + 1)] = Sums_[static_cast<std::size_t>(r * w + c + 1)] + rowSum;
+            Sums_[static_cast<std::size_t>((r + 1) * w + c + 1)] =
+                Sums_[static_cast<std::size_t>(r * w + c + 1)] + rowSum;
         }
     }
     // Looks that find little are spaced out: early in a run of lines nothing is full yet.

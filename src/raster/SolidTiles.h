@@ -56,9 +56,9 @@ private:
 
     const PixelBuffer* Bitmap_ = nullptr;
     std::int64_t Width_ = 0, Row0_ = 0, Row1_ = 0, Cols_ = 0, Rows_ = 0;
-    std::uint32_t Pixel_ = 0;    // colour of the tiles known solid; 0 (no pixel value): none
+    std::uint32_t Pixel_ = 0; // colour of the tiles known solid; 0 (no pixel value): none
     bool LookFirst_ = false;
-    bool Stale_ = true;          // Solid_ belongs to an earlier colour
+    bool Stale_ = true; // Solid_ belongs to an earlier colour
     std::int64_t SolidCount_ = 0;
     std::int64_t SincePainted_ = 0; // lines painted since the last look at the pixels
     std::int64_t LookAfter_ = kLookEvery;

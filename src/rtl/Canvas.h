@@ -92,8 +92,8 @@ public:
         }
     }
     // Plain copy of a w x h block of `source` at (sx, sy) to (dx, dy) here.
-    virtual void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h,
-                          const TCanvas& source, std::int32_t sx, std::int32_t sy) = 0;
+    virtual void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const TCanvas& source,
+                          std::int32_t sx, std::int32_t sy) = 0;
 };
 
 } // namespace rtl

@@ -57,16 +57,14 @@ bool TryStrToInt(const std::string& text, std::int32_t& value)
         acc = acc * 10u + static_cast<std::uint64_t>(c - '0');
         if (acc > limit) return false;
     }
-    value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(acc))
-                     : static_cast<std::int32_t>(acc);
+    value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(acc)) : static_cast<std::int32_t>(acc);
     return true;
 }
 
 std::int32_t StrToInt(const std::string& text)
 {
     std::int32_t value = 0;
-    if (!TryStrToInt(text, value))
-        throw EConvertError("'" + text + "' ist kein gültiger Integerwert");
+    if (!TryStrToInt(text, value)) throw EConvertError("'" + text + "' ist kein gültiger Integerwert");
     return value;
 }
 

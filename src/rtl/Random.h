@@ -18,8 +18,7 @@ struct TRandom {
     std::int32_t Random(std::int32_t n)
     {
         RandSeed = RandSeed * kRandMultiplier + 1u;
-        return static_cast<std::int32_t>((static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(n)) >>
-                                         32);
+        return static_cast<std::int32_t>((static_cast<std::uint64_t>(RandSeed) * static_cast<std::uint32_t>(n)) >> 32);
     }
     // Passes over `steps` draws whose values nobody reads.
     void Skip(std::uint64_t steps) { RandSeed = RandSkip(RandSeed, steps); }

@@ -41,15 +41,15 @@ private:
     double Kept() const;
 
     int Limit_ = 0;
-    bool Solo_ = false;    // the choice kept
+    bool Solo_ = false; // the choice kept
     bool Probing_ = false; // this tick runs the other choice
     int Confirmations_ = 0; // probes in a row that were clearly faster
     mutable bool AskedTeam_ = false; // a stage of this tick could use several workers
-    bool Behind_ = false;  // a worker of this tick's team fell behind
+    bool Behind_ = false; // a worker of this tick's team fell behind
     std::uint32_t TicksSinceProbe_ = 0;
     std::uint32_t ProbeAfter_ = 1; // ticks between tries of one worker, doubling up to a limit
-    double SinceProbe_ = 0.0;      // time of the ticks since the last try, in ns
-    double TryAfter_ = 0.0;        // while one worker is kept: time before all are tried again
+    double SinceProbe_ = 0.0; // time of the ticks since the last try, in ns
+    double TryAfter_ = 0.0; // while one worker is kept: time before all are tried again
     // The last ticks of the kept choice, in ns (0: none yet). A try is held against the
     // fastest of them: single ticks vary, by a whole time slice when a worker waits.
     std::array<double, 4> Recent_{};

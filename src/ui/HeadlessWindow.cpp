@@ -1,6 +1,5 @@
 #include "HeadlessWindow.h"
 
-
 namespace ui {
 
 HeadlessWindow::HeadlessWindow()

@@ -25,8 +25,7 @@ facsSteer::TControlKind NamedKind(std::string_view command, bool& names)
     return K::Label;
 }
 
-template <class T>
-bool ParseInt(const std::string& word, T& value)
+template <class T> bool ParseInt(const std::string& word, T& value)
 {
     const char* first = word.data();
     const char* last = word.data() + word.size();
@@ -62,13 +61,16 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
     static constexpr std::array kCommands{
         S::TCommand{"edit", "edit NAME TEXT", "set a count box to the rest of the line:", true, 0, 0, &S::Edit},
         S::TCommand{"click", "click NAME", "click a button:", false, 1, 1, &S::Click},
-        S::TCommand{"slider", "slider NAME POS", "move a slider to POS (its change handler runs when the position changes)",
-                    false, 2, 2, &S::Slider},
+        S::TCommand{"slider", "slider NAME POS",
+                    "move a slider to POS (its change handler runs when the position changes)", false, 2, 2,
+                    &S::Slider},
         S::TCommand{"check", "check NAME on|off", "tick or untick a check box:", false, 2, 2, &S::Check},
-        S::TCommand{"move", "move X Y", "the pointer over the plate, in plate pixels (any 32-bit integers)", false, 2, 2,
-                    &S::Move},
-        S::TCommand{"plateclick", "plateclick", "a left click on the plate at the pointer", false, 0, 0, &S::PlateClick},
-        S::TCommand{"idle", "idle [N]", "N idle calls (1 by default); each runs a tick unless paused", false, 0, 1, &S::Idle},
+        S::TCommand{"move", "move X Y", "the pointer over the plate, in plate pixels (any 32-bit integers)", false, 2,
+                    2, &S::Move},
+        S::TCommand{"plateclick", "plateclick", "a left click on the plate at the pointer", false, 0, 0,
+                    &S::PlateClick},
+        S::TCommand{"idle", "idle [N]", "N idle calls (1 by default); each runs a tick unless paused", false, 0, 1,
+                    &S::Idle},
         S::TCommand{"seed", "seed N", "set the random generator's state (0 .. 4294967295)", false, 1, 1, &S::Seed},
         S::TCommand{"dump", "dump | dump cells", "print the state as one line of JSON", false, 0, 1, &S::Dump},
         S::TCommand{"frame", "frame PATH", "write the plate's picture as PNG", true, 0, 0, &S::Frame},

@@ -26,15 +26,15 @@ public:
 
     // What a command line holds after its command word.
     struct TArguments {
-        std::string Rest;               // everything after the one space behind the command
+        std::string Rest; // everything after the one space behind the command
         std::vector<std::string> Words; // the rest as words, for commands that take words
     };
     // One command of the script language: the parser and the help come from this table.
     struct TCommand {
         std::string_view Name;
-        std::string_view Usage;   // the command with its arguments, as the help shows it
+        std::string_view Usage; // the command with its arguments, as the help shows it
         std::string_view Summary; // what it does, in one line of the help
-        bool TakesRest;           // the rest of the line is one argument (a path, a text)
+        bool TakesRest; // the rest of the line is one argument (a path, a text)
         std::size_t MinWords, MaxWords;
         bool (ScriptRunner::*Action)(const TArguments& args, std::string& problem);
     };

@@ -24,8 +24,7 @@ private:
     std::unique_ptr<QtWindow> w;
 
     QString LabelText(const char* name) { return static_cast<QLabel*>(w->Control(name))->text(); }
-    template <class T>
-    T* Get(const char* name) { return static_cast<T*>(w->Control(name)); }
+    template <class T> T* Get(const char* name) { return static_cast<T*>(w->Control(name)); }
 
     struct BoxSeen {
         QString text;
@@ -60,7 +59,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         for (const auto& spec : facsSteer::Layout())
-            QTest::newRow(std::string(spec.Name).c_str()) << QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
+            QTest::newRow(std::string(spec.Name).c_str())
+                << QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()));
     }
     void layout()
     {
@@ -105,9 +105,9 @@ private slots:
         QCOMPARE(w->Color(), rtl::clr::Black);
         QCOMPARE(w->palette().color(QPalette::Window), QColor(Qt::black));
         const std::pair<const char*, const char*> labels[] = {
-            {"Label2", "0000"},         {"Label_Radius", "0"},   {"Label_MinDist", "5"},     {"LabelInterakt", "14"},
-            {"Label_Sichtfeld", "30"},  {"LabelDistRed", "75"},  {"Lbl_RepelDistRot", "10"}, {"Lbl_RepelDistBlau", "10"},
-            {"Lbl_RepelDistGelb", "6"}, {"Lbl_BindRot", "6"},    {"Lbl_BindBlau", "6"},      {"Lbl_BindGelb", "6"}};
+            {"Label2", "0000"},         {"Label_Radius", "0"},  {"Label_MinDist", "5"},     {"LabelInterakt", "14"},
+            {"Label_Sichtfeld", "30"},  {"LabelDistRed", "75"}, {"Lbl_RepelDistRot", "10"}, {"Lbl_RepelDistBlau", "10"},
+            {"Lbl_RepelDistGelb", "6"}, {"Lbl_BindRot", "6"},   {"Lbl_BindBlau", "6"},      {"Lbl_BindGelb", "6"}};
         for (const auto& [name, text] : labels) QCOMPARE(LabelText(name), QString(text));
         QCOMPARE(w->Plate().Rand.RandSeed, 0u); // no change handler ran while the window was built
         // Tab order follows the layout.
@@ -155,13 +155,17 @@ private slots:
 
     void slidersAndCheckBoxes()
     {
-        const std::pair<const char*, const char*> pairs[] = {
-            {"ScrollBar1", "Label_Radius"},        {"ScrollBar_MinDist", "Label_MinDist"},
-            {"ScrollBar_DistRot", "LabelDistRed"}, {"ScrollBar_DistBlau", "Label_Sichtfeld"},
-            {"ScrollBar_DistGelb", "LabelInterakt"}, {"SB_RepelDistRot", "Lbl_RepelDistRot"},
-            {"SB_RepelDistBlau", "Lbl_RepelDistBlau"}, {"SB_RepelDistGelb", "Lbl_RepelDistGelb"},
-            {"SB_BindRot", "Lbl_BindRot"},         {"SB_BindBlau", "Lbl_BindBlau"},
-            {"SB_BindGelb", "Lbl_BindGelb"}};
+        const std::pair<const char*, const char*> pairs[] = {{"ScrollBar1", "Label_Radius"},
+                                                             {"ScrollBar_MinDist", "Label_MinDist"},
+                                                             {"ScrollBar_DistRot", "LabelDistRed"},
+                                                             {"ScrollBar_DistBlau", "Label_Sichtfeld"},
+                                                             {"ScrollBar_DistGelb", "LabelInterakt"},
+                                                             {"SB_RepelDistRot", "Lbl_RepelDistRot"},
+                                                             {"SB_RepelDistBlau", "Lbl_RepelDistBlau"},
+                                                             {"SB_RepelDistGelb", "Lbl_RepelDistGelb"},
+                                                             {"SB_BindRot", "Lbl_BindRot"},
+                                                             {"SB_BindBlau", "Lbl_BindBlau"},
+                                                             {"SB_BindGelb", "Lbl_BindGelb"}};
         for (const auto& [bar, label] : pairs) {
             auto* s = Get<QScrollBar>(bar);
             s->triggerAction(QAbstractSlider::SliderToMaximum);
@@ -199,7 +203,8 @@ private slots:
         QCOMPARE(bad.text, QString::fromUtf8("'abc' ist kein gültiger Integerwert."));
         QCOMPARE(bad.icon, QMessageBox::Critical);
         QCOMPARE(bad.buttons, 1);
-        const BoxSeen removal = CaptureBox([&] { QTest::mouseClick(Get<QPushButton>("Button_Delete"), Qt::LeftButton); });
+        const BoxSeen removal =
+            CaptureBox([&] { QTest::mouseClick(Get<QPushButton>("Button_Delete"), Qt::LeftButton); });
         QCOMPARE(removal.text, QString::fromUtf8("Zu viele Einträge in der Liste (-100)"));
         QCOMPARE(LabelText("Label2"), QString("0000"));
         QVERIFY(w->IdleRunning()); // the simulation goes on

@@ -27,8 +27,8 @@ rtl::TCanvas& PlateWidget::Canvas()
 void PlateWidget::paintEvent(QPaintEvent*)
 {
     if (!Picture_) return; // no picture yet: the frame's background shows
-    const QImage image(reinterpret_cast<const uchar*>(Picture_->Pixels().data()), Picture_->Width(),
-                       Picture_->Height(), Picture_->Width() * 4, QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(Picture_->Pixels().data()), Picture_->Width(), Picture_->Height(),
+                       Picture_->Width() * 4, QImage::Format_RGB32);
     QPainter painter(this);
     painter.drawImage(0, 0, image);
 }

@@ -60,8 +60,7 @@ protected:
     }
 };
 
-template <class T>
-T& Lookup(const std::map<std::string, std::unique_ptr<T>, std::less<>>& map, std::string_view name)
+template <class T> T& Lookup(const std::map<std::string, std::unique_ptr<T>, std::less<>>& map, std::string_view name)
 {
     const auto it = map.find(name);
     if (it == map.end()) throw std::logic_error("no control " + std::string(name));
@@ -92,7 +91,8 @@ QtWindow::QtWindow()
         QWidget* w = Widgets_.at(std::string(spec.Name));
         const facsSteer::THandler handler = spec.Handler;
         if (spec.Kind == facsSteer::TControlKind::ScrollBar)
-            connect(static_cast<QScrollBar*>(w), &QScrollBar::valueChanged, this, [this, handler] { Dispatch(handler); });
+            connect(static_cast<QScrollBar*>(w), &QScrollBar::valueChanged, this,
+                    [this, handler] { Dispatch(handler); });
         else if (spec.Kind == facsSteer::TControlKind::Button && spec.Event == facsSteer::TEventKind::MouseUp)
             static_cast<MouseUpButton*>(w)->OnMouseUp = [this, handler] { Dispatch(handler); };
         else if (spec.Kind == facsSteer::TControlKind::Button)
@@ -150,7 +150,7 @@ void QtWindow::Build()
         }
         case K::Button:
             w = spec.Event == facsSteer::TEventKind::MouseUp ? new MouseUpButton(caption, this)
-                                                              : new QPushButton(caption, this);
+                                                             : new QPushButton(caption, this);
             break;
         case K::CheckBox: {
             auto* box = new QCheckBox(caption, this);
@@ -181,8 +181,10 @@ void QtWindow::Build()
         if (spec.Kind != K::Image) w->setGeometry(spec.Left, spec.Top, spec.Width, spec.Height);
         if (spec.Kind == K::Label) static_cast<QLabel*>(w)->adjustSize();
         w->setObjectName(QString::fromStdString(name));
-        if (spec.TabOrder >= 0) tabOrder.emplace_back(spec.TabOrder, w);
-        else w->setFocusPolicy(Qt::NoFocus);
+        if (spec.TabOrder >= 0)
+            tabOrder.emplace_back(spec.TabOrder, w);
+        else
+            w->setFocusPolicy(Qt::NoFocus);
         Widgets_.emplace(name, w);
     }
     std::sort(tabOrder.begin(), tabOrder.end());
@@ -195,10 +197,22 @@ QWidget* QtWindow::Control(const std::string& name) const
     return it == Widgets_.end() ? nullptr : it->second;
 }
 
-facsSteer::TLabel& QtWindow::Label(std::string_view name) { return Lookup(Labels_, name); }
-facsSteer::TScrollBar& QtWindow::ScrollBar(std::string_view name) { return Lookup(ScrollBars_, name); }
-facsSteer::TCheckBox& QtWindow::CheckBox(std::string_view name) { return Lookup(CheckBoxes_, name); }
-facsSteer::TEdit& QtWindow::Edit(std::string_view name) { return Lookup(Edits_, name); }
+facsSteer::TLabel& QtWindow::Label(std::string_view name)
+{
+    return Lookup(Labels_, name);
+}
+facsSteer::TScrollBar& QtWindow::ScrollBar(std::string_view name)
+{
+    return Lookup(ScrollBars_, name);
+}
+facsSteer::TCheckBox& QtWindow::CheckBox(std::string_view name)
+{
+    return Lookup(CheckBoxes_, name);
+}
+facsSteer::TEdit& QtWindow::Edit(std::string_view name)
+{
+    return Lookup(Edits_, name);
+}
 
 facsSteer::TImage& QtWindow::Image(std::string_view name)
 {
