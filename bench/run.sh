@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 command -v python3 >/dev/null || { apt-get update -qq && apt-get install -y -qq python3 >/dev/null; }
 reps=${1:-5}
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release >/dev/null
 cmake --build build/release -j"$(nproc)" --target moveplate_bench
 out=build/release/bench/results.json
 # Repetitions of the benchmarks are interleaved at random, so a slow phase of the machine

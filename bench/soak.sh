@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release >/dev/null
 cmake --build build/release -j"$(nproc)" --target moveplate_soak >/dev/null
 build/release/bench/moveplate_soak "${1:-1000000}" "${2:-100000}"

@@ -1,6 +1,7 @@
-// Whole scripts against a fresh world. Lines that would only ask for more work than a
-// fuzzing run can wait for (long idles, huge batches) or write files are left out; every
-// other line runs as the headless program runs it, and the world is checked afterwards.
+// Whole scripts against a fresh world: one world is made once and reset before every input,
+// as the script's reset would (a new window for each input had cost more than the input). Lines that would only ask for
+// more work than a fuzzing run can wait for (long idles, huge batches) or write files are left out; every other line
+// runs as the headless program runs it, and the world is checked afterwards.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,8 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > 4096) return 0;
     std::istringstream script(std::string(reinterpret_cast<const char*>(data), size));
-    std::ostringstream out, err;
-    ui::ScriptRunner runner(out, err);
+    static std::ostringstream out, err;
+    static ui::ScriptRunner runner(out, err);
+    out.str("");
+    err.str("");
+    runner.Window().Reset();
     std::string line, problem;
     std::int64_t ticks = 0;
     while (std::getline(script, line)) {

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release >/dev/null
 cmake --build build/release -j"$(nproc)" --target moveplate moveplate-headless
 if [ -z "${DISPLAY:-}" ]; then
   echo "No DISPLAY: running the window in a virtual X server (xvfb-run); stop it with Ctrl+C." >&2

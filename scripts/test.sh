@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a release build with warnings as errors, then the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test: the formatting check; release builds with warnings as errors
+# by GCC and by clang, and one without the vector instruction set; the whole suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer; the runs that use every worker under
+# ThreadSanitizer; finally each fuzzer for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DMOVEPLATE_WERROR=ON >/dev/null
-cmake --build build/release -j"$jobs"
-ctest --test-dir build/release -j"$jobs" --output-on-failure
+echo "== formatting"
+git ls-files '*.cpp' '*.h' | xargs clang-format-14 --dry-run --Werror
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOVEPLATE_WERROR=ON -DMOVEPLATE_SANITIZE=ON >/dev/null
-cmake --build build/sanitize -j"$jobs"
-ctest --test-dir build/sanitize -j"$jobs" --output-on-failure
+for preset in release sanitize clang scalar; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs"
+  ctest --preset "$preset" -j"$jobs"
+done
+
+# LLVM's OpenMP loads its ThreadSanitizer support (libarcher) by itself; without it the
+# runtime's own synchronisation would show as races. A report anywhere fails the run.
+echo "== tsan"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$jobs"
+logs=$(mktemp -d)
+TSAN_OPTIONS="halt_on_error=0 ignore_noninstrumented_modules=1 log_path=$logs/tsan" ctest --preset tsan
+if compgen -G "$logs/tsan*" >/dev/null; then
+  cat "$logs"/tsan* >&2
+  echo "ThreadSanitizer reported the races above" >&2
+  exit 1
+fi
+rm -rf "$logs"
 
 # Every landing is fuzzed a little: each harness for a short while.
 bash fuzz/run.sh all "${FUZZ_SECONDS:-20}"

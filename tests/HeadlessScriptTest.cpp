@@ -192,9 +192,11 @@ TEST(HeadlessScript, ErrorMessageKeepsATextWithNulBytes)
 TEST(HeadlessScript, ResetEqualsAFreshStart)
 {
     const std::string before = "edit Edi_NrRed 40\nclick Button_Create\nclick ButtonCreateB\nseed 99\n"
-                               "slider ScrollBar1 60\nmove 200 100\ncheck CheckB_Zellen on\ncheck CB_showRed on\n"
+                               "slider ScrollBar1 60\nmove 200 100\ncheck CheckB_Zellen on\ncheck CB_showBlau on\n"
                                "click Button2\nidle 30\nclick ButtonPause\nplateclick\nedit Edi_NrGelb 7\n";
-    const std::string after = "click ButtonCreateY\nclick Button_Create\nidle 12\nplateclick\n";
+    // Blue agents come first, so the links of the first frame take the pen style that the
+    // back buffer had (a later frame shows only what the frame before it left).
+    const std::string after = "click ButtonCreateB\nclick Button_Create\nclick ButtonCreateY\nidle 1\nplateclick\n";
     std::ostringstream out1, err1, out2, err2;
     ui::ScriptRunner reset(out1, err1), fresh(out2, err2);
     std::istringstream script1(before + "reset\n" + after), script2(after);

@@ -55,6 +55,16 @@ void TMovePlate::FormCreate()
     BoundRight = ImagePaint.Width() - 5;
     BoundBottom = ImagePaint.Height() - 5;
     MouseRadius = ScrollBar1.Position();
+    ShowSliderValues();
+    BackBuffer = Form.CreateBitmap();
+    BackBuffer->SetWidth(ImagePaint.Width());
+    BackBuffer->SetHeight(ImagePaint.Height());
+    CreateCells(BackBuffer->Canvas());
+    Created_ = true;
+}
+
+void TMovePlate::ShowSliderValues()
+{
     Label_Radius.SetCaption(rtl::IntToStr(MouseRadius));
     Label_MinDist.SetCaption(rtl::IntToStr(ScrollBar_MinDist.Position()));
     LabelInterakt.SetCaption(rtl::IntToStr(ScrollBar_DistGelb.Position()));
@@ -66,11 +76,6 @@ void TMovePlate::FormCreate()
     Lbl_BindRot.SetCaption(rtl::IntToStr(SB_BindRot.Position()));
     Lbl_BindBlau.SetCaption(rtl::IntToStr(SB_BindBlau.Position()));
     Lbl_BindGelb.SetCaption(rtl::IntToStr(SB_BindGelb.Position()));
-    BackBuffer = Form.CreateBitmap();
-    BackBuffer->SetWidth(ImagePaint.Width());
-    BackBuffer->SetHeight(ImagePaint.Height());
-    CreateCells(BackBuffer->Canvas());
-    Created_ = true;
 }
 
 void TMovePlate::FormDestroy()
@@ -83,6 +88,48 @@ void TMovePlate::FormDestroy()
         for (std::int32_t col = GridCols - 1; col >= 0; --col)
             Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)].reset();
     Created_ = false;
+}
+
+void TMovePlate::Restart()
+{
+    Agents->SetCount(0); // frees the agents, last first
+    Positions.clear();
+    MouseX = 0;
+    MouseY = 0;
+    ForceSign = 1;
+    Rand = {};
+    ListsFromThisTick_ = false;
+    for (auto& row : Field) std::fill(row.begin(), row.end(), 0);
+    const cell::TCell fresh;
+    for (const auto& row : Cells)
+        for (const auto& cell : row) {
+            cell->SetFillColor(fresh.FillColor());
+            cell->SetState(fresh.State());
+        }
+    const std::int32_t width = BackBuffer->Width(), height = BackBuffer->Height();
+    if (!FreshBackBuffer_) { // drawn as FormCreate draws the cells into a new bitmap
+        FreshBackBuffer_ = Form.CreateBitmap();
+        FreshBackBuffer_->SetWidth(width);
+        FreshBackBuffer_->SetHeight(height);
+        for (const auto& row : Cells)
+            for (const auto& cell : row) cell->Draw(FreshBackBuffer_->Canvas());
+    }
+    rtl::TCanvas& to = BackBuffer->Canvas();
+    const rtl::TCanvas& from = FreshBackBuffer_->Canvas();
+    // Only a tick draws on the back buffer.
+    if (TickedSinceStart_) to.CopyRect(0, 0, width, height, from, 0, 0);
+    TickedSinceStart_ = false;
+    to.SetPenColor(from.PenColor());
+    to.SetPenWidth(from.PenWidth());
+    to.SetPenStyle(from.PenStyle());
+    to.SetBrushColor(from.BrushColor());
+    to.SetBrushStyle(from.BrushStyle());
+    to.MoveTo(from.PenX(), from.PenY());
+    // The rest as FormCreate sets it, from the controls as laid out.
+    Paused = 0;
+    Form.SetColor(rtl::clr::Black);
+    MouseRadius = ScrollBar1.Position();
+    ShowSliderValues();
 }
 
 void TMovePlate::CreateCells(rtl::TCanvas& Canvas)
@@ -137,6 +184,7 @@ void TMovePlate::Tick()
         std::chrono::steady_clock::time_point start;
         ~Report() { workers.TickDone(std::chrono::steady_clock::now() - start); }
     } report{Workers, start};
+    TickedSinceStart_ = true;
     RunNeighborChecks();
     MovePhase();
     if (CheckB_Zellen.Checked()) {

@@ -45,6 +45,11 @@ public:
 
     void FormCreate();
     void FormDestroy();
+    // The world as at a fresh start of the program, once the front end has put every control
+    // back as laid out: what a new window's FormCreate gives (no agents, every world value,
+    // cell, picture and drawing setting of the back buffer as at the start, the generator
+    // at 0), reusing the cells, the back buffer and all storage.
+    void Restart();
 
     // Runs a handler as the message loop would: a user error ends it and shows the error box.
     void Perform(THandler handler);
@@ -132,6 +137,8 @@ private:
     void MovePhase();
     void ScreenUpdate();
     void DrawFieldBlocks(rtl::TCanvas& Canvas);
+    // The value labels as the sliders and the mouse radius give them.
+    void ShowSliderValues();
     void CheckRoomFor(std::int64_t count) const;
     void CreateBatch(const TKindSources& kind, std::int32_t xRange);
     void AppendAgent(std::int32_t kind, std::int32_t x, std::int32_t y, const TKindSources& sources);
@@ -140,6 +147,9 @@ private:
     void ChangeRepelDist(std::int32_t kind, TScrollBar& bar, TLabel& label);
 
     bool Created_ = false;
+    // The back buffer as FormCreate leaves it, made at the first Restart.
+    std::unique_ptr<TBitmap> FreshBackBuffer_;
+    bool TickedSinceStart_ = false; // the back buffer was drawn on since FormCreate or Restart
     // Set while the tick draws its bond lines, right after its scan.
     bool ListsFromThisTick_ = false;
     agenten::TScanWorkspace Scan_;

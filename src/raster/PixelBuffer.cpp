@@ -29,4 +29,10 @@ void PixelBuffer::Resize(std::int32_t width, std::int32_t height)
     Height_ = height;
 }
 
+void PixelBuffer::Clear()
+{
+    std::fill(Pixels_.begin(), Pixels_.end(), 0xFF000000u);
+    Canvas_ = std::make_unique<SoftCanvas>(*this);
+}
+
 } // namespace raster

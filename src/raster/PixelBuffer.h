@@ -34,6 +34,8 @@ public:
     std::int32_t Height() const { return Height_; }
     // Keeps the pixels that still fit; new pixels are black. Negative sizes count as 0.
     void Resize(std::int32_t width, std::int32_t height);
+    // As new at the same size: every pixel black, a canvas with its first settings.
+    void Clear();
     SoftCanvas& Soft() { return *Canvas_; }
 
     std::uint32_t* Row(std::int32_t y)

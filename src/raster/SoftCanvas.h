@@ -49,8 +49,8 @@ public:
     void DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int workers = 1) override;
 
     PixelBuffer& Bitmap() const { return Bitmap_; }
-    std::int32_t PenX() const { return PenX_; }
-    std::int32_t PenY() const { return PenY_; }
+    std::int32_t PenX() const override { return PenX_; }
+    std::int32_t PenY() const override { return PenY_; }
     // Called after each drawing operation (not after CopyRect), e.g. to repaint a window.
     std::function<void()> OnChange;
 

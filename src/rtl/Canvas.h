@@ -57,6 +57,9 @@ public:
     virtual TPenStyle PenStyle() const = 0;
     virtual TColor BrushColor() const = 0;
     virtual TBrushStyle BrushStyle() const = 0;
+    // The current position, where the next LineTo starts.
+    virtual std::int32_t PenX() const = 0;
+    virtual std::int32_t PenY() const = 0;
 
     // Fill the box from (x1, y1) up to but not including (x2, y2) with the brush,
     // outline it with the pen.

@@ -6,7 +6,11 @@ namespace ui {
 
 rtl::TCanvas& HeadlessImage::Canvas()
 {
-    if (!Picture_) Picture_ = std::make_unique<SoftBitmap>(Spec.Width, Spec.Height);
+    if (!Picture_)
+        Picture_ = std::make_unique<SoftBitmap>(Spec.Width, Spec.Height);
+    else if (Blank_)
+        Picture_->Clear();
+    Blank_ = false;
     return Picture_->Canvas();
 }
 
@@ -43,6 +47,23 @@ HeadlessControls::HeadlessControls()
             break;
         }
         case K::Image: Images.emplace(name, std::make_unique<HeadlessImage>(spec)); break;
+        case K::Button:
+        case K::GroupBox: break;
+        }
+    }
+}
+
+void HeadlessControls::Restore()
+{
+    using K = facsSteer::TControlKind;
+    Form_.Colour = facsSteer::kWindow.Color;
+    for (const auto& spec : facsSteer::Layout()) {
+        switch (spec.Kind) {
+        case K::Label: Find(Labels, spec.Name)->Text = std::string(spec.Caption); break;
+        case K::ScrollBar: Find(ScrollBars, spec.Name)->Pos = spec.Position; break;
+        case K::CheckBox: Find(CheckBoxes, spec.Name)->Ticked = spec.Checked; break;
+        case K::Edit: Find(Edits, spec.Name)->Value = std::string(spec.Caption); break;
+        case K::Image: Find(Images, spec.Name)->Forget(); break;
         case K::Button:
         case K::GroupBox: break;
         }

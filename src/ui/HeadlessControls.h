@@ -47,11 +47,14 @@ public:
     rtl::TCanvas& Canvas() override;
     void Invalidate() override {}
     // Null until something draws on the plate.
-    const SoftBitmap* Picture() const { return Picture_.get(); }
+    const SoftBitmap* Picture() const { return Blank_ ? nullptr : Picture_.get(); }
+    // Nothing drawn on the plate any more (its bitmap is kept for the next drawing).
+    void Forget() { Blank_ = true; }
 
 private:
     const facsSteer::TControlSpec& Spec;
     std::unique_ptr<SoftBitmap> Picture_;
+    bool Blank_ = true;
 };
 
 class HeadlessForm : public facsSteer::TForm {
@@ -72,6 +75,8 @@ public:
 class HeadlessControls : public facsSteer::TControls {
 public:
     HeadlessControls();
+    // Every control back as laid out, the plate with nothing drawn on it.
+    void Restore();
 
     facsSteer::TForm& Form() override { return Form_; }
     facsSteer::TLabel& Label(std::string_view name) override { return *Find(Labels, name); }

@@ -4,46 +4,28 @@ namespace ui {
 
 HeadlessWindow::HeadlessWindow()
 {
-    Open();
+    Controls_.Form_.OnError = [this](const std::string& message) {
+        if (OnError) OnError(message);
+    };
+    Plate_ = std::make_unique<facsSteer::TMovePlate>(Controls_);
+    Plate_->FormCreate();
 }
 
 HeadlessWindow::~HeadlessWindow()
 {
-    Close();
-}
-
-void HeadlessWindow::Open()
-{
-    Controls_ = std::make_unique<HeadlessControls>();
-    Controls_->Form_.OnError = [this](const std::string& message) {
-        if (OnError) OnError(message);
-    };
-    Ticks_ = 0;
-    Plate_ = std::make_unique<facsSteer::TMovePlate>(*Controls_);
-    Plate_->FormCreate();
-}
-
-void HeadlessWindow::Close()
-{
     Plate_->FormDestroy();
-    Plate_.reset();
-    Controls_.reset();
 }
 
 void HeadlessWindow::Reset()
 {
-    // The paths and workers are how this program runs a world, not part of the world.
-    const facsSteer::TPaths paths = Plate_->Paths;
-    const rtl::TWorkerPolicy workers = Plate_->Workers;
-    Close();
-    Open();
-    Plate_->Paths = paths;
-    Plate_->Workers = workers;
+    Controls_.Restore();
+    Ticks_ = 0;
+    Plate_->Restart();
 }
 
 HeadlessWindow::Result HeadlessWindow::SetEdit(std::string_view name, const std::string& text)
 {
-    auto* edit = HeadlessControls::Find(Controls_->Edits, name);
+    auto* edit = HeadlessControls::Find(Controls_.Edits, name);
     if (edit == nullptr) return Result::NoSuchControl;
     edit->Value = text;
     return Result::Done;
@@ -59,7 +41,7 @@ HeadlessWindow::Result HeadlessWindow::Click(std::string_view name)
 
 HeadlessWindow::Result HeadlessWindow::SetSlider(std::string_view name, std::int64_t position)
 {
-    auto* bar = HeadlessControls::Find(Controls_->ScrollBars, name);
+    auto* bar = HeadlessControls::Find(Controls_.ScrollBars, name);
     if (bar == nullptr) return Result::NoSuchControl;
     if (position < bar->Min || position > bar->Max) return Result::OutOfRange;
     if (position == bar->Pos) return Result::Done;
@@ -70,7 +52,7 @@ HeadlessWindow::Result HeadlessWindow::SetSlider(std::string_view name, std::int
 
 HeadlessWindow::Result HeadlessWindow::SetCheck(std::string_view name, bool ticked)
 {
-    auto* box = HeadlessControls::Find(Controls_->CheckBoxes, name);
+    auto* box = HeadlessControls::Find(Controls_.CheckBoxes, name);
     if (box == nullptr) return Result::NoSuchControl;
     box->Ticked = ticked;
     return Result::Done;
@@ -98,7 +80,7 @@ void HeadlessWindow::Idle(std::uint64_t calls)
 
 const SoftBitmap* HeadlessWindow::PlatePicture() const
 {
-    return Controls_->Images.at("ImagePaint")->Picture();
+    return Controls_.Images.at("ImagePaint")->Picture();
 }
 
 } // namespace ui

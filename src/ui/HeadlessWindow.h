@@ -18,7 +18,7 @@ public:
     ~HeadlessWindow();
 
     facsSteer::TMovePlate& Plate() { return *Plate_; }
-    HeadlessControls& Controls() { return *Controls_; }
+    HeadlessControls& Controls() { return Controls_; }
     // Ticks run so far; idle calls while paused do not count.
     std::uint64_t Ticks() const { return Ticks_; }
 
@@ -34,17 +34,14 @@ public:
     void ClickPlate();
     void Idle(std::uint64_t calls = 1);
     const SoftBitmap* PlatePicture() const;
-    // Closes the window and opens it anew, as a fresh start of the program would: no agents,
-    // no ticks, every control, value and picture as laid out, the generator at 0.
+    // The world as at a fresh start of the program: no agents, no ticks, every control, value
+    // and picture as laid out, the generator at 0. The paths and workers stay as set.
     void Reset();
 
     std::function<void(const std::string&)> OnError;
 
 private:
-    void Open();
-    void Close();
-
-    std::unique_ptr<HeadlessControls> Controls_;
+    HeadlessControls Controls_;
     std::unique_ptr<facsSteer::TMovePlate> Plate_;
     std::uint64_t Ticks_ = 0;
 };
