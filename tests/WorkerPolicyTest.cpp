@@ -55,8 +55,8 @@ TEST(WorkerPolicy, FollowsTheLoad)
     // ...and all workers are tried so rarely that they cost about 1 % of the time.
     const int solo = RunTicks(p, kLoaded, 2000);
     EXPECT_GT(solo, 2000 - 2000 / 40);
-    // The load goes away: all workers come back within a second or so of ticks.
-    RunTicks(p, {12.5, 19.5, 0.48}, 200);
+    // The load goes away: all workers come back within ten seconds of ticks.
+    RunTicks(p, {12.5, 19.5, 0.48}, 10000 / 19);
     EXPECT_FALSE(p.Solo());
     EXPECT_EQ(RunTicks(p, kIdle, 500), 0);
 }

@@ -21,15 +21,17 @@ constexpr std::array<std::int64_t, kStageCount> kParallelFrom{
 };
 
 // While one worker is kept, all workers are tried again once the ticks since the last try
-// took this many times what that try cost over a tick on one worker: tries cost about 1 %
-// of the time, and a load that went away is noticed within a second or a few (at 40,000
-// agents, about ten).
+// took this many times what the team cost over one worker (and twice as long after each
+// try that failed): tries cost about 1 % of the time or less.
 constexpr double kTryAfterCostTimes = 100.0;
 // The other choice must beat the kept one by this factor, in two tries in a row.
-constexpr double kClearlyFaster = 0.9;
+constexpr double kClearlyFaster = 0.95;
 constexpr int kConfirmations = 2;
 // A worker that did less than this share of an even split has fallen behind.
 constexpr double kBehindShare = 0.7;
+// While one worker is kept, all are tried again at least once in this much tick time (ns),
+// so that a load that went away is noticed.
+constexpr double kMostTimeBetweenTries = 10e9;
 // Tries of one worker after a team fell behind but one worker was not faster: ever rarer.
 constexpr std::uint32_t kMostTicksBetweenTries = 1024;
 
@@ -66,10 +68,14 @@ void TWorkerPolicy::TeamShare(double smallest, int team)
 
 double TWorkerPolicy::Kept() const
 {
-    double best = Recent_[0];
+    double sum = 0.0;
+    int count = 0;
     for (const double ns : Recent_)
-        if (ns > 0.0 && (best <= 0.0 || ns < best)) best = ns;
-    return best;
+        if (ns > 0.0) {
+            sum += ns;
+            ++count;
+        }
+    return count > 0 ? sum / count : 0.0;
 }
 
 void TWorkerPolicy::TickDone(std::chrono::nanoseconds took)
@@ -93,14 +99,16 @@ void TWorkerPolicy::TickDone(std::chrono::nanoseconds took)
             Confirmations_ = 0;
             Solo_ = !Solo_;
             // The team was this much slower: a try of it costs about as much.
-            if (Solo_) TryAfter_ = kTryAfterCostTimes * (kept - ns);
+            if (Solo_) TryAfter_ = std::min(kTryAfterCostTimes * (kept - ns), kMostTimeBetweenTries);
             ProbeAfter_ = 1;
             Recent_.fill(0.0);
             Recent_[0] = ns;
             return;
         }
         Confirmations_ = 0;
-        if (Solo_) TryAfter_ = kTryAfterCostTimes * std::max(ns - kept, 0.0);
+        // A single try may be lucky or stall: tries that fail in a row grow rarer as well.
+        if (Solo_)
+            TryAfter_ = std::min(std::max(kTryAfterCostTimes * (ns - kept), 2 * TryAfter_), kMostTimeBetweenTries);
         ProbeAfter_ = std::min(2 * ProbeAfter_, kMostTicksBetweenTries);
         return;
     }

@@ -17,8 +17,9 @@ inline constexpr std::size_t kStageCount = 5;
 // So the policy watches the team: when a worker falls behind (it did a small share of a
 // stage whose work is handed out on demand), the next tick runs on one worker, and if that
 // is clearly faster twice in a row, one worker is kept. From then on all workers are tried
-// again now and then (so rarely that the tries cost about 1 % of the time) and kept when
-// they are clearly faster twice in a row. On an idle machine nothing is ever tried.
+// again now and then (so rarely that the tries cost about 1 % of the time, and at least once
+// in ten seconds of ticks) and kept when they are clearly faster twice in a row. On an idle
+// machine nothing is ever tried.
 class TWorkerPolicy {
 public:
     // Workers for `stage` over `items` (scanned agents, agents, lines or ellipses): one
@@ -50,9 +51,10 @@ private:
     std::uint32_t ProbeAfter_ = 1; // ticks between tries of one worker, doubling up to a limit
     double SinceProbe_ = 0.0; // time of the ticks since the last try, in ns
     double TryAfter_ = 0.0; // while one worker is kept: time before all are tried again
-    // The last ticks of the kept choice, in ns (0: none yet). A try is held against the
-    // fastest of them: single ticks vary, by a whole time slice when a worker waits.
-    std::array<double, 4> Recent_{};
+    // The last ticks of the kept choice, in ns (0: none yet). A try is held against their
+    // mean: a team that shares a core with a busy process stalls for a whole time slice
+    // every few ticks, and those stalls are what it costs.
+    std::array<double, 16> Recent_{};
     std::uint32_t Next_ = 0;
 };
 
