@@ -173,6 +173,8 @@ TEST(HeadlessProgram, HelpStatusAndStandardInput)
     std::string out;
     EXPECT_EQ(run(bin + " --help", out), 0);
     EXPECT_NE(out.find("plateclick"), std::string::npos);
+    EXPECT_EQ(run(bin + " --version", out), 0);
+    EXPECT_EQ(out.rfind("moveplate-headless " MOVEPLATE_PROJECT_VERSION, 0), 0u) << out;
     EXPECT_EQ(run("printf 'idle 3\\ndump\\n' | " + bin, out), 0);
     EXPECT_EQ(nlohmann::json::parse(out)["Ticks"], 3);
     EXPECT_EQ(run("printf 'idle\\nbogus\\n' | " + bin + " - 2>&1", out), 2);

@@ -1,13 +1,18 @@
 // moveplate-headless: the world of the window driven by a script of user actions.
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "Version.h"
 #include "ui/ScriptRunner.h"
 
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
+    // A reader that goes away (a closed pipe) makes a write fail, which the runner reports,
+    // instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc > 2) {
         std::cerr << ui::ScriptRunner::Help();
         return 2;
@@ -15,6 +20,10 @@ int main(int argc, char** argv)
     const std::string arg = argc == 2 ? argv[1] : "-";
     if (arg == "--help" || arg == "-h") {
         std::cout << ui::ScriptRunner::Help();
+        return 0;
+    }
+    if (arg == "--version") {
+        std::cout << "moveplate-headless " << MOVEPLATE_VERSION << '\n';
         return 0;
     }
     ui::ScriptRunner runner(std::cout, std::cerr);

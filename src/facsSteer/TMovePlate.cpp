@@ -94,6 +94,7 @@ void TMovePlate::Restart()
 {
     Agents->SetCount(0); // frees the agents, last first
     Positions.clear();
+    Ticks = 0;
     MouseX = 0;
     MouseY = 0;
     ForceSign = 1;
@@ -162,6 +163,12 @@ void TMovePlate::ApplicationEvents1Idle(bool& Done)
         return;
     }
     Done = false;
+    Step();
+}
+
+void TMovePlate::Step()
+{
+    ++Ticks;
     try {
         Tick();
     } catch (const rtl::EUserError& e) {

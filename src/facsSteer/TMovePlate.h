@@ -56,6 +56,8 @@ public:
 
     // Idle time is the clock: one tick per call while running.
     void ApplicationEvents1Idle(bool& Done);
+    // One tick as an idle call runs it while the simulation is not paused, paused or not.
+    void Step();
     void ImagePaintMouseMove(std::int32_t X, std::int32_t Y);
 
     // Population commands.
@@ -117,6 +119,8 @@ public:
     std::unique_ptr<TBitmap> BackBuffer;
     // The world's one random generator: every draw of the rules and the handlers.
     rtl::TRandom Rand;
+    // Ticks run since the start (idle calls while paused run none).
+    std::uint64_t Ticks = 0;
 
     // Controls the logic reads or writes.
     TForm& Form;

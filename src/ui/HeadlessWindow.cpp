@@ -19,7 +19,6 @@ HeadlessWindow::~HeadlessWindow()
 void HeadlessWindow::Reset()
 {
     Controls_.Restore();
-    Ticks_ = 0;
     Plate_->Restart();
 }
 
@@ -74,7 +73,15 @@ void HeadlessWindow::Idle(std::uint64_t calls)
         bool done = true;
         const bool ticks = Plate_->Paused == 0;
         Plate_->ApplicationEvents1Idle(done);
-        if (ticks) ++Ticks_;
+        if (ticks && AfterTick && !AfterTick()) return;
+    }
+}
+
+void HeadlessWindow::Step(std::uint64_t count)
+{
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Plate_->Step();
+        if (AfterTick && !AfterTick()) return;
     }
 }
 

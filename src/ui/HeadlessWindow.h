@@ -20,7 +20,7 @@ public:
     facsSteer::TMovePlate& Plate() { return *Plate_; }
     HeadlessControls& Controls() { return Controls_; }
     // Ticks run so far; idle calls while paused do not count.
-    std::uint64_t Ticks() const { return Ticks_; }
+    std::uint64_t Ticks() const { return Plate_->Ticks; }
 
     enum class Result { Done, NoSuchControl, OutOfRange };
 
@@ -33,17 +33,20 @@ public:
     void MovePointer(std::int32_t x, std::int32_t y);
     void ClickPlate();
     void Idle(std::uint64_t calls = 1);
+    // `count` ticks, paused or not, each the tick of an idle call while running.
+    void Step(std::uint64_t count = 1);
     const SoftBitmap* PlatePicture() const;
     // The world as at a fresh start of the program: no agents, no ticks, every control, value
     // and picture as laid out, the generator at 0. The paths and workers stay as set.
     void Reset();
 
     std::function<void(const std::string&)> OnError;
+    // Called after every tick; returning false ends the idle calls or steps under way.
+    std::function<bool()> AfterTick;
 
 private:
     HeadlessControls Controls_;
     std::unique_ptr<facsSteer::TMovePlate> Plate_;
-    std::uint64_t Ticks_ = 0;
 };
 
 } // namespace ui

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "Dump.h"
+#include "Observables.h"
 #include "PngFile.h"
 #include "SoftBitmap.h"
 
@@ -74,7 +75,14 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
         S::TCommand{"seed", "seed N", "set the random generator's state (0 .. 4294967295)", false, 1, 1, &S::Seed},
         S::TCommand{"dump", "dump | dump cells", "print the state as one line of JSON", false, 0, 1, &S::Dump},
         S::TCommand{"frame", "frame PATH", "write the plate's picture as PNG", true, 0, 0, &S::Frame},
-        S::TCommand{"reset", "reset", "the world as at a fresh start of the program", false, 0, 0, &S::Reset},
+        S::TCommand{"step", "step [N]", "N ticks (1 by default), paused or not", false, 0, 1, &S::Step},
+        S::TCommand{"stats", "stats", "print the observables as one line of JSON", false, 0, 0, &S::Stats},
+        S::TCommand{"record", "record stats|frames EVERY PATH",
+                    "after every tick whose number is a multiple of EVERY, a CSV row of the observables to the file "
+                    "PATH, or the plate's picture as PATH/frame-NNNNNNNN.png; record stop ends every recording",
+                    true, 0, 0, &S::Record},
+        S::TCommand{"reset", "reset", "end every recording; the world as at a fresh start of the program", false, 0, 0,
+                    &S::Reset},
     };
     return kCommands;
 }
@@ -82,6 +90,7 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
 std::string ScriptRunner::Help()
 {
     std::string help = "usage: moveplate-headless [SCRIPT]   (SCRIPT absent or \"-\": standard input)\n"
+                       "       moveplate-headless --help | --version\n"
                        "\n"
                        "One command a line; blank lines and lines starting with # are ignored.\n";
     for (const TCommand& c : Commands()) {
@@ -104,6 +113,16 @@ std::string ScriptRunner::Help()
 ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err) : Out_(out), Err_(err)
 {
     Window_.OnError = [this](const std::string& message) { Out_ << "error: " << message << '\n'; };
+    Window_.AfterTick = [this] { return Recordings_.AfterTick(Window_); };
+}
+
+int ScriptRunner::Stop(std::uint64_t line, const std::string& problem)
+{
+    Recordings_.StopAll();
+    Recordings_.TakeFailure(); // the first problem is the one to tell
+    Out_.flush();
+    Err_ << "line " << line << ": " << problem << '\n';
+    return 2;
 }
 
 int ScriptRunner::Run(std::istream& script)
@@ -113,12 +132,15 @@ int ScriptRunner::Run(std::istream& script)
     while (std::getline(script, line)) {
         ++number;
         std::string problem;
-        if (!RunLine(line, problem)) {
-            Out_.flush();
-            Err_ << "line " << number << ": " << problem << '\n';
-            return 2;
-        }
+        if (!RunLine(line, problem)) return Stop(number, problem);
+        problem = Recordings_.TakeFailure();
+        if (!problem.empty()) return Stop(number, problem);
     }
+    // The end of the script ends every recording; a file that cannot be completed names the
+    // last line.
+    Recordings_.StopAll();
+    const std::string problem = Recordings_.TakeFailure();
+    if (!problem.empty()) return Stop(number, problem);
     Out_.flush();
     return 0;
 }
@@ -284,10 +306,59 @@ bool ScriptRunner::Frame(const TArguments& args, std::string& problem)
     return true;
 }
 
-bool ScriptRunner::Reset(const TArguments&, std::string&)
+bool ScriptRunner::Reset(const TArguments&, std::string& problem)
 {
+    Recordings_.StopAll();
+    problem = Recordings_.TakeFailure();
     Window_.Reset();
+    return problem.empty();
+}
+
+bool ScriptRunner::Step(const TArguments& args, std::string& problem)
+{
+    std::uint64_t count = 1;
+    if (!args.Words.empty() && !ParseInt(args.Words[0], count)) {
+        problem = "step count " + Quote(args.Words[0]) + " is not a non-negative integer";
+        return false;
+    }
+    Window_.Step(count);
     return true;
+}
+
+bool ScriptRunner::Stats(const TArguments&, std::string&)
+{
+    Out_ << ObservablesJson(Observe(Window_.Plate(), Window_.Ticks())) << '\n';
+    return true;
+}
+
+bool ScriptRunner::Record(const TArguments& args, std::string& problem)
+{
+    const std::string usage = "usage: record stats|frames EVERY PATH, or record stop";
+    if (args.Rest == "stop") {
+        Recordings_.StopAll();
+        problem = Recordings_.TakeFailure();
+        return problem.empty();
+    }
+    const std::size_t kindEnd = args.Rest.find(' ');
+    const std::string kind = args.Rest.substr(0, kindEnd);
+    if (kind != "stats" && kind != "frames") {
+        problem = "record takes stats, frames or stop, not " + Quote(kind) + "; " + usage;
+        return false;
+    }
+    const std::size_t everyEnd = kindEnd == std::string::npos ? kindEnd : args.Rest.find(' ', kindEnd + 1);
+    if (kindEnd == std::string::npos || everyEnd == std::string::npos || everyEnd + 1 >= args.Rest.size()) {
+        problem = "missing argument, " + usage;
+        return false;
+    }
+    const std::string everyText = args.Rest.substr(kindEnd + 1, everyEnd - kindEnd - 1);
+    std::uint64_t every = 0;
+    if (!ParseInt(everyText, every) || every == 0) {
+        problem = "the period " + Quote(everyText) + " is not a whole number of ticks from 1";
+        return false;
+    }
+    const std::string path = args.Rest.substr(everyEnd + 1);
+    return kind == "stats" ? Recordings_.StartStats(every, path, problem)
+                           : Recordings_.StartFrames(every, path, problem);
 }
 
 } // namespace ui

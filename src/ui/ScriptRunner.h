@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HeadlessWindow.h"
+#include "Recordings.h"
 
 namespace ui {
 
@@ -54,10 +55,16 @@ private:
     bool Dump(const TArguments& args, std::string& problem);
     bool Frame(const TArguments& args, std::string& problem);
     bool Reset(const TArguments& args, std::string& problem);
+    bool Step(const TArguments& args, std::string& problem);
+    bool Stats(const TArguments& args, std::string& problem);
+    bool Record(const TArguments& args, std::string& problem);
+    // Reports a line that cannot be run, or a recording that failed while it ran.
+    int Stop(std::uint64_t line, const std::string& problem);
 
     std::ostream& Out_;
     std::ostream& Err_;
     HeadlessWindow Window_;
+    TRecordings Recordings_;
 };
 
 } // namespace ui

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HeadlessWindow.h"
+#include "Observables.h"
+
+namespace ui {
+
+// What a script records while its world runs: a row of observables, or the plate's picture,
+// after every tick whose number is a multiple of a recording's period. Rows and frames are
+// written as they are made, so whatever was written stays when a later one fails.
+class TRecordings {
+public:
+    TRecordings();
+    ~TRecordings();
+    TRecordings(const TRecordings&) = delete;
+    TRecordings& operator=(const TRecordings&) = delete;
+
+    // Each starts a recording; false, with `problem` saying which file and why, when its
+    // file or folder cannot be written.
+    bool StartStats(std::uint64_t every, const std::string& path, std::string& problem);
+    bool StartFrames(std::uint64_t every, const std::string& folder, std::string& problem);
+    // After a tick of `window`: writes what is due. False when something could not be
+    // written (that recording ends; Failure() says what).
+    bool AfterTick(HeadlessWindow& window);
+    // Ends every recording, its files complete and closed.
+    void StopAll();
+
+    // What could not be written since the last look, or empty.
+    std::string TakeFailure();
+
+private:
+    struct TRecording;
+    std::vector<std::unique_ptr<TRecording>> Active_;
+    TObserver Observer_;
+    std::string Failure_;
+};
+
+} // namespace ui

@@ -1,0 +1,166 @@
+// The observables of hand-built worlds whose bonds, clusters and motion are known, and the
+// script commands that show and record them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "WorldFixture.h"
+#include "ui/Dump.h"
+#include "ui/Observables.h"
+#include "ui/ScriptRunner.h"
+#include "ui/SoftBitmap.h"
+
+using testing_support::World;
+
+TEST(Observables, CountsBondsClustersAndMotionOfAKnownWorld)
+{
+    World w;
+    // 0-1-2 a chain (1 names 0 and 2 names 1, 0 names 1 again: one bond), 3=4 a pair named
+    // both ways, 5 alone but naming itself, a removed agent (index 9) and -1, 6 alone.
+    auto& a0 = w.add({0, 10, 10, 75, 10, 6, 0.4, -0.5}); // rounds to 0, 0 (halves to even)
+    auto& a1 = w.add({1, 20, 10, 75, 10, 6, 0.0, 0.6}); // moving
+    auto& a2 = w.add({2, 30, 10, 75, 10, 6, 3.0, 4.0}); // moving, speed 5
+    auto& a3 = w.add({0, 40, 10, 75, 10, 6, -1.5, 0.0}); // moving
+    auto& a4 = w.add({0, 50, 10});
+    auto& a5 = w.add({1, 60, 10});
+    w.add({2, 70, 10});
+    a0.Pairs = {1};
+    a1.Links = {0};
+    a2.Links = {1, 9};
+    a3.Pairs = {4};
+    a4.Pairs = {3};
+    a5.Links = {5, -1, 9};
+    w.plate().Cells[0][0]->SetState(-55);
+    w.plate().Cells[3][7]->SetState(-5);
+    w.plate().Cells[4][4]->SetState(50);
+
+    const ui::TObservables o = ui::Observe(w.plate(), 17);
+    EXPECT_EQ(o.Ticks, 17u);
+    EXPECT_EQ(o.Agents, 7);
+    EXPECT_EQ(o.Reds, 3);
+    EXPECT_EQ(o.Blues, 2);
+    EXPECT_EQ(o.Yellows, 2);
+    EXPECT_EQ(o.Bonds, 3);
+    EXPECT_EQ(o.Clusters, 2);
+    EXPECT_EQ(o.LargestCluster, 3);
+    EXPECT_EQ(o.Singles, 2);
+    EXPECT_EQ(o.Moving, 3);
+    const double sum = std::sqrt(0.4 * 0.4 + 0.5 * 0.5) + 0.6 + 5.0 + 1.5;
+    EXPECT_EQ(o.MeanSpeed, sum / 7);
+    EXPECT_EQ(o.BlueCells, 2);
+    EXPECT_EQ(o.YellowCells, 1);
+    // The JSON line names every field in order, and its double reads back exactly.
+    const auto j = nlohmann::ordered_json::parse(ui::ObservablesJson(o));
+    std::string names;
+    for (const auto& [name, value] : j.items()) names += name + " ";
+    EXPECT_EQ(names, "Ticks Agents Reds Blues Yellows Bonds Clusters LargestCluster Singles Moving MeanSpeed "
+                     "BlueCells YellowCells ");
+    EXPECT_EQ(j["MeanSpeed"].get<double>(), sum / 7);
+    EXPECT_EQ(j["Bonds"], 3);
+}
+
+TEST(Observables, EmptyWorld)
+{
+    World w;
+    const ui::TObservables o = ui::Observe(w.plate(), 0);
+    EXPECT_EQ(o.LargestCluster, 0);
+    EXPECT_EQ(o.MeanSpeed, 0.0);
+    EXPECT_EQ(ui::ObservablesCsvRow(o), "0,0,0,0,0,0,0,0,0,0,0.0,0,0");
+}
+
+namespace {
+
+std::string RunScript(const std::string& script, int& status)
+{
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    ui::ScriptRunner runner(out, err);
+    status = runner.Run(in);
+    return out.str() + err.str();
+}
+
+} // namespace
+
+// `stats` prints what the last row of `record stats` holds; the rows come every EVERY ticks.
+TEST(Observables, StatsEqualsTheLastRecordedRow)
+{
+    const auto path = (std::filesystem::temp_directory_path() / "moveplate-stats-test.csv").string();
+    int status = 0;
+    const std::string out = RunScript("click Button_Create\nclick ButtonCreateB\nrecord stats 4 " + path +
+                                          "\nidle 12\nstats\nrecord stop\nidle 4\n",
+                                      status);
+    ASSERT_EQ(status, 0) << out;
+    std::ifstream csv(path);
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(csv, row);) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 4u); // header, ticks 4, 8, 12; nothing after record stop
+    EXPECT_EQ(rows[0], ui::ObservablesCsvHeader());
+    EXPECT_EQ(rows[1].substr(0, 2), "4,");
+    // The JSON line's values in order are the row.
+    std::string values;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (out[k] == ':') {
+            const std::size_t end = out.find_first_of(",}", k);
+            if (!values.empty()) values += ',';
+            values += out.substr(k + 1, end - k - 1);
+        }
+    }
+    EXPECT_EQ(values, rows[3]);
+    std::filesystem::remove(path);
+}
+
+// A step while paused is the tick that unpausing for one idle call would run.
+TEST(Observables, StepWhilePausedEqualsOneIdleCallUnpaused)
+{
+    const std::string start =
+        "click Button_Create\nclick ButtonCreateB\ncheck CheckB_Zellen on\nidle 5\nclick ButtonPause\n";
+    std::ostringstream out1, err1, out2, err2;
+    ui::ScriptRunner stepped(out1, err1), unpaused(out2, err2);
+    std::istringstream s1(start + "step 3\nidle 2\n"),
+        s2(start + "click ButtonPause\nidle 3\nclick ButtonPause\nidle 2\n");
+    ASSERT_EQ(stepped.Run(s1), 0);
+    ASSERT_EQ(unpaused.Run(s2), 0);
+    EXPECT_EQ(ui::DumpJson(stepped.Window(), true), ui::DumpJson(unpaused.Window(), true));
+    EXPECT_EQ(static_cast<const ui::SoftBitmap&>(*stepped.Window().Plate().BackBuffer).Pixels(),
+              static_cast<const ui::SoftBitmap&>(*unpaused.Window().Plate().BackBuffer).Pixels());
+    EXPECT_EQ(stepped.Window().Ticks(), 8u);
+}
+
+TEST(Observables, RecordingsThatCannotWriteStopTheRun)
+{
+    const struct {
+        const char* line;
+        const char* says;
+    } rows[] = {{"record stats 1 /nonexistent-dir/x.csv", "cannot write the statistics file"},
+                {"record stats 0 x.csv", "is not a whole number"},
+                {"record frames 1 /proc/moveplate", "cannot make the frame folder"},
+                {"record films 1 x", "record takes stats, frames or stop"},
+                {"record stats 5", "missing argument"}};
+    for (const auto& row : rows) {
+        int status = 0;
+        std::string script = "idle\n";
+        (script += row.line) += "\nidle\ndump\n";
+        const std::string out = RunScript(script, status);
+        EXPECT_EQ(status, 2) << row.line;
+        EXPECT_EQ(out.rfind("line 2: ", 0), 0u) << out;
+        EXPECT_NE(out.find(row.says), std::string::npos) << out;
+    }
+}
+
+TEST(Observables, FramesAreWrittenEveryNthTick)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "moveplate-frames-test";
+    std::filesystem::remove_all(dir);
+    int status = 0;
+    RunScript("click Button_Create\nrecord frames 3 " + (dir / "sub").string() + "\nidle 7\n", status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "frame-00000003.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "frame-00000006.png"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), std::filesystem::directory_iterator()),
+              2);
+    std::filesystem::remove_all(dir);
+}
