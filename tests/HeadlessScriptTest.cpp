@@ -211,3 +211,32 @@ TEST(HeadlessScript, ResetEqualsAFreshStart)
     };
     EXPECT_TRUE(pixels(reset.Window()) == pixels(fresh.Window()));
 }
+
+// A dump is handed to its stream piece by piece as it is written: no piece grows with the
+// world (this one of some thousand agents dumps more than a megabyte).
+TEST(HeadlessScript, DumpIsWrittenInPiecesOfBoundedSize)
+{
+    struct Pieces : std::streambuf {
+        std::size_t largest = 0, total = 0;
+        std::streamsize xsputn(const char*, std::streamsize n) override
+        {
+            largest = std::max(largest, static_cast<std::size_t>(n));
+            total += static_cast<std::size_t>(n);
+            return n;
+        }
+        int overflow(int c) override
+        {
+            ++total;
+            return c;
+        }
+    } pieces;
+    std::ostream out(&pieces);
+    std::ostringstream ignored;
+    ui::ScriptRunner runner(ignored, ignored);
+    std::istringstream script("edit Edi_NrRed 1500\nclick Button_Create\nclick ButtonCreateB\nidle 2\n");
+    ASSERT_EQ(runner.Run(script), 0);
+    ui::WriteDump(out, runner.Window(), true);
+    EXPECT_GT(pieces.total, 1u << 20);
+    EXPECT_LE(pieces.largest, 128u << 10);
+    EXPECT_EQ(pieces.total, ui::DumpJson(runner.Window(), true).size());
+}

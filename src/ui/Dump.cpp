@@ -1,6 +1,8 @@
 #include "Dump.h"
 
-#include <nlohmann/json.hpp>
+#include <charconv>
+#include <ostream>
+#include <sstream>
 
 #include "HeadlessWindow.h"
 
@@ -8,62 +10,160 @@ namespace ui {
 
 namespace {
 
-nlohmann::ordered_json AgentJson(const agenten::TAgent& a)
+// JSON text gathered in a buffer of bounded size and handed to the stream when it fills.
+class TJsonWriter {
+public:
+    explicit TJsonWriter(std::ostream& out) : Out_(out) { Buffer_.reserve(kBuffer + 64); }
+    ~TJsonWriter() { Flush(); }
+    TJsonWriter(const TJsonWriter&) = delete;
+    TJsonWriter& operator=(const TJsonWriter&) = delete;
+
+    TJsonWriter& Raw(std::string_view s)
+    {
+        Buffer_ += s;
+        if (Buffer_.size() >= kBuffer) Flush();
+        return *this;
+    }
+    TJsonWriter& Int(std::int64_t v) { return Number(v); }
+    TJsonWriter& UInt(std::uint64_t v) { return Number(v); }
+    // The shortest text that reads back as the same double, always with a point or exponent.
+    TJsonWriter& Double(double v)
+    {
+        char text[40];
+        char* end = std::to_chars(text, text + sizeof text, v).ptr;
+        const std::string_view s(text, static_cast<std::size_t>(end - text));
+        Raw(s);
+        if (s.find_first_of(".e") == std::string_view::npos) Raw(".0");
+        return *this;
+    }
+    TJsonWriter& String(std::string_view s)
+    {
+        Raw("\"");
+        for (const char c : s) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                Buffer_ += '\\';
+                Buffer_ += c;
+            } else if (u < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", u);
+                Buffer_ += escape;
+            } else {
+                Buffer_ += c;
+            }
+        }
+        return Raw("\"");
+    }
+    TJsonWriter& Key(std::string_view key, bool first = false)
+    {
+        if (!first) Raw(",");
+        return String(key).Raw(":");
+    }
+    template <class List> TJsonWriter& Ints(const List& values)
+    {
+        Raw("[");
+        bool first = true;
+        for (const auto v : values) {
+            if (!first) Raw(",");
+            first = false;
+            Int(v);
+        }
+        return Raw("]");
+    }
+    void Flush()
+    {
+        Out_.write(Buffer_.data(), static_cast<std::streamsize>(Buffer_.size()));
+        Buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBuffer = 1 << 16;
+
+    template <class T> TJsonWriter& Number(T v)
+    {
+        char text[24];
+        char* end = std::to_chars(text, text + sizeof text, v).ptr;
+        return Raw(std::string_view(text, static_cast<std::size_t>(end - text)));
+    }
+
+    std::ostream& Out_;
+    std::string Buffer_;
+};
+
+void WriteAgent(TJsonWriter& w, const agenten::TAgent& a)
 {
-    nlohmann::ordered_json j;
-    j["X"] = a.X;
-    j["Y"] = a.Y;
-    j["Radius"] = a.Radius;
-    j["VX"] = a.VX;
-    j["VY"] = a.VY;
-    j["Color"] = a.Color;
-    j["Kind"] = a.Kind;
-    j["AttachDist"] = a.AttachDist;
-    j["RepelDist"] = a.RepelDist;
-    j["BondCount"] = a.BondCount;
-    j["MaxBonds"] = a.MaxBonds;
-    j["NearestDist"] = a.NearestDist;
-    j["NearestSameDist"] = a.NearestSameDist;
-    j["BondState"] = a.BondState;
-    j["LastDist"] = a.LastDist;
-    j["Neighbors"] = a.Neighbors;
-    j["Pairs"] = a.Pairs;
-    j["Links"] = a.Links;
-    return j;
+    w.Raw("{").Key("X", true).Int(a.X);
+    w.Key("Y").Int(a.Y);
+    w.Key("Radius").Int(a.Radius);
+    w.Key("VX").Double(a.VX);
+    w.Key("VY").Double(a.VY);
+    w.Key("Color").UInt(a.Color);
+    w.Key("Kind").Int(a.Kind);
+    w.Key("AttachDist").Int(a.AttachDist);
+    w.Key("RepelDist").Int(a.RepelDist);
+    w.Key("BondCount").Int(a.BondCount);
+    w.Key("MaxBonds").Int(a.MaxBonds);
+    w.Key("NearestDist").Double(a.NearestDist);
+    w.Key("NearestSameDist").Double(a.NearestSameDist);
+    w.Key("BondState").Int(a.BondState);
+    w.Key("LastDist").Int(a.LastDist);
+    w.Key("Neighbors").Ints(a.Neighbors);
+    w.Key("Pairs").Ints(a.Pairs);
+    w.Key("Links").Ints(a.Links);
+    w.Raw("}");
 }
 
 } // namespace
 
-std::string DumpJson(HeadlessWindow& window, bool cells)
+void WriteDump(std::ostream& out, HeadlessWindow& window, bool cells)
 {
-    facsSteer::TMovePlate& w = window.Plate();
-    nlohmann::ordered_json j;
-    j["Ticks"] = window.Ticks();
-    j["RandSeed"] = w.Rand.RandSeed;
-    j["Paused"] = w.Paused;
-    j["ForceSign"] = w.ForceSign;
-    j["MouseX"] = w.MouseX;
-    j["MouseY"] = w.MouseY;
-    j["MouseRadius"] = w.MouseRadius;
-    j["WindowColor"] = w.Form.Color();
-    auto& labels = j["Labels"] = nlohmann::ordered_json::object();
-    for (const std::string_view name : facsSteer::ValueLabels())
-        labels[std::string(name)] = window.Controls().Label(name).Caption();
-    auto& agents = j["Agents"] = nlohmann::ordered_json::array();
-    for (std::int32_t i = 0; i < w.Agents->Count(); ++i) agents.push_back(AgentJson((*w.Agents)[i]));
+    facsSteer::TMovePlate& p = window.Plate();
+    TJsonWriter w(out);
+    w.Raw("{").Key("Ticks", true).UInt(window.Ticks());
+    w.Key("RandSeed").UInt(p.Rand.RandSeed);
+    w.Key("Paused").UInt(p.Paused);
+    w.Key("ForceSign").Int(p.ForceSign);
+    w.Key("MouseX").Int(p.MouseX);
+    w.Key("MouseY").Int(p.MouseY);
+    w.Key("MouseRadius").Int(p.MouseRadius);
+    w.Key("WindowColor").UInt(p.Form.Color());
+    w.Key("Labels").Raw("{");
+    bool first = true;
+    for (const std::string_view name : facsSteer::ValueLabels()) {
+        w.Key(name, first).String(window.Controls().Label(name).Caption());
+        first = false;
+    }
+    w.Raw("}").Key("Agents").Raw("[");
+    for (std::int32_t i = 0; i < p.Agents->Count(); ++i) {
+        if (i > 0) w.Raw(",");
+        WriteAgent(w, (*p.Agents)[i]);
+    }
+    w.Raw("]");
     if (cells) {
-        auto& states = j["Cells"] = nlohmann::ordered_json::array();
-        auto& colors = j["FillColors"] = nlohmann::ordered_json::array();
-        for (const auto& row : w.Cells) {
-            auto& s = states.emplace_back(nlohmann::ordered_json::array());
-            auto& c = colors.emplace_back(nlohmann::ordered_json::array());
-            for (const auto& cell : row) {
-                s.push_back(cell->State());
-                c.push_back(cell->FillColor());
+        for (const bool states : {true, false}) {
+            w.Key(states ? "Cells" : "FillColors").Raw("[");
+            for (std::size_t r = 0; r < p.Cells.size(); ++r) {
+                w.Raw(r > 0 ? ",[" : "[");
+                for (std::size_t c = 0; c < p.Cells[r].size(); ++c) {
+                    if (c > 0) w.Raw(",");
+                    if (states)
+                        w.Int(p.Cells[r][c]->State());
+                    else
+                        w.UInt(p.Cells[r][c]->FillColor());
+                }
+                w.Raw("]");
             }
+            w.Raw("]");
         }
     }
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    w.Raw("}");
+}
+
+std::string DumpJson(HeadlessWindow& window, bool cells)
+{
+    std::ostringstream out;
+    WriteDump(out, window, cells);
+    return out.str();
 }
 
 } // namespace ui

@@ -1,12 +1,17 @@
 #pragma once
+#include <iosfwd>
 #include <string>
 
 namespace ui {
 
 class HeadlessWindow;
 
-// The world as one line of JSON (no newline); with `cells`, also every cell's
-// State and FillColor.
+// The world as one line of JSON (no newline); with `cells`, also every cell's State and
+// FillColor. Written as it is made, through a buffer of bounded size: a dump needs no
+// memory that grows with the world.
+void WriteDump(std::ostream& out, HeadlessWindow& window, bool cells);
+
+// The same as a string, for tests and comparisons.
 std::string DumpJson(HeadlessWindow& window, bool cells);
 
 } // namespace ui

@@ -286,7 +286,8 @@ bool ScriptRunner::Dump(const TArguments& args, std::string& problem)
         problem = "dump takes only the word cells, not " + Quote(args.Words[0]);
         return false;
     }
-    Out_ << DumpJson(Window_, !args.Words.empty()) << '\n';
+    WriteDump(Out_, Window_, !args.Words.empty());
+    Out_ << '\n';
     return true;
 }
 
