@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -138,7 +140,7 @@ TEST(Observables, RecordingsThatCannotWriteStopTheRun)
     } rows[] = {{"record stats 1 /nonexistent-dir/x.csv", "cannot write the statistics file"},
                 {"record stats 0 x.csv", "is not a whole number"},
                 {"record frames 1 /proc/moveplate", "cannot make the frame folder"},
-                {"record films 1 x", "record takes stats, frames or stop"},
+                {"record films 1 x", "record takes stats, frames, video or stop"},
                 {"record stats 5", "missing argument"}};
     for (const auto& row : rows) {
         int status = 0;
@@ -163,4 +165,37 @@ TEST(Observables, FramesAreWrittenEveryNthTick)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), std::filesystem::directory_iterator()),
               2);
     std::filesystem::remove_all(dir);
+}
+
+// A video of the plate through ffmpeg: every second tick a frame, padded to an even width.
+TEST(Observables, VideoIsRecordedThroughTheEncoder)
+{
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const auto path = (std::filesystem::temp_directory_path() / "moveplate-video-test.mp4").string();
+    int status = 0;
+    const std::string out =
+        RunScript("click Button_Create\nrecord video 2 " + path + "\nidle 20\nrecord stop\nidle 4\n", status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                              "stream=nb_read_frames,width,height,codec_name,pix_fmt -of csv=p=0 " +
+                              path;
+    FILE* p = popen(probe.c_str(), "r");
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
+    pclose(p);
+    EXPECT_EQ(std::string(line), "h264,770,456,yuv420p,10\n");
+    std::filesystem::remove(path);
+}
+
+// Without the encoder on the PATH the line is a script error that says so.
+TEST(Observables, VideoWithoutTheEncoderIsAScriptError)
+{
+    const std::string saved = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent-moveplate", 1);
+    int status = 0;
+    const std::string out = RunScript("idle\nrecord video 1 x.mp4\nidle\n", status);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out.rfind("line 2: cannot start the video encoder ffmpeg", 0), 0u) << out;
 }

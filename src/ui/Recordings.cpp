@@ -7,6 +7,7 @@
 #include "Observables.h"
 #include "PngFile.h"
 #include "SoftBitmap.h"
+#include "VideoEncoder.h"
 
 namespace ui {
 
@@ -25,10 +26,15 @@ std::string Reason(int error)
 } // namespace
 
 struct TRecordings::TRecording {
-    enum class TKind { Stats, Frames } Kind;
+    enum class TKind { Stats, Frames, Video } Kind;
     std::uint64_t Every;
     std::string Path;
     std::FILE* File = nullptr; // the statistics file
+    std::unique_ptr<TVideoEncoder> Video;
+
+    TRecording(TKind kind, std::uint64_t every, std::string path) : Kind(kind), Every(every), Path(std::move(path)) {}
+    TRecording(const TRecording&) = delete;
+    TRecording& operator=(const TRecording&) = delete;
 
     ~TRecording()
     {
@@ -51,7 +57,7 @@ TRecordings::~TRecordings()
 
 bool TRecordings::StartStats(std::uint64_t every, const std::string& path, std::string& problem)
 {
-    auto r = std::make_unique<TRecording>(TRecording{TRecording::TKind::Stats, every, path});
+    auto r = std::make_unique<TRecording>(TRecording::TKind::Stats, every, path);
     errno = 0;
     r->File = std::fopen(path.c_str(), "w");
     if (r->File == nullptr || !r->WriteLine(ObservablesCsvHeader())) {
@@ -70,7 +76,16 @@ bool TRecordings::StartFrames(std::uint64_t every, const std::string& folder, st
         problem = "cannot make the frame folder " + Quote(folder) + (error ? ": " + error.message() : std::string());
         return false;
     }
-    Active_.push_back(std::make_unique<TRecording>(TRecording{TRecording::TKind::Frames, every, folder}));
+    Active_.push_back(std::make_unique<TRecording>(TRecording::TKind::Frames, every, folder));
+    return true;
+}
+
+bool TRecordings::StartVideo(std::uint64_t every, const std::string& path, int width, int height, std::string& problem)
+{
+    auto r = std::make_unique<TRecording>(TRecording::TKind::Video, every, path);
+    r->Video = std::make_unique<TVideoEncoder>();
+    if (!r->Video->Start(path, width, height, problem)) return false;
+    Active_.push_back(std::move(r));
     return true;
 }
 
@@ -85,6 +100,11 @@ bool TRecordings::AfterTick(HeadlessWindow& window)
             if (r.Kind == TRecording::TKind::Stats) {
                 written = r.WriteLine(ObservablesCsvRow(Observer_.Observe(window.Plate(), tick)));
                 if (!written) Failure_ = "cannot write the statistics file " + Quote(r.Path) + Reason(errno);
+            } else if (r.Kind == TRecording::TKind::Video) {
+                const SoftBitmap* picture = window.PlatePicture();
+                const auto& plate = window.Controls().Image("ImagePaint");
+                written = picture != nullptr ? r.Video->Frame(*picture, Failure_)
+                                             : r.Video->Frame(SoftBitmap(plate.Width(), plate.Height()), Failure_);
             } else {
                 char name[32];
                 std::snprintf(name, sizeof name, "frame-%08llu.png", static_cast<unsigned long long>(tick));
@@ -109,6 +129,8 @@ bool TRecordings::AfterTick(HeadlessWindow& window)
 void TRecordings::StopAll()
 {
     for (const auto& r : Active_) {
+        std::string problem;
+        if (r->Video && !r->Video->Finish(problem)) Failure_ = problem;
         if (r->File == nullptr) continue;
         errno = 0;
         if (std::fclose(r->File) != 0) Failure_ = "cannot write the statistics file " + Quote(r->Path) + Reason(errno);

@@ -24,6 +24,7 @@ public:
     // file or folder cannot be written.
     bool StartStats(std::uint64_t every, const std::string& path, std::string& problem);
     bool StartFrames(std::uint64_t every, const std::string& folder, std::string& problem);
+    bool StartVideo(std::uint64_t every, const std::string& path, int width, int height, std::string& problem);
     // After a tick of `window`: writes what is due. False when something could not be
     // written (that recording ends; Failure() says what).
     bool AfterTick(HeadlessWindow& window);

@@ -77,9 +77,10 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
         S::TCommand{"frame", "frame PATH", "write the plate's picture as PNG", true, 0, 0, &S::Frame},
         S::TCommand{"step", "step [N]", "N ticks (1 by default), paused or not", false, 0, 1, &S::Step},
         S::TCommand{"stats", "stats", "print the observables as one line of JSON", false, 0, 0, &S::Stats},
-        S::TCommand{"record", "record stats|frames EVERY PATH",
+        S::TCommand{"record", "record stats|frames|video EVERY PATH",
                     "after every tick whose number is a multiple of EVERY, a CSV row of the observables to the file "
-                    "PATH, or the plate's picture as PATH/frame-NNNNNNNN.png; record stop ends every recording",
+                    "PATH, the plate's picture as PATH/frame-NNNNNNNN.png, or a frame of the H.264 video PATH "
+                    "(through ffmpeg); record stop ends every recording",
                     true, 0, 0, &S::Record},
         S::TCommand{"reset", "reset", "end every recording; the world as at a fresh start of the program", false, 0, 0,
                     &S::Reset},
@@ -334,7 +335,7 @@ bool ScriptRunner::Stats(const TArguments&, std::string&)
 
 bool ScriptRunner::Record(const TArguments& args, std::string& problem)
 {
-    const std::string usage = "usage: record stats|frames EVERY PATH, or record stop";
+    const std::string usage = "usage: record stats|frames|video EVERY PATH, or record stop";
     if (args.Rest == "stop") {
         Recordings_.StopAll();
         problem = Recordings_.TakeFailure();
@@ -342,8 +343,8 @@ bool ScriptRunner::Record(const TArguments& args, std::string& problem)
     }
     const std::size_t kindEnd = args.Rest.find(' ');
     const std::string kind = args.Rest.substr(0, kindEnd);
-    if (kind != "stats" && kind != "frames") {
-        problem = "record takes stats, frames or stop, not " + Quote(kind) + "; " + usage;
+    if (kind != "stats" && kind != "frames" && kind != "video") {
+        problem = "record takes stats, frames, video or stop, not " + Quote(kind) + "; " + usage;
         return false;
     }
     const std::size_t everyEnd = kindEnd == std::string::npos ? kindEnd : args.Rest.find(' ', kindEnd + 1);
@@ -358,8 +359,10 @@ bool ScriptRunner::Record(const TArguments& args, std::string& problem)
         return false;
     }
     const std::string path = args.Rest.substr(everyEnd + 1);
-    return kind == "stats" ? Recordings_.StartStats(every, path, problem)
-                           : Recordings_.StartFrames(every, path, problem);
+    if (kind == "stats") return Recordings_.StartStats(every, path, problem);
+    if (kind == "frames") return Recordings_.StartFrames(every, path, problem);
+    const auto& plate = Window_.Controls().Image("ImagePaint");
+    return Recordings_.StartVideo(every, path, plate.Width(), plate.Height(), problem);
 }
 
 } // namespace ui

@@ -1,0 +1,109 @@
+#include "VideoEncoder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "SoftBitmap.h"
+
+extern char** environ;
+
+namespace ui {
+
+namespace {
+
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+} // namespace
+
+TVideoEncoder::~TVideoEncoder()
+{
+    std::string ignored;
+    Finish(ignored);
+}
+
+bool TVideoEncoder::Start(const std::string& path, int width, int height, std::string& problem)
+{
+    Path_ = path;
+    Width_ = width;
+    Height_ = height;
+    Padded_ = width + width % 2;
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        problem = "cannot start the video encoder ffmpeg: " + std::string(std::strerror(errno));
+        return false;
+    }
+    const std::string size = std::to_string(Padded_) + "x" + std::to_string(height + height % 2);
+    // The frames are rows of 0xFFRRGGBB, in memory B, G, R, A. -nostdin: no keys are read
+    // from the standard input, which carries the frames.
+    std::vector<std::string> args{"ffmpeg",   "-nostdin",  "-y",         "-loglevel", "error",   "-f",
+                                  "rawvideo", "-pix_fmt",  "bgra",       "-s",        size,      "-r",
+                                  "30",       "-i",        "pipe:0",     "-c:v",      "libx264", "-pix_fmt",
+                                  "yuv420p",  "-movflags", "+faststart", path};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int error = posix_spawnp(&Encoder_, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[0]);
+    if (error != 0) {
+        close(pipeFds[1]);
+        Encoder_ = -1;
+        problem = "cannot start the video encoder ffmpeg for " + Quote(path) + ": " + std::strerror(error);
+        return false;
+    }
+    Input_ = pipeFds[1];
+    return true;
+}
+
+bool TVideoEncoder::Frame(const SoftBitmap& picture, std::string& problem)
+{
+    if (Input_ < 0) return false;
+    const int rows = Height_ + Height_ % 2;
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(Padded_) * static_cast<std::size_t>(rows), 0xFF000000u);
+    for (int y = 0; y < std::min(Height_, picture.Height()); ++y)
+        std::copy_n(picture.Row(y), std::min(Width_, picture.Width()),
+                    frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Padded_));
+    const auto* bytes = reinterpret_cast<const char*>(frame.data());
+    std::size_t left = frame.size() * sizeof(std::uint32_t);
+    while (left > 0) {
+        const ssize_t written = write(Input_, bytes, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            problem = "the video encoder for " + Quote(Path_) + " stopped taking frames: " + std::strerror(errno);
+            std::string ignored;
+            Finish(ignored);
+            return false;
+        }
+        bytes += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool TVideoEncoder::Finish(std::string& problem)
+{
+    if (Input_ >= 0) close(Input_);
+    Input_ = -1;
+    if (Encoder_ < 0) return true;
+    int status = 0;
+    while (waitpid(Encoder_, &status, 0) < 0 && errno == EINTR) {
+    }
+    Encoder_ = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    problem = "the video encoder could not write " + Quote(Path_);
+    return false;
+}
+
+} // namespace ui
