@@ -1,5 +1,6 @@
 // moveplate-headless: the world of the window driven by a script of user actions.
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -33,5 +34,6 @@ int main(int argc, char** argv)
         std::cerr << "cannot open the script " << arg << '\n';
         return 2;
     }
+    runner.SetScriptFolder(std::filesystem::path(arg).parent_path().string());
     return runner.Run(file);
 }

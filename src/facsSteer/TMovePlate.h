@@ -50,6 +50,8 @@ public:
     // cell, picture and drawing setting of the back buffer as at the start, the generator
     // at 0), reusing the cells, the back buffer and all storage.
     void Restart();
+    // Called when the back buffer was drawn on outside a tick (a snapshot loaded into it).
+    void BackBufferDrawn() { TickedSinceStart_ = true; }
 
     // Runs a handler as the message loop would: a user error ends it and shows the error box.
     void Perform(THandler handler);

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <istream>
 #include <ostream>
 
 #include "Dump.h"
 #include "Observables.h"
 #include "PngFile.h"
+#include "Snapshot.h"
 #include "SoftBitmap.h"
 
 namespace ui {
@@ -82,6 +84,10 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
                     "PATH, the plate's picture as PATH/frame-NNNNNNNN.png, or a frame of the H.264 video PATH "
                     "(through ffmpeg); record stop ends every recording",
                     true, 0, 0, &S::Record},
+        S::TCommand{"save", "save PATH", "write a snapshot of the whole world to PATH", true, 0, 0, &S::Save},
+        S::TCommand{"load", "load PATH",
+                    "replace the whole world by the snapshot at PATH (a relative PATH from the script's folder)", true,
+                    0, 0, &S::Load},
         S::TCommand{"reset", "reset", "end every recording; the world as at a fresh start of the program", false, 0, 0,
                     &S::Reset},
     };
@@ -314,6 +320,26 @@ bool ScriptRunner::Reset(const TArguments&, std::string& problem)
     problem = Recordings_.TakeFailure();
     Window_.Reset();
     return problem.empty();
+}
+
+bool ScriptRunner::Save(const TArguments& args, std::string& problem)
+{
+    if (args.Rest.empty()) {
+        problem = "save needs a file path";
+        return false;
+    }
+    return SaveSnapshot(Window_, args.Rest, problem);
+}
+
+bool ScriptRunner::Load(const TArguments& args, std::string& problem)
+{
+    if (args.Rest.empty()) {
+        problem = "load needs a file path";
+        return false;
+    }
+    std::filesystem::path path(args.Rest);
+    if (path.is_relative() && !ScriptFolder_.empty()) path = std::filesystem::path(ScriptFolder_) / path;
+    return LoadSnapshot(Window_, path.string(), problem);
 }
 
 bool ScriptRunner::Step(const TArguments& args, std::string& problem)

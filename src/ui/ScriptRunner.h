@@ -24,6 +24,9 @@ public:
     bool RunLine(const std::string& line, std::string& problem);
 
     HeadlessWindow& Window() { return Window_; }
+    // The folder a relative `load` path is taken from: the script file's (the working
+    // directory, by default, for a script on standard input).
+    void SetScriptFolder(const std::string& folder) { ScriptFolder_ = folder; }
 
     // What a command line holds after its command word.
     struct TArguments {
@@ -58,6 +61,8 @@ private:
     bool Step(const TArguments& args, std::string& problem);
     bool Stats(const TArguments& args, std::string& problem);
     bool Record(const TArguments& args, std::string& problem);
+    bool Save(const TArguments& args, std::string& problem);
+    bool Load(const TArguments& args, std::string& problem);
     // Reports a line that cannot be run, or a recording that failed while it ran.
     int Stop(std::uint64_t line, const std::string& problem);
 
@@ -65,6 +70,7 @@ private:
     std::ostream& Err_;
     HeadlessWindow Window_;
     TRecordings Recordings_;
+    std::string ScriptFolder_;
 };
 
 } // namespace ui

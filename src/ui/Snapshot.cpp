@@ -1,0 +1,564 @@
+#include "Snapshot.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "HeadlessWindow.h"
+#include "SoftBitmap.h"
+
+namespace ui {
+
+namespace {
+
+constexpr char kMagic[] = "MovePlate snapshot\n"; // 19 bytes, written without the NUL
+constexpr std::size_t kMagicSize = sizeof kMagic - 1;
+constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kEndMark = 0x21444E45; // "END!"
+// The name, the version and the size of the compressed body that follows: a file cut short
+// or followed by more is known before its body is read.
+constexpr std::size_t kHeaderSize = kMagicSize + sizeof(std::uint32_t) + sizeof(std::uint64_t);
+
+// Limits of what the program can produce.
+constexpr std::uint32_t kMaxNeighbors = facsSteer::kMaxAgents + 1; // two records and every other agent
+constexpr std::uint32_t kMaxPartners = facsSteer::kMaxAgents - 1;
+constexpr std::uint32_t kMaxEditText = 1 << 20;
+constexpr std::uint32_t kMaxLabelText = 64;
+
+// A failure while reading: what is wrong with the file.
+struct TBad : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+// The compressed body, written through a buffer.
+class TWriter {
+public:
+    explicit TWriter(gzFile file) : File_(file) {}
+    template <class T> void Put(T v)
+    {
+        char bytes[sizeof(T)];
+        std::memcpy(bytes, &v, sizeof(T)); // little-endian, as on every machine the program builds for
+        Bytes(bytes, sizeof(T));
+    }
+    void Varint(std::uint64_t v)
+    {
+        while (v >= 0x80) {
+            Put<std::uint8_t>(static_cast<std::uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        Put<std::uint8_t>(static_cast<std::uint8_t>(v));
+    }
+    void Text(const std::string& s)
+    {
+        Put<std::uint32_t>(static_cast<std::uint32_t>(s.size()));
+        Bytes(s.data(), s.size());
+    }
+    // Indices as differences from the one before, zigzag varints: lists in index order are small.
+    void Indices(const std::vector<std::int32_t>& list)
+    {
+        Put<std::uint32_t>(static_cast<std::uint32_t>(list.size()));
+        std::int64_t last = 0;
+        for (const std::int32_t i : list) {
+            const std::int64_t d = i - last;
+            Varint(static_cast<std::uint64_t>((d << 1) ^ (d >> 63)));
+            last = i;
+        }
+    }
+    void Bytes(const char* data, std::size_t size)
+    {
+        Buffer_.insert(Buffer_.end(), data, data + size);
+        if (Buffer_.size() >= kBuffer) Flush();
+    }
+    bool Flush()
+    {
+        if (!Buffer_.empty() && gzwrite(File_, Buffer_.data(), static_cast<unsigned>(Buffer_.size())) <= 0)
+            Failed_ = true;
+        Buffer_.clear();
+        return !Failed_;
+    }
+
+private:
+    static constexpr std::size_t kBuffer = 1 << 16;
+    gzFile File_;
+    std::vector<char> Buffer_;
+    bool Failed_ = false;
+};
+
+// The compressed body, read through a buffer; every shortfall is a damaged file.
+class TReader {
+public:
+    explicit TReader(gzFile file) : File_(file) {}
+    template <class T> T Get()
+    {
+        char bytes[sizeof(T)];
+        Bytes(bytes, sizeof(T));
+        T v;
+        std::memcpy(&v, bytes, sizeof(T));
+        return v;
+    }
+    std::uint64_t Varint()
+    {
+        std::uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const auto b = Get<std::uint8_t>();
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if ((b & 0x80) == 0) return v;
+        }
+        throw TBad("a number runs on too long");
+    }
+    std::string Text(std::uint32_t most, const char* what)
+    {
+        const auto size = Get<std::uint32_t>();
+        if (size > most) throw TBad(std::string(what) + " is longer than the program makes it");
+        std::string s;
+        for (std::uint32_t k = 0; k < size; ++k) s += Get<char>(); // grows only with what was read
+        return s;
+    }
+    std::vector<std::int32_t> Indices(std::uint32_t most, const char* what)
+    {
+        const auto size = Get<std::uint32_t>();
+        if (size > most) throw TBad(std::string(what) + " holds more entries than the program makes");
+        std::vector<std::int32_t> list;
+        std::int64_t last = 0;
+        for (std::uint32_t k = 0; k < size; ++k) {
+            const std::uint64_t z = Varint();
+            const auto d = static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);
+            last += d;
+            if (last < 0 || last >= facsSteer::kMaxAgents)
+                throw TBad(std::string(what) + " names an agent index no world can have");
+            list.push_back(static_cast<std::int32_t>(last));
+        }
+        return list;
+    }
+    void Bytes(char* to, std::size_t size)
+    {
+        while (size > 0) {
+            if (Next_ == Buffer_.size()) Fill();
+            const std::size_t take = std::min(size, Buffer_.size() - Next_);
+            std::memcpy(to, Buffer_.data() + Next_, take);
+            Next_ += take;
+            to += take;
+            size -= take;
+        }
+    }
+    // Nothing may follow the end mark, and the compressed stream must check out to its end.
+    void ExpectEnd()
+    {
+        if (Next_ < Buffer_.size()) throw TBad("data follows the end of the snapshot");
+        char extra;
+        const int got = gzread(File_, &extra, 1);
+        if (got != 0) throw TBad(got < 0 ? Damage() : std::string("data follows the end of the snapshot"));
+    }
+
+private:
+    void Fill()
+    {
+        Buffer_.resize(1 << 16);
+        const int got = gzread(File_, Buffer_.data(), static_cast<unsigned>(Buffer_.size()));
+        if (got < 0) throw TBad(Damage());
+        if (got == 0) throw TBad("the file ends too early (truncated)");
+        Buffer_.resize(static_cast<std::size_t>(got));
+        Next_ = 0;
+    }
+    std::string Damage()
+    {
+        int code = 0;
+        const char* message = gzerror(File_, &code);
+        return std::string("the compressed data is damaged (") + (message != nullptr ? message : "?") + ")";
+    }
+
+    gzFile File_;
+    std::vector<char> Buffer_;
+    std::size_t Next_ = 0;
+};
+
+struct TCanvasState {
+    rtl::TColor Pen = 0, Brush = 0;
+    std::int32_t PenWidth = 1, PenX = 0, PenY = 0;
+    rtl::TPenStyle PenStyle = rtl::TPenStyle::Solid;
+    rtl::TBrushStyle BrushStyle = rtl::TBrushStyle::Solid;
+};
+
+void PutPicture(TWriter& w, SoftBitmap& picture)
+{
+    const rtl::TCanvas& c = picture.Canvas();
+    w.Put<std::uint32_t>(c.PenColor());
+    w.Put<std::int32_t>(c.PenWidth());
+    w.Put<std::uint8_t>(static_cast<std::uint8_t>(c.PenStyle()));
+    w.Put<std::uint32_t>(c.BrushColor());
+    w.Put<std::uint8_t>(static_cast<std::uint8_t>(c.BrushStyle()));
+    w.Put<std::int32_t>(c.PenX());
+    w.Put<std::int32_t>(c.PenY());
+    for (std::int32_t y = 0; y < picture.Height(); ++y)
+        w.Bytes(reinterpret_cast<const char*>(picture.Row(y)),
+                static_cast<std::size_t>(picture.Width()) * sizeof(std::uint32_t));
+}
+
+// A picture of the plate's size with its drawing settings.
+struct TPicture {
+    TCanvasState State;
+    std::vector<std::uint32_t> Pixels;
+};
+
+rtl::TColor Colour(TReader& r, const char* what)
+{
+    const auto c = r.Get<std::uint32_t>();
+    if (c > 0xFFFFFF) throw TBad(std::string(what) + " is no colour");
+    return c;
+}
+
+TPicture GetPicture(TReader& r, std::int32_t width, std::int32_t height, const char* what)
+{
+    TPicture p;
+    p.State.Pen = Colour(r, "a pen colour");
+    p.State.PenWidth = r.Get<std::int32_t>();
+    if (p.State.PenWidth != 1) throw TBad("a pen width other than 1");
+    const auto pen = r.Get<std::uint8_t>();
+    if (pen > static_cast<std::uint8_t>(rtl::TPenStyle::Dot)) throw TBad("an unknown pen style");
+    p.State.PenStyle = static_cast<rtl::TPenStyle>(pen);
+    p.State.Brush = Colour(r, "a brush colour");
+    const auto brush = r.Get<std::uint8_t>();
+    if (brush > static_cast<std::uint8_t>(rtl::TBrushStyle::Clear)) throw TBad("an unknown brush style");
+    p.State.BrushStyle = static_cast<rtl::TBrushStyle>(brush);
+    p.State.PenX = r.Get<std::int32_t>();
+    p.State.PenY = r.Get<std::int32_t>();
+    for (std::int64_t k = 0; k < static_cast<std::int64_t>(width) * height; ++k) {
+        const auto px = r.Get<std::uint32_t>();
+        if ((px >> 24) != 0xFF) throw TBad(std::string(what) + " holds a pixel the program never paints");
+        p.Pixels.push_back(px);
+    }
+    return p;
+}
+
+void Apply(const TPicture& p, SoftBitmap& to)
+{
+    for (std::int32_t y = 0; y < to.Height(); ++y)
+        std::copy_n(p.Pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(to.Width()), to.Width(),
+                    to.Row(y));
+    rtl::TCanvas& c = to.Canvas();
+    c.SetPenColor(p.State.Pen);
+    c.SetPenWidth(p.State.PenWidth);
+    c.SetPenStyle(p.State.PenStyle);
+    c.SetBrushColor(p.State.Brush);
+    c.SetBrushStyle(p.State.BrushStyle);
+    c.MoveTo(p.State.PenX, p.State.PenY);
+}
+
+bool ValidFill(std::uint32_t fill)
+{
+    // What FieldColor gives: m * 65536 or m * 257 for m in 0 .. 255.
+    return ((fill & 0xFFFF) == 0 && fill <= 0xFF0000) || (fill % 257 == 0 && fill / 257 <= 255);
+}
+
+double Velocity(TReader& r)
+{
+    const auto v = r.Get<double>();
+    if (!std::isfinite(v)) throw TBad("a velocity that is not a finite number");
+    if (std::fabs(v) >= 2147483647.5) throw TBad("a velocity whose rounding does not fit 32 bits");
+    return v;
+}
+
+double Distance(TReader& r, const char* what)
+{
+    const auto v = r.Get<double>();
+    if (!std::isfinite(v) || v < 0.0 || v > 2147483647.0) throw TBad(std::string(what) + " out of range");
+    return v;
+}
+
+std::int32_t InRange(TReader& r, std::int32_t lo, std::int32_t hi, const char* what)
+{
+    const auto v = r.Get<std::int32_t>();
+    if (v < lo || v > hi)
+        throw TBad(std::string(what) + " outside " + std::to_string(lo) + " .. " + std::to_string(hi));
+    return v;
+}
+
+// Everything a snapshot holds, read and checked before anything of the world changes.
+struct TContent {
+    std::uint64_t Ticks = 0;
+    std::uint32_t RandSeed = 0;
+    std::uint8_t Paused = 0;
+    std::int32_t ForceSign = 1, MouseX = 0, MouseY = 0, MouseRadius = 0;
+    rtl::TColor WindowColor = 0;
+    std::vector<std::int32_t> Sliders;
+    std::vector<std::uint8_t> Checks;
+    std::vector<std::string> Edits, Labels;
+    std::vector<std::int32_t> States, Field;
+    std::vector<std::uint32_t> Fills;
+    std::unique_ptr<agenten::TAgentList> Agents = std::make_unique<agenten::TAgentList>();
+    TPicture BackBuffer;
+    bool HasPlate = false;
+    TPicture Plate;
+};
+
+} // namespace
+
+bool SaveSnapshot(HeadlessWindow& window, const std::string& path, std::string& problem)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::uint64_t unknownSize = 0;
+    if (file == nullptr || std::fwrite(kMagic, 1, kMagicSize, file) != kMagicSize ||
+        std::fwrite(&kVersion, sizeof kVersion, 1, file) != 1 ||
+        std::fwrite(&unknownSize, sizeof unknownSize, 1, file) != 1 || std::fflush(file) != 0) {
+        problem =
+            "cannot write the snapshot " + Quote(path) + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
+        if (file != nullptr) std::fclose(file);
+        return false;
+    }
+    gzFile gz = gzdopen(dup(fileno(file)), "ab6");
+    std::fclose(file);
+    if (gz == nullptr) {
+        problem = "cannot write the snapshot " + Quote(path);
+        return false;
+    }
+    facsSteer::TMovePlate& p = window.Plate();
+    HeadlessControls& controls = window.Controls();
+    TWriter w(gz);
+    w.Put<std::uint64_t>(p.Ticks);
+    w.Put<std::uint32_t>(p.Rand.RandSeed);
+    w.Put<std::uint8_t>(p.Paused);
+    w.Put<std::int32_t>(p.ForceSign);
+    w.Put<std::int32_t>(p.MouseX);
+    w.Put<std::int32_t>(p.MouseY);
+    w.Put<std::int32_t>(p.MouseRadius);
+    w.Put<std::uint32_t>(p.Form.Color());
+    w.Put<std::int32_t>(p.GridRows);
+    w.Put<std::int32_t>(p.GridCols);
+    for (const auto& spec : facsSteer::Layout()) {
+        if (spec.Kind == facsSteer::TControlKind::ScrollBar)
+            w.Put<std::int32_t>(controls.ScrollBar(spec.Name).Position());
+        if (spec.Kind == facsSteer::TControlKind::CheckBox) w.Put<std::uint8_t>(controls.CheckBox(spec.Name).Checked());
+        if (spec.Kind == facsSteer::TControlKind::Edit) w.Text(controls.Edit(spec.Name).Text());
+    }
+    for (const std::string_view name : facsSteer::ValueLabels()) w.Text(controls.Label(name).Caption());
+    for (std::int32_t r = 0; r < p.GridRows; ++r)
+        for (std::int32_t c = 0; c < p.GridCols; ++c) {
+            const cell::TCell& cell = *p.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            w.Put<std::int32_t>(cell.State());
+            w.Put<std::uint32_t>(cell.FillColor());
+            w.Put<std::int32_t>(p.Field[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+        }
+    const std::int32_t n = p.Agents->Count();
+    w.Put<std::uint32_t>(static_cast<std::uint32_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const agenten::TAgent& a = (*p.Agents)[i];
+        for (const std::int32_t v : {a.X, a.Y, a.Radius}) w.Put<std::int32_t>(v);
+        w.Put<double>(a.VX);
+        w.Put<double>(a.VY);
+        w.Put<std::uint32_t>(a.Color);
+        for (const std::int32_t v : {a.Kind, a.AttachDist, a.RepelDist, a.BondCount, a.MaxBonds})
+            w.Put<std::int32_t>(v);
+        w.Put<double>(a.NearestDist);
+        w.Put<double>(a.NearestSameDist);
+        w.Put<std::int32_t>(a.BondState);
+        w.Put<std::int32_t>(a.LastDist);
+        w.Indices(a.Neighbors);
+        w.Indices(a.Pairs);
+        w.Indices(a.Links);
+    }
+    PutPicture(w, static_cast<SoftBitmap&>(*p.BackBuffer));
+    const SoftBitmap* plate = window.PlatePicture();
+    w.Put<std::uint8_t>(plate != nullptr);
+    if (plate != nullptr) PutPicture(w, const_cast<SoftBitmap&>(*plate));
+    w.Put<std::uint32_t>(kEndMark);
+    const bool written = w.Flush();
+    bool closed = gzclose_w(gz) == Z_OK && written;
+    if (closed) { // the body's size into the header
+        std::error_code error;
+        const std::uint64_t body = std::filesystem::file_size(path, error) - kHeaderSize;
+        std::FILE* patch = error ? nullptr : std::fopen(path.c_str(), "r+b");
+        closed = patch != nullptr && std::fseek(patch, kMagicSize + sizeof kVersion, SEEK_SET) == 0 &&
+                 std::fwrite(&body, sizeof body, 1, patch) == 1;
+        if (patch != nullptr) closed = std::fclose(patch) == 0 && closed;
+    }
+    if (!closed) problem = "cannot write the snapshot " + Quote(path);
+    return closed;
+}
+
+bool LoadSnapshot(HeadlessWindow& window, const std::string& path, std::string& problem)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        problem = "cannot read the snapshot " + Quote(path) + ": " +
+                  (std::filesystem::exists(path, error) ? "not a file" : "no such file");
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        problem = "cannot read the snapshot " + Quote(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    char magic[kMagicSize];
+    std::uint32_t version = 0;
+    std::uint64_t bodySize = 0;
+    const bool named = std::fread(magic, 1, kMagicSize, file) == kMagicSize &&
+                       std::memcmp(magic, kMagic, kMagicSize) == 0 &&
+                       std::fread(&version, sizeof version, 1, file) == 1;
+    if (!named || version == 0) {
+        std::fclose(file);
+        problem = Quote(path) + " is not a MovePlate snapshot";
+        return false;
+    }
+    if (version > kVersion) {
+        std::fclose(file);
+        problem = "the snapshot " + Quote(path) + " comes from a newer format version (" + std::to_string(version) +
+                  "); this program reads version " + std::to_string(kVersion);
+        return false;
+    }
+    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (std::fread(&bodySize, sizeof bodySize, 1, file) != 1 || error || fileSize - kHeaderSize != bodySize) {
+        std::fclose(file);
+        problem =
+            "the snapshot " + Quote(path) + " cannot be used: " +
+            (fileSize < kHeaderSize || fileSize - kHeaderSize < bodySize ? "the file ends too early (truncated)"
+                                                                         : "data follows the end of the snapshot");
+        return false;
+    }
+    const long bodyStart = std::ftell(file);
+    const int fd = dup(fileno(file));
+    std::fclose(file);
+    if (fd < 0 || lseek(fd, bodyStart, SEEK_SET) < 0) {
+        problem = "cannot read the snapshot " + Quote(path);
+        return false;
+    }
+    gzFile gz = gzdopen(fd, "rb");
+    if (gz == nullptr) {
+        close(fd);
+        problem = "cannot read the snapshot " + Quote(path);
+        return false;
+    }
+    facsSteer::TMovePlate& p = window.Plate();
+    HeadlessControls& controls = window.Controls();
+    const std::int32_t width = p.BackBuffer->Width(), height = p.BackBuffer->Height();
+    TContent c;
+    try {
+        TReader r(gz);
+        c.Ticks = r.Get<std::uint64_t>();
+        c.RandSeed = r.Get<std::uint32_t>();
+        c.Paused = r.Get<std::uint8_t>();
+        if (c.Paused > 1) throw TBad("Paused is neither 0 nor 1");
+        c.ForceSign = r.Get<std::int32_t>();
+        if (c.ForceSign != 1 && c.ForceSign != -1) throw TBad("ForceSign is neither 1 nor -1");
+        c.MouseX = r.Get<std::int32_t>();
+        c.MouseY = r.Get<std::int32_t>();
+        c.MouseRadius = InRange(r, 0, 200, "MouseRadius");
+        c.WindowColor = r.Get<std::uint32_t>();
+        if (c.WindowColor != rtl::clr::Black && c.WindowColor != rtl::clr::Red)
+            throw TBad("a window colour other than black or red");
+        if (r.Get<std::int32_t>() != p.GridRows || r.Get<std::int32_t>() != p.GridCols)
+            throw TBad("a cell grid of another shape than the plate's");
+        for (const auto& spec : facsSteer::Layout()) {
+            if (spec.Kind == facsSteer::TControlKind::ScrollBar)
+                c.Sliders.push_back(InRange(r, spec.Min, spec.Max, "a slider position"));
+            if (spec.Kind == facsSteer::TControlKind::CheckBox) {
+                c.Checks.push_back(r.Get<std::uint8_t>());
+                if (c.Checks.back() > 1) throw TBad("a check box neither ticked nor unticked");
+            }
+            if (spec.Kind == facsSteer::TControlKind::Edit)
+                c.Edits.push_back(r.Text(kMaxEditText, "a count box's text"));
+        }
+        for (std::size_t k = 0; k < facsSteer::ValueLabels().size(); ++k)
+            c.Labels.push_back(r.Text(kMaxLabelText, "a label's caption"));
+        for (std::int32_t k = 0; k < p.GridRows * p.GridCols; ++k) {
+            c.States.push_back(InRange(r, -495, 495, "a cell's State"));
+            c.Fills.push_back(r.Get<std::uint32_t>());
+            if (!ValidFill(c.Fills.back())) throw TBad("a cell colour the field never shows");
+            c.Field.push_back(InRange(r, -495, 495, "a field value"));
+        }
+        const auto n = r.Get<std::uint32_t>();
+        if (n > facsSteer::kMaxAgents) throw TBad("more agents than the population limit of 40000");
+        for (std::uint32_t i = 0; i < n; ++i) {
+            auto a = std::make_unique<agenten::TAgent>();
+            a->X = r.Get<std::int32_t>();
+            a->Y = r.Get<std::int32_t>();
+            a->Radius = InRange(r, 3, 3, "an agent's Radius");
+            a->VX = Velocity(r);
+            a->VY = Velocity(r);
+            a->Color = r.Get<std::uint32_t>();
+            a->Kind = InRange(r, 0, 2, "an agent's Kind");
+            if (a->Color != 0 && a->Color != agenten::KindColor(a->Kind))
+                throw TBad("an agent coloured unlike its kind");
+            a->AttachDist = InRange(r, 0, 200, "an agent's AttachDist");
+            a->RepelDist = InRange(r, 1, 30, "an agent's RepelDist");
+            const auto bondCount = r.Get<std::int32_t>();
+            a->MaxBonds = InRange(r, 1, 10, "an agent's MaxBonds");
+            if (bondCount < 0 || bondCount > a->MaxBonds) throw TBad("an agent's BondCount outside 0 .. MaxBonds");
+            a->BondCount = bondCount;
+            a->NearestDist = Distance(r, "an agent's NearestDist");
+            a->NearestSameDist = Distance(r, "an agent's NearestSameDist");
+            a->BondState = InRange(r, 0, 2, "an agent's BondState");
+            a->LastDist = InRange(r, 0, INT32_MAX, "an agent's LastDist");
+            a->Neighbors = r.Indices(kMaxNeighbors, "a Neighbors list");
+            if (a->Neighbors.size() == 1) throw TBad("a Neighbors list without its two records");
+            a->Pairs = r.Indices(kMaxPartners, "a Pairs list");
+            a->Links = r.Indices(kMaxPartners, "a Links list");
+            c.Agents->Add(std::move(a));
+        }
+        c.BackBuffer = GetPicture(r, width, height, "the back buffer");
+        const auto hasPlate = r.Get<std::uint8_t>();
+        if (hasPlate > 1) throw TBad("the plate's picture is marked neither there nor absent");
+        c.HasPlate = hasPlate == 1;
+        if (c.HasPlate) c.Plate = GetPicture(r, width, height, "the plate's picture");
+        if (r.Get<std::uint32_t>() != kEndMark) throw TBad("the end mark is missing");
+        r.ExpectEnd();
+    } catch (const TBad& bad) {
+        gzclose_r(gz);
+        problem = "the snapshot " + Quote(path) + " cannot be used: " + bad.what();
+        return false;
+    }
+    gzclose_r(gz);
+
+    // All of it checked: the world is replaced.
+    p.Agents = std::move(c.Agents);
+    p.Ticks = c.Ticks;
+    p.Rand.RandSeed = c.RandSeed;
+    p.Paused = c.Paused;
+    p.ForceSign = c.ForceSign;
+    p.MouseX = c.MouseX;
+    p.MouseY = c.MouseY;
+    p.MouseRadius = c.MouseRadius;
+    p.Form.SetColor(c.WindowColor);
+    p.Positions.clear();
+    std::size_t slider = 0, check = 0, edit = 0;
+    for (const auto& spec : facsSteer::Layout()) {
+        if (spec.Kind == facsSteer::TControlKind::ScrollBar)
+            HeadlessControls::Find(controls.ScrollBars, spec.Name)->Pos = c.Sliders[slider++];
+        if (spec.Kind == facsSteer::TControlKind::CheckBox)
+            HeadlessControls::Find(controls.CheckBoxes, spec.Name)->Ticked = c.Checks[check++] != 0;
+        if (spec.Kind == facsSteer::TControlKind::Edit)
+            HeadlessControls::Find(controls.Edits, spec.Name)->Value = c.Edits[edit++];
+    }
+    std::size_t label = 0;
+    for (const std::string_view name : facsSteer::ValueLabels()) controls.Label(name).SetCaption(c.Labels[label++]);
+    for (std::int32_t r = 0, k = 0; r < p.GridRows; ++r)
+        for (std::int32_t col = 0; col < p.GridCols; ++col, ++k) {
+            cell::TCell& cell = *p.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
+            cell.SetState(c.States[static_cast<std::size_t>(k)]);
+            cell.SetFillColor(c.Fills[static_cast<std::size_t>(k)]);
+            p.Field[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)] = c.Field[static_cast<std::size_t>(k)];
+        }
+    Apply(c.BackBuffer, static_cast<SoftBitmap&>(*p.BackBuffer));
+    p.BackBufferDrawn();
+    auto& image = *HeadlessControls::Find(controls.Images, "ImagePaint");
+    if (c.HasPlate) {
+        image.Canvas(); // the plate's bitmap, as new
+        Apply(c.Plate, const_cast<SoftBitmap&>(*image.Picture()));
+    } else {
+        image.Forget();
+    }
+    return true;
+}
+
+} // namespace ui

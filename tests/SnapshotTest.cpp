@@ -1,0 +1,186 @@
+// Snapshots: a world saved and loaded goes on tick for tick as the one that saved it, and a
+// file that cannot be used changes nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+
+#include "ui/Dump.h"
+#include "ui/ScriptRunner.h"
+#include "ui/Snapshot.h"
+#include "ui/SoftBitmap.h"
+
+namespace {
+
+std::string Scratch(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / ("moveplate-snapshot-" + name)).string();
+}
+
+struct Runner {
+    std::ostringstream out, err;
+    ui::ScriptRunner runner{out, err};
+    int Run(const std::string& script)
+    {
+        std::istringstream in(script);
+        return runner.Run(in);
+    }
+    // The dump with cells, both pictures (the plate's, when drawn).
+    std::string State()
+    {
+        auto& w = runner.Window();
+        const auto& back = static_cast<const ui::SoftBitmap&>(*w.Plate().BackBuffer).Pixels();
+        std::string s = ui::DumpJson(w, true);
+        s.append(reinterpret_cast<const char*>(back.data()), back.size() * 4);
+        if (const ui::SoftBitmap* plate = w.PlatePicture())
+            s.append(reinterpret_cast<const char*>(plate->Pixels().data()), plate->Pixels().size() * 4);
+        return s;
+    }
+};
+
+struct World {
+    const char* name;
+    const char* script;
+    int ticks = 4; // run on after the load
+};
+
+class SnapshotRoundTrip : public testing::TestWithParam<World> {};
+
+TEST_P(SnapshotRoundTrip, GoesOnAsTheWorldThatSavedIt)
+{
+    const std::string path = Scratch(std::string(GetParam().name) + ".snap");
+    Runner saved, loaded;
+    ASSERT_EQ(saved.Run(std::string(GetParam().script) + "save " + path + "\n"), 0) << saved.err.str();
+    ASSERT_EQ(loaded.Run("idle 3\nload " + path + "\n"), 0) << loaded.err.str();
+    EXPECT_TRUE(saved.State() == loaded.State()) << "right after the load";
+    for (int tick = 1; tick <= GetParam().ticks; ++tick) {
+        ASSERT_EQ(saved.Run("idle\nplateclick\n"), 0);
+        ASSERT_EQ(loaded.Run("idle\nplateclick\n"), 0);
+        ASSERT_TRUE(saved.State() == loaded.State()) << "after " << tick << " more ticks";
+    }
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worlds, SnapshotRoundTrip,
+    testing::Values(World{"default", "click Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\nidle 40\n"},
+                    World{"paused", "click Button_Create\nclick ButtonCreateB\nidle 5\nclick ButtonPause\nidle 3\n"},
+                    World{"attract_far_pointer", "click Button_Create\nclick ButtonCreateY\nslider ScrollBar1 150\n"
+                                                 "click Button2\nmove 900 -300\nidle 6\n"},
+                    World{"rings_and_field", "click Button_Create\nclick ButtonCreateB\ncheck CheckB_Zellen on\n"
+                                             "check CB_showBlau on\ncheck CB_showRed on\nidle 7\n"},
+                    World{"stale_indices", "edit Edi_NrRed 150\nclick Button_Create\nclick ButtonCreateB\nidle 4\n"
+                                           "click Button_Delete\nedit Edi_NrGelb x7\nclick ButtonCreateY\n"},
+                    World{"population_limit",
+                          "edit Edi_NrRed 8700\nedit Edi_NrBlau 15650\nedit Edi_NrGelb 15650\n"
+                          "click Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\n",
+                          1},
+                    World{"plate_click_before_any_tick", "seed 77\nmove 300 200\nplateclick\n"}),
+    [](const testing::TestParamInfo<World>& row) { return std::string(row.param.name); });
+
+// Files that cannot be used: the run stops with the loader's message, and the world in
+// which the load failed is the world it was.
+class SnapshotBadFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(good_.Run("click Button_Create\nclick ButtonCreateB\nidle 5\nsave " + path_ + "\n"), 0);
+        std::ifstream in(path_, std::ios::binary);
+        bytes_.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+
+    // Loads `file` into a world that ran a while; expects refusal naming `says`.
+    void ExpectRefused(const std::string& file, const std::string& says)
+    {
+        Runner w;
+        ASSERT_EQ(w.Run("click ButtonCreateY\nidle 2\n"), 0);
+        const std::string before = w.State();
+        std::string problem;
+        EXPECT_FALSE(ui::LoadSnapshot(w.runner.Window(), file, problem)) << file;
+        EXPECT_NE(problem.find(says), std::string::npos) << problem;
+        EXPECT_TRUE(w.State() == before) << "the world changed: " << says;
+        Runner script;
+        EXPECT_EQ(script.Run("idle\nload " + file + "\ndump\n"), 2);
+        EXPECT_EQ(script.err.str().rfind("line 2: ", 0), 0u) << script.err.str();
+    }
+    std::string Write(const std::string& name, const std::string& content)
+    {
+        const std::string path = Scratch(name);
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    // A world with one value the program never makes, saved as it stands.
+    std::string Unreachable(const std::string& name, const std::function<void(facsSteer::TMovePlate&)>& spoil)
+    {
+        Runner w;
+        EXPECT_EQ(w.Run("click Button_Create\nidle 2\n"), 0);
+        spoil(w.runner.Window().Plate());
+        const std::string path = Scratch(name);
+        std::string problem;
+        EXPECT_TRUE(ui::SaveSnapshot(w.runner.Window(), path, problem)) << problem;
+        return path;
+    }
+
+    Runner good_;
+    const std::string path_ = Scratch("good.snap");
+    std::string bytes_;
+};
+
+TEST_F(SnapshotBadFile, DamagedFilesAreRefused)
+{
+    const std::string body = bytes_.substr(23);
+    const struct {
+        const char* name;
+        std::string content;
+        const char* says;
+    } rows[] = {
+        {"empty", "", "is not a MovePlate snapshot"},
+        {"header_only", bytes_.substr(0, 23), "truncated"},
+        {"cut_early", bytes_.substr(0, 40), "cannot be used"},
+        {"cut_in_the_middle", bytes_.substr(0, bytes_.size() / 2), "cannot be used"},
+        {"cut_at_the_end", bytes_.substr(0, bytes_.size() - 3), "cannot be used"},
+        {"flipped_in_header", "MovePlate snapshoT\n" + bytes_.substr(19), "is not a MovePlate snapshot"},
+        {"flipped_in_the_middle",
+         bytes_.substr(0, bytes_.size() / 2) + static_cast<char>(bytes_[bytes_.size() / 2] ^ 0x5A) +
+             bytes_.substr(bytes_.size() / 2 + 1),
+         "cannot be used"},
+        {"newer_version", bytes_.substr(0, 19) + std::string("\x02\x00\x00\x00", 4) + body, "newer format version (2)"},
+        {"followed_by_more", bytes_ + "more", "cannot be used"},
+    };
+    for (const auto& row : rows) ExpectRefused(Write(row.name, row.content), row.says);
+    ExpectRefused(std::filesystem::temp_directory_path().string(), "not a file");
+    ExpectRefused(Scratch("nonexistent"), "no such file");
+}
+
+TEST_F(SnapshotBadFile, ValuesTheProgramNeverMakesAreRefused)
+{
+    using P = facsSteer::TMovePlate;
+    const struct {
+        const char* name;
+        std::function<void(P&)> spoil;
+        const char* says;
+    } rows[] = {
+        {"nan_velocity", [](P& p) { (*p.Agents)[0].VX = std::numeric_limits<double>::quiet_NaN(); }, "finite"},
+        {"huge_velocity", [](P& p) { (*p.Agents)[1].VY = 3e9; }, "does not fit 32 bits"},
+        {"kind", [](P& p) { (*p.Agents)[0].Kind = 3; }, "Kind"},
+        {"max_bonds", [](P& p) { (*p.Agents)[0].MaxBonds = 11; }, "MaxBonds"},
+        {"attach_dist", [](P& p) { (*p.Agents)[0].AttachDist = 201; }, "AttachDist"},
+        {"bond_state", [](P& p) { (*p.Agents)[0].BondState = -1; }, "BondState"},
+        {"negative_index", [](P& p) { (*p.Agents)[0].Pairs = {-4}; }, "agent index"},
+        {"long_pairs", [](P& p) { (*p.Agents)[0].Pairs.assign(40000, 1); }, "more entries"},
+        {"over_the_limit",
+         [](P& p) {
+             for (int i = 0; i < 40000; ++i) p.Agents->Add(std::make_unique<agenten::TAgent>());
+         },
+         "population limit"},
+        {"paused_two", [](P& p) { p.Paused = 2; }, "Paused"},
+    };
+    for (const auto& row : rows) ExpectRefused(Unreachable(row.name, row.spoil), row.says);
+}
+
+} // namespace
