@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang and runs one or both for a while.
-# Usage: bash fuzz/run.sh [strtoint|script|paths|all] [SECONDS]   (all, 60 by default)
+# Usage: bash fuzz/run.sh [strtoint|script|paths|snapshot|all] [SECONDS]   (all, 60 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 which=${1:-all}
 seconds=${2:-60}
 CXX=clang++-14 cmake -S fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/fuzz -j"$(nproc)" --target StrToIntFuzz ScriptFuzz PathsFuzz >/dev/null
+cmake --build build/fuzz -j"$(nproc)" --target StrToIntFuzz ScriptFuzz PathsFuzz SnapshotFuzz >/dev/null
 run() {
   local bin=$1 corpus=$2 work
   shift 2
@@ -29,4 +29,5 @@ if [ "$which" = all ] || [ "$which" = strtoint ]; then run StrToIntFuzz strtoint
 # looked for when the fuzzer stops, not after each input.
 if [ "$which" = all ] || [ "$which" = script ]; then run ScriptFuzz script -detect_leaks=0 || status=1; fi
 if [ "$which" = all ] || [ "$which" = paths ]; then run PathsFuzz paths -detect_leaks=0 || status=1; fi
+if [ "$which" = all ] || [ "$which" = snapshot ]; then run SnapshotFuzz snapshot -detect_leaks=0 || status=1; fi
 exit $status
