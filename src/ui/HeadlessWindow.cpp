@@ -90,4 +90,14 @@ const SoftBitmap* HeadlessWindow::PlatePicture() const
     return Controls_.Images.at("ImagePaint")->Picture();
 }
 
+const SoftBitmap& HeadlessWindow::PlateShown()
+{
+    if (const SoftBitmap* picture = PlatePicture()) return *picture;
+    if (!Black_) {
+        const auto& plate = Controls_.Image("ImagePaint");
+        Black_ = std::make_unique<SoftBitmap>(plate.Width(), plate.Height());
+    }
+    return *Black_;
+}
+
 } // namespace ui

@@ -36,6 +36,8 @@ public:
     // `count` ticks, paused or not, each the tick of an idle call while running.
     void Step(std::uint64_t count = 1);
     const SoftBitmap* PlatePicture() const;
+    // What the plate shows: its picture, or black before anything was drawn on it.
+    const SoftBitmap& PlateShown();
     // The world as at a fresh start of the program: no agents, no ticks, every control, value
     // and picture as laid out, the generator at 0. The paths and workers stay as set.
     void Reset();
@@ -47,6 +49,7 @@ public:
 private:
     HeadlessControls Controls_;
     std::unique_ptr<facsSteer::TMovePlate> Plate_;
+    std::unique_ptr<SoftBitmap> Black_; // the plate before anything was drawn on it
 };
 
 } // namespace ui

@@ -101,18 +101,12 @@ bool TRecordings::AfterTick(HeadlessWindow& window)
                 written = r.WriteLine(ObservablesCsvRow(Observer_.Observe(window.Plate(), tick)));
                 if (!written) Failure_ = "cannot write the statistics file " + Quote(r.Path) + Reason(errno);
             } else if (r.Kind == TRecording::TKind::Video) {
-                const SoftBitmap* picture = window.PlatePicture();
-                const auto& plate = window.Controls().Image("ImagePaint");
-                written = picture != nullptr ? r.Video->Frame(*picture, Failure_)
-                                             : r.Video->Frame(SoftBitmap(plate.Width(), plate.Height()), Failure_);
+                written = r.Video->Frame(window.PlateShown(), Failure_);
             } else {
                 char name[32];
                 std::snprintf(name, sizeof name, "frame-%08llu.png", static_cast<unsigned long long>(tick));
                 const std::string path = (std::filesystem::path(r.Path) / name).string();
-                const SoftBitmap* picture = window.PlatePicture();
-                const auto& plate = window.Controls().Image("ImagePaint");
-                written = picture != nullptr ? WritePng(*picture, path)
-                                             : WritePng(SoftBitmap(plate.Width(), plate.Height()), path);
+                written = WritePng(window.PlateShown(), path);
                 if (!written) Failure_ = "cannot write the frame file " + Quote(path);
             }
         }

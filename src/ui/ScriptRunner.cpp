@@ -304,10 +304,7 @@ bool ScriptRunner::Frame(const TArguments& args, std::string& problem)
         problem = "frame needs a file path";
         return false;
     }
-    const SoftBitmap* picture = Window_.PlatePicture();
-    const auto& plate = Window_.Controls().Image("ImagePaint");
-    const SoftBitmap black(plate.Width(), plate.Height());
-    if (!WritePng(picture != nullptr ? *picture : black, args.Rest)) {
+    if (!WritePng(Window_.PlateShown(), args.Rest)) {
         problem = "cannot write the frame file " + Quote(args.Rest);
         return false;
     }
