@@ -1,5 +1,6 @@
 // Whole ticks with the list-order scan and with the fast scan, and the frame against a
-// plain fill of the plate, at the default 50 : 90 : 90 mix after 20 ticks.
+// plain fill of the plate, at the default 50 : 90 : 90 mix after 20 ticks; measuring the
+// world, and saving and loading its snapshot.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,7 +10,11 @@
 #include "ProcStatus.h"
 #include "rtl/Random.h"
 #include "ui/HeadlessWindow.h"
+#include "ui/Observables.h"
+#include "ui/Snapshot.h"
 #include "ui/SoftBitmap.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -98,8 +103,43 @@ void PlainFill(benchmark::State& state)
     }
 }
 
+// Measuring the world (what `stats` and each row of `record stats` do), against the tick.
+void Stats(benchmark::State& state)
+{
+    auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
+    ui::TObserver observer;
+    for (auto _ : state) benchmark::DoNotOptimize(ui::ObservablesCsvRow(observer.Observe(w->Plate(), w->Ticks())));
+}
+
+// A snapshot of the world written, and read back into another window.
+void SaveSnapshot(benchmark::State& state)
+{
+    auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
+    const std::string path = (std::filesystem::temp_directory_path() / "moveplate-bench.snap").string();
+    std::string problem;
+    for (auto _ : state)
+        if (!ui::SaveSnapshot(*w, path, problem)) state.SkipWithError(problem.c_str());
+    state.counters["snapshot_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+    std::filesystem::remove(path);
+}
+
+void LoadSnapshot(benchmark::State& state)
+{
+    auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
+    const std::string path = (std::filesystem::temp_directory_path() / "moveplate-bench-load.snap").string();
+    std::string problem;
+    if (!ui::SaveSnapshot(*w, path, problem)) state.SkipWithError(problem.c_str());
+    ui::HeadlessWindow into;
+    for (auto _ : state)
+        if (!ui::LoadSnapshot(into, path, problem)) state.SkipWithError(problem.c_str());
+    std::filesystem::remove(path);
+}
+
 } // namespace
 
+BENCHMARK(Stats)->Arg(230)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaveSnapshot)->Arg(230)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadSnapshot)->Arg(230)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReferenceTick)->Arg(230)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FastTick)->Arg(230)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FastFrame)->Arg(230)->Unit(benchmark::kMicrosecond);

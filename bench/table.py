@@ -50,6 +50,18 @@ for name in ("FastFrame/230", "PlainFrame/230", "ScreenCopy"):
     s = stats(name)
     print("%-15s %s   = %.2f x the fill" % (name, fmt(tuple(x * 1e3 for x in s)), s[1] / fill[1]))
 
+if "Stats/230" in runs:
+    print()
+    print("Observing and keeping a world, ms (min median max); stats against the fast tick; snapshot size")
+    print("%7s | %-29s | %6s | %-29s | %-29s | %8s" % ("agents", "stats", "/tick", "save snapshot", "load snapshot", "MiB"))
+    for n in (230, 10000, 40000):
+        names = ("Stats/%d" % n, "SaveSnapshot/%d" % n, "LoadSnapshot/%d" % n, "FastTick/%d" % n)
+        if any(name not in runs for name in names):
+            continue
+        s, save, load, tick = (stats(name) for name in names)
+        print("%7d | %s | %5.1f%% | %s | %s | %8.2f" % (n, fmt(s), 100 * s[1] / tick[1], fmt(save), fmt(load),
+                                                        counters[names[1]]["snapshot_MiB"]))
+
 # With one core kept busy by another process: the fast tick as it runs, against the same
 # program confined to the free core (files named loaded-*.json and confined-*.json).
 loaded, confined = defaultdict(list), defaultdict(list)
