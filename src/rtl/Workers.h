@@ -28,7 +28,6 @@ public:
     int Workers(TStage stage, std::int64_t items) const;
     // At most `limit` workers (0: one per core). A sweep that runs a world per core sets 1.
     void SetLimit(int limit) { Limit_ = limit; }
-    int Limit() const { return Limit_; }
     // Called by a stage that hands out its work on demand: the smallest share of it that a
     // worker of a team of `team` did.
     void TeamShare(double smallest, int team);

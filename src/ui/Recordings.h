@@ -26,7 +26,7 @@ public:
     bool StartFrames(std::uint64_t every, const std::string& folder, std::string& problem);
     bool StartVideo(std::uint64_t every, const std::string& path, int width, int height, std::string& problem);
     // After a tick of `window`: writes what is due. False when something could not be
-    // written (that recording ends; Failure() says what).
+    // written (that recording ends; TakeFailure() says what).
     bool AfterTick(HeadlessWindow& window);
     // Ends every recording, its files complete and closed.
     void StopAll();
