@@ -4,17 +4,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "ProcStatus.h"
 #include "rtl/Random.h"
+#include "ui/Dump.h"
 #include "ui/HeadlessWindow.h"
 #include "ui/Observables.h"
+#include "ui/Recordings.h"
 #include "ui/Snapshot.h"
 #include "ui/SoftBitmap.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -135,9 +139,72 @@ void LoadSnapshot(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
+// The fast tick while `record stats 1` writes a row after every tick.
+void RecordedTick(benchmark::State& state)
+{
+    auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
+    const std::string path = (std::filesystem::temp_directory_path() / "moveplate-bench-stats.csv").string();
+    ui::TRecordings recordings;
+    std::string problem;
+    if (!recordings.StartStats(1, path, problem)) state.SkipWithError(problem.c_str());
+    for (auto _ : state) {
+        w->Idle(1);
+        recordings.AfterTick(*w);
+    }
+    recordings.StopAll();
+    std::filesystem::remove(path);
+}
+
+// The largest lists the sliders reach: 40,000 reds at attachment distance 200 each name
+// nearly every other after one tick. Its dump and its snapshot are written once each, and
+// the memory besides the world's own is shown.
+void LargestWorld(benchmark::State& state)
+{
+    ui::HeadlessWindow w;
+    w.SetSlider("ScrollBar_DistRot", 200);
+    w.SetEdit("Edi_NrRed", "40000");
+    w.Click("Button_Create");
+    w.Idle(1);
+    std::int64_t entries = 0;
+    for (std::int32_t i = 0; i < w.Plate().Agents->Count(); ++i) {
+        const auto& agent = (*w.Plate().Agents)[i];
+        entries += static_cast<std::int64_t>(agent.Neighbors.size() + agent.Pairs.size() + agent.Links.size());
+    }
+    const long worldKiB = StatusKiB("VmHWM:");
+    const auto folder = std::filesystem::temp_directory_path();
+    const std::string dumpPath = (folder / "moveplate-bench-largest.json").string();
+    const std::string snapPath = (folder / "moveplate-bench-largest.snap").string();
+    double dumpSeconds = 0.0, saveSeconds = 0.0;
+    std::string problem;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            std::ofstream out(dumpPath, std::ios::binary);
+            ui::WriteDump(out, w, false);
+        }
+        auto mid = std::chrono::steady_clock::now();
+        if (!ui::SaveSnapshot(w, snapPath, problem)) state.SkipWithError(problem.c_str());
+        auto end = std::chrono::steady_clock::now();
+        dumpSeconds = std::chrono::duration<double>(mid - start).count();
+        saveSeconds = std::chrono::duration<double>(end - mid).count();
+    }
+    state.counters["list_entries_M"] = static_cast<double>(entries) / 1e6;
+    state.counters["world_MiB"] = static_cast<double>(worldKiB) / 1024.0;
+    state.counters["extra_MiB"] = static_cast<double>(StatusKiB("VmHWM:") - worldKiB) / 1024.0;
+    state.counters["dump_s"] = dumpSeconds;
+    state.counters["dump_MiB"] = static_cast<double>(std::filesystem::file_size(dumpPath)) / (1 << 20);
+    state.counters["save_s"] = saveSeconds;
+    state.counters["snapshot_MiB"] = static_cast<double>(std::filesystem::file_size(snapPath)) / (1 << 20);
+    std::filesystem::remove(dumpPath);
+    std::filesystem::remove(snapPath);
+}
+
 } // namespace
 
 BENCHMARK(Stats)->Arg(230)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RecordedTick)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Minutes and gigabytes: run on its own (bench/run.sh does, once).
+BENCHMARK(LargestWorld)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(SaveSnapshot)->Arg(230)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadSnapshot)->Arg(230)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReferenceTick)->Arg(230)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release mode, runs them and prints the table: reference tick,
 # fast tick and their ratio per population, the frame against a plain fill, memory per agent,
-# and the fast tick with one core kept busy against the same program on the free core.
+# the fast tick with one core kept busy against the same program on the free core, measuring
+# and keeping worlds, and the dump and snapshot of the largest world the sliders reach.
 # Usage: bash bench/run.sh [REPETITIONS]   (5 by default; min, median and max are shown)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,8 @@ cmake --build build/release -j"$(nproc)" --target moveplate_bench
 out=build/release/bench/results.json
 # Repetitions of the benchmarks are interleaved at random, so a slow phase of the machine
 # falls on the reference and the fast tick alike.
-build/release/bench/moveplate_bench --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=false \
+build/release/bench/moveplate_bench --benchmark_filter=-LargestWorld \
+  --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=false \
   --benchmark_enable_random_interleaving=true \
   --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
 # Peak memory per population, each in a fresh process.
@@ -44,4 +46,8 @@ if ((cores >= 2)); then
   done
   kill $busy
 fi
+# The largest lists the sliders reach, once (minutes, some 5 GB).
+f=build/release/bench/largest.json
+build/release/bench/moveplate_bench --benchmark_filter='^LargestWorld' --benchmark_format=json >"$f"
+mem+=("$f")
 python3 bench/table.py "$out" "${mem[@]}"

@@ -61,6 +61,20 @@ if "Stats/230" in runs:
         s, save, load, tick = (stats(name) for name in names)
         print("%7d | %s | %5.1f%% | %s | %s | %8.2f" % (n, fmt(s), 100 * s[1] / tick[1], fmt(save), fmt(load),
                                                         counters[names[1]]["snapshot_MiB"]))
+    if "RecordedTick/10000" in runs:
+        r, f = stats("RecordedTick/10000"), stats("FastTick/10000")
+        print("record stats 1 at 10000 agents: tick %s against %s: %+.1f%%" % (fmt(r), fmt(f), 100 * (r[1] / f[1] - 1)))
+
+for path in sys.argv[2:]:
+    if "/largest" not in path:
+        continue
+    for b in json.load(open(path))["benchmarks"]:
+        print()
+        print("40,000 reds at attachment distance 200 after one tick: %.0f million list entries, world %.0f MiB"
+              % (b["list_entries_M"], b["world_MiB"]))
+        print("  dump %.0f MiB in %.1f s (%.0f MB/s); snapshot %.0f MiB in %.1f s; memory besides the world %.0f MiB"
+              % (b["dump_MiB"], b["dump_s"], b["dump_MiB"] * 1.048576 / b["dump_s"], b["snapshot_MiB"], b["save_s"],
+                 b["extra_MiB"]))
 
 # With one core kept busy by another process: the fast tick as it runs, against the same
 # program confined to the free core (files named loaded-*.json and confined-*.json).

@@ -2,6 +2,7 @@
 // script commands that show and record them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,14 +13,20 @@
 
 #include "WorldFixture.h"
 #include "ui/Dump.h"
+#include "ui/HeadlessWindow.h"
 #include "ui/Observables.h"
 #include "ui/ScriptRunner.h"
 #include "ui/SoftBitmap.h"
 
 using testing_support::World;
 
-TEST(Observables, CountsBondsClustersAndMotionOfAKnownWorld)
+// Each case once with lists as a ticked world holds them (one list an agent, ascending) and
+// once out of order, which the other way of counting bonds takes.
+class KnownWorld : public testing::TestWithParam<bool> {};
+
+TEST_P(KnownWorld, CountsBondsClustersAndMotion)
 {
+    const bool ascending = GetParam();
     World w;
     // 0-1-2 a chain (1 names 0 and 2 names 1, 0 names 1 again: one bond), 3=4 a pair named
     // both ways, 5 alone but naming itself, a removed agent (index 9) and -1, 6 alone.
@@ -35,7 +42,7 @@ TEST(Observables, CountsBondsClustersAndMotionOfAKnownWorld)
     a2.Links = {1, 9};
     a3.Pairs = {4};
     a4.Pairs = {3};
-    a5.Links = {5, -1, 9};
+    a5.Links = ascending ? std::vector<std::int32_t>{-1, 5, 9} : std::vector<std::int32_t>{5, -1, 9};
     w.plate().Cells[0][0]->SetState(-55);
     w.plate().Cells[3][7]->SetState(-5);
     w.plate().Cells[4][4]->SetState(50);
@@ -63,6 +70,34 @@ TEST(Observables, CountsBondsClustersAndMotionOfAKnownWorld)
                      "BlueCells YellowCells ");
     EXPECT_EQ(j["MeanSpeed"].get<double>(), sum / 7);
     EXPECT_EQ(j["Bonds"], 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Observables, KnownWorld, testing::Bool(), [](const testing::TestParamInfo<bool>& p) {
+    return p.param ? "AscendingLists" : "ListsOutOfOrder";
+});
+
+// A ticked world large enough to be measured on several workers, and a copy of it whose
+// lists are reversed and one agent's list doubled (so only the general count applies):
+// both give the same figures. Then bonds the walk through the lists could get wrong.
+TEST(Observables, TickedWorldCountsTheSameWithListsInAnyOrder)
+{
+    ui::HeadlessWindow w;
+    w.SetEdit("Edi_NrRed", "800");
+    w.SetEdit("Edi_NrBlau", "1100");
+    w.SetEdit("Edi_NrGelb", "1100");
+    for (const char* button : {"Button_Create", "ButtonCreateB", "ButtonCreateY"}) w.Click(button);
+    w.Idle(15);
+    ui::TObserver observer;
+    const ui::TObservables ticked = observer.Observe(w.Plate(), w.Ticks());
+    ASSERT_GT(ticked.Bonds, 1000);
+    ASSERT_GT(ticked.Clusters, 1);
+    auto& agents = *w.Plate().Agents;
+    for (std::int32_t a = 0; a < agents.Count(); ++a) {
+        std::reverse(agents[a].Pairs.begin(), agents[a].Pairs.end());
+        std::reverse(agents[a].Links.begin(), agents[a].Links.end());
+    }
+    agents[0].Links = agents[0].Pairs; // names the same agents in both lists
+    EXPECT_EQ(ui::ObservablesCsvRow(observer.Observe(w.Plate(), w.Ticks())), ui::ObservablesCsvRow(ticked));
 }
 
 TEST(Observables, EmptyWorld)

@@ -18,6 +18,7 @@ constexpr std::array<std::int64_t, kStageCount> kParallelFrom{
     5000, // Discs: agents, when each draws one disc
     4096, // LineBatch: lines of one batch
     2048, // EllipseBatch: ellipses of one batch
+    2000, // Measure: agents
 };
 
 // While one worker is kept, all workers are tried again once the ticks since the last try

@@ -6,8 +6,9 @@
 namespace rtl {
 
 // The stages of a tick and a frame that may run on several workers.
-enum class TStage : std::uint8_t { Scan, BondLines, Discs, LineBatch, EllipseBatch };
-inline constexpr std::size_t kStageCount = 5;
+// Measure: the observables of a world (its counts, bonds and groups).
+enum class TStage : std::uint8_t { Scan, BondLines, Discs, LineBatch, EllipseBatch, Measure };
+inline constexpr std::size_t kStageCount = 6;
 
 // How many workers each parallel stage of one world uses. Every stage gives the same
 // results on any number of workers; only its time depends on the choice.

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -32,8 +33,34 @@ public:
     TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks);
 
 private:
+    // The list an agent names others in (a ticked world fills at most one of the two).
+    struct TList {
+        const std::int32_t* Entries;
+        std::int32_t Count;
+    };
+    // What one worker found over its share of the agents.
+    struct TPart {
+        std::array<std::int64_t, 4> Counts{}; // reds, blues, yellows, moving
+        bool Lists = true; // no agent of the share fills both lists
+        bool Sorted = true; // ... and every list of the share ascends strictly
+        std::int64_t Bonds = 0;
+        std::vector<std::int32_t> Cursor, Parent, Size;
+    };
+
+    // Counts, speeds and the lists of every agent.
+    void GatherAgents(const agenten::TAgentList& agents, int workers, TObservables& o);
+    // Bonds and groups when every agent names others in one strictly ascending list, as a
+    // ticked world does, on several workers; false (and nothing counted) otherwise.
+    bool SortedBonds(int workers, std::int32_t n, TObservables& o);
+    // Bonds and groups of any world, on one worker.
+    void NamedBonds(const agenten::TAgentList& agents, TObservables& o);
+
+    std::vector<double> Speeds_;
+    std::vector<TList> Lists_;
+    std::vector<TPart> Parts_;
+    std::vector<std::int32_t> Bounds_; // the first owner of each chunk
     std::vector<std::pair<std::int32_t, std::int32_t>> Named_; // (low, high) of every named pair
-    std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_, Parent_, Size_;
+    std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_, Parent_, Size_; // Parent_, Size_: the groups
 };
 
 // The same with storage of its own, for a single look.
