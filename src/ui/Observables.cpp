@@ -345,4 +345,19 @@ std::string ObservablesCsvRow(const TObservables& o)
     return Values(o, ',');
 }
 
+std::span<const char* const> ObservableNames()
+{
+    return kNames;
+}
+
+double ObservableValue(const TObservables& o, std::size_t index)
+{
+    const std::int64_t counts[] = {o.Agents,   o.Reds,           o.Blues,   o.Yellows, o.Bonds,
+                                   o.Clusters, o.LargestCluster, o.Singles, o.Moving};
+    if (index == 0) return static_cast<double>(o.Ticks);
+    if (index <= std::size(counts)) return static_cast<double>(counts[index - 1]);
+    if (index == 10) return o.MeanSpeed;
+    return static_cast<double>(index == 11 ? o.BlueCells : o.YellowCells);
+}
+
 } // namespace ui

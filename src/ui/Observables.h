@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,5 +73,8 @@ std::string ObservablesJson(const TObservables& o);
 // reads back as the same double.
 std::string ObservablesCsvHeader();
 std::string ObservablesCsvRow(const TObservables& o);
+// The observables' names in the order above, and the value of the one at `index`.
+std::span<const char* const> ObservableNames();
+double ObservableValue(const TObservables& o, std::size_t index);
 
 } // namespace ui
