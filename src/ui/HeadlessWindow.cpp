@@ -100,4 +100,31 @@ const SoftBitmap& HeadlessWindow::PlateShown()
     return *Black_;
 }
 
+void HeadlessWindow::RestoreSlider(std::string_view name, std::int32_t position)
+{
+    HeadlessControls::Find(Controls_.ScrollBars, name)->Pos = position;
+}
+
+void HeadlessWindow::RestoreCheck(std::string_view name, bool ticked)
+{
+    HeadlessControls::Find(Controls_.CheckBoxes, name)->Ticked = ticked;
+}
+
+void HeadlessWindow::RestoreEdit(std::string_view name, const std::string& text)
+{
+    HeadlessControls::Find(Controls_.Edits, name)->Value = text;
+}
+
+SoftBitmap& HeadlessWindow::PlateForWriting()
+{
+    auto& image = *HeadlessControls::Find(Controls_.Images, "ImagePaint");
+    image.Canvas(); // the plate's bitmap, as new
+    return const_cast<SoftBitmap&>(*image.Picture());
+}
+
+void HeadlessWindow::ForgetPlate()
+{
+    HeadlessControls::Find(Controls_.Images, "ImagePaint")->Forget();
+}
+
 } // namespace ui

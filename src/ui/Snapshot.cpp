@@ -11,7 +11,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "HeadlessWindow.h"
+#include "WorldHost.h"
 #include "SoftBitmap.h"
 
 namespace ui {
@@ -305,7 +305,7 @@ struct TContent {
 
 } // namespace
 
-bool SaveSnapshot(HeadlessWindow& window, const std::string& path, std::string& problem)
+bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& problem)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     const std::uint64_t unknownSize = 0;
@@ -323,8 +323,8 @@ bool SaveSnapshot(HeadlessWindow& window, const std::string& path, std::string& 
         problem = "cannot write the snapshot " + Quote(path);
         return false;
     }
-    facsSteer::TMovePlate& p = window.Plate();
-    HeadlessControls& controls = window.Controls();
+    facsSteer::TMovePlate& p = window.World();
+    facsSteer::TControls& controls = window.WorldControls();
     TWriter w(gz);
     w.Put<std::uint64_t>(p.Ticks);
     w.Put<std::uint32_t>(p.Rand.RandSeed);
@@ -387,7 +387,7 @@ bool SaveSnapshot(HeadlessWindow& window, const std::string& path, std::string& 
     return closed;
 }
 
-bool LoadSnapshot(HeadlessWindow& window, const std::string& path, std::string& problem)
+bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& problem)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -439,8 +439,8 @@ bool LoadSnapshot(HeadlessWindow& window, const std::string& path, std::string& 
         problem = "cannot read the snapshot " + Quote(path);
         return false;
     }
-    facsSteer::TMovePlate& p = window.Plate();
-    HeadlessControls& controls = window.Controls();
+    facsSteer::TMovePlate& p = window.World();
+    facsSteer::TControls& controls = window.WorldControls();
     const std::int32_t width = p.BackBuffer->Width(), height = p.BackBuffer->Height();
     TContent c;
     try {
@@ -533,12 +533,9 @@ bool LoadSnapshot(HeadlessWindow& window, const std::string& path, std::string& 
     p.Positions.clear();
     std::size_t slider = 0, check = 0, edit = 0;
     for (const auto& spec : facsSteer::Layout()) {
-        if (spec.Kind == facsSteer::TControlKind::ScrollBar)
-            HeadlessControls::Find(controls.ScrollBars, spec.Name)->Pos = c.Sliders[slider++];
-        if (spec.Kind == facsSteer::TControlKind::CheckBox)
-            HeadlessControls::Find(controls.CheckBoxes, spec.Name)->Ticked = c.Checks[check++] != 0;
-        if (spec.Kind == facsSteer::TControlKind::Edit)
-            HeadlessControls::Find(controls.Edits, spec.Name)->Value = c.Edits[edit++];
+        if (spec.Kind == facsSteer::TControlKind::ScrollBar) window.RestoreSlider(spec.Name, c.Sliders[slider++]);
+        if (spec.Kind == facsSteer::TControlKind::CheckBox) window.RestoreCheck(spec.Name, c.Checks[check++] != 0);
+        if (spec.Kind == facsSteer::TControlKind::Edit) window.RestoreEdit(spec.Name, c.Edits[edit++]);
     }
     std::size_t label = 0;
     for (const std::string_view name : facsSteer::ValueLabels()) controls.Label(name).SetCaption(c.Labels[label++]);
@@ -551,13 +548,10 @@ bool LoadSnapshot(HeadlessWindow& window, const std::string& path, std::string& 
         }
     Apply(c.BackBuffer, static_cast<SoftBitmap&>(*p.BackBuffer));
     p.BackBufferDrawn();
-    auto& image = *HeadlessControls::Find(controls.Images, "ImagePaint");
-    if (c.HasPlate) {
-        image.Canvas(); // the plate's bitmap, as new
-        Apply(c.Plate, const_cast<SoftBitmap&>(*image.Picture()));
-    } else {
-        image.Forget();
-    }
+    if (c.HasPlate)
+        Apply(c.Plate, window.PlateForWriting());
+    else
+        window.ForgetPlate();
     return true;
 }
 

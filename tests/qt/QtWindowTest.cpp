@@ -55,6 +55,34 @@ private slots:
     }
     void cleanup() { w.reset(); }
 
+    // Keys on a focused slider move it as the platform's horizontal scroll bars do; the
+    // change handler runs and the value label follows. "Anlager Dist. Rot": 5 .. 200 from 75,
+    // large step 5.
+    void sliderKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Right") << int(Qt::Key_Right) << 76;
+        QTest::newRow("Left") << int(Qt::Key_Left) << 74;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 76;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 74;
+        QTest::newRow("PageDown") << int(Qt::Key_PageDown) << 80;
+        QTest::newRow("PageUp") << int(Qt::Key_PageUp) << 70;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 5;
+        QTest::newRow("End") << int(Qt::Key_End) << 200;
+    }
+    void sliderKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        auto* bar = Get<QScrollBar>("ScrollBar_DistRot");
+        bar->setFocus();
+        QCOMPARE(bar->value(), 75);
+        QTest::keyClick(bar, static_cast<Qt::Key>(key));
+        QCOMPARE(bar->value(), expected);
+        QCOMPARE(LabelText("LabelDistRed"), QString::number(expected));
+    }
+
     void layout_data()
     {
         QTest::addColumn<QString>("name");

@@ -24,6 +24,12 @@ rtl::TCanvas& PlateWidget::Canvas()
     return Picture_->Canvas();
 }
 
+void PlateWidget::Forget()
+{
+    Picture_.reset();
+    update();
+}
+
 void PlateWidget::paintEvent(QPaintEvent*)
 {
     if (!Picture_) return; // no picture yet: the frame's background shows

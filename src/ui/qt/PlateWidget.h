@@ -23,6 +23,8 @@ public:
     rtl::TCanvas& Canvas() override;
     void Invalidate() override { update(); }
     const SoftBitmap* Picture() const { return Picture_.get(); }
+    // Nothing drawn on the plate any more.
+    void Forget();
 
     std::function<void(int x, int y)> OnMove;
     std::function<void()> OnClick;

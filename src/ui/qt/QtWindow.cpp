@@ -10,9 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "PlateWidget.h"
@@ -57,6 +60,35 @@ protected:
     {
         if (event->button() == Qt::LeftButton) QPushButton::mouseReleaseEvent(event);
         if (rect().contains(event->position().toPoint()) && OnMouseUp) OnMouseUp();
+    }
+};
+
+// Keys move it as a horizontal scroll bar of the platform does: Right and Down one step up,
+// Left and Up one step down, PageDown and PageUp by the large step, Home and End to the
+// ends. (Qt's own bar turns Right and Left the other way.)
+class PanelScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->modifiers() & ~Qt::KeypadModifier) {
+            QScrollBar::keyPressEvent(event);
+            return;
+        }
+        switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down: triggerAction(SliderSingleStepAdd); break;
+        case Qt::Key_Left:
+        case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;
+        case Qt::Key_PageDown: triggerAction(SliderPageStepAdd); break;
+        case Qt::Key_PageUp: triggerAction(SliderPageStepSub); break;
+        case Qt::Key_Home: triggerAction(SliderToMinimum); break;
+        case Qt::Key_End: triggerAction(SliderToMaximum); break;
+        default: QScrollBar::keyPressEvent(event); return;
+        }
+        event->accept();
     }
 };
 
@@ -131,7 +163,7 @@ void QtWindow::Build()
             break;
         }
         case K::ScrollBar: {
-            auto* bar = new QScrollBar(Qt::Horizontal, this);
+            auto* bar = new PanelScrollBar(Qt::Horizontal, this);
             bar->setRange(spec.Min, spec.Max);
             bar->setValue(spec.Position);
             bar->setSingleStep(1);
@@ -244,9 +276,107 @@ std::unique_ptr<facsSteer::TBitmap> QtWindow::CreateBitmap()
 
 void QtWindow::FitOuterSize()
 {
-    const int dw = frameGeometry().width() - width();
-    const int dh = frameGeometry().height() - height();
-    resize(facsSteer::kWindow.OuterWidth - dw, facsSteer::kWindow.OuterHeight - dh);
+    const QRect outer = frameGeometry(), inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    FittedFrame_ = frame;
+    resize(facsSteer::kWindow.OuterWidth - frame.left() - frame.right(),
+           facsSteer::kWindow.OuterHeight - frame.top() - frame.bottom());
+}
+
+bool QtWindow::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A window manager frames the window some time after it is shown (and may change the
+    // frame later): the outer size follows the frame it reports.
+    if (isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                        event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show)) {
+        const QRect outer = frameGeometry(), inner = geometry();
+        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                             outer.bottom() - inner.bottom());
+        if (frame != FittedFrame_ && !isMaximized() && !isFullScreen()) FitOuterSize();
+    }
+    return handled;
+}
+
+void QtWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (Closed) Closed();
+}
+
+void QtWindow::RestoreSlider(std::string_view name, std::int32_t position)
+{
+    QScrollBar* bar = Lookup(ScrollBars_, name).Widget;
+    const QSignalBlocker quiet(bar);
+    bar->setValue(position);
+}
+
+void QtWindow::RestoreCheck(std::string_view name, bool ticked)
+{
+    QCheckBox* box = Lookup(CheckBoxes_, name).Widget;
+    const QSignalBlocker quiet(box);
+    box->setChecked(ticked);
+}
+
+void QtWindow::RestoreEdit(std::string_view name, const std::string& text)
+{
+    Lookup(Edits_, name).Widget->setText(QString::fromStdString(text));
+}
+
+const SoftBitmap* QtWindow::PlatePicture() const
+{
+    return PlateView_->Picture();
+}
+
+SoftBitmap& QtWindow::PlateForWriting()
+{
+    PlateView_->Canvas();
+    PlateView_->update();
+    return const_cast<SoftBitmap&>(*PlateView_->Picture());
+}
+
+void QtWindow::ForgetPlate()
+{
+    PlateView_->Forget();
+}
+
+void QtWindow::SetTickLimit(int perSecond)
+{
+    TickLimit_ = std::max(0, perSecond);
+    IdleTimer_->setTimerType(Qt::PreciseTimer);
+    IdleTimer_->setInterval(TickLimit_ == 0 ? 0 : std::max(1, static_cast<int>(1000.0 / TickLimit_ + 0.5)));
+}
+
+void QtWindow::Step()
+{
+    Plate_->Step();
+    if (AfterTick) AfterTick();
+}
+
+void QtWindow::NewWorld()
+{
+    using K = facsSteer::TControlKind;
+    for (const auto& spec : facsSteer::Layout()) {
+        switch (spec.Kind) {
+        case K::Label: Lookup(Labels_, spec.Name).SetCaption(std::string(spec.Caption)); break;
+        case K::ScrollBar: RestoreSlider(spec.Name, spec.Position); break;
+        case K::CheckBox: RestoreCheck(spec.Name, spec.Checked); break;
+        case K::Edit: RestoreEdit(spec.Name, std::string(spec.Caption)); break;
+        case K::Image: ForgetPlate(); break;
+        case K::Button:
+        case K::GroupBox: break;
+        }
+    }
+    SetColor(facsSteer::kWindow.Color);
+    Plate_->Restart();
+    WakeIdle();
+}
+
+void QtWindow::WorldReplaced()
+{
+    PlateView_->update();
+    WakeIdle();
 }
 
 bool QtWindow::IdleRunning() const
@@ -268,8 +398,10 @@ void QtWindow::WakeIdle()
 void QtWindow::OnIdle()
 {
     bool done = true;
+    const std::uint64_t before = Plate_->Ticks;
     Plate_->ApplicationEvents1Idle(done);
     if (done) IdleTimer_->stop();
+    if (Plate_->Ticks != before && AfterTick) AfterTick();
 }
 
 } // namespace ui::qt

@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 
+#include <QMargins>
 #include <QWidget>
 
 #include "QtControls.h"
 #include "facsSteer/Controls.h"
 #include "facsSteer/TMovePlate.h"
+#include "ui/WorldHost.h"
 
 class QTimer;
 
@@ -19,7 +21,7 @@ class PlateWidget;
 // The main window built from the layout table with Qt widgets. Idle time drives the
 // simulation: a zero-interval timer runs while the module asks for more ticks and is
 // stopped while it is paused, so a paused window uses no CPU.
-class QtWindow : public QWidget, public facsSteer::TControls, public facsSteer::TForm {
+class QtWindow : public QWidget, public facsSteer::TControls, public facsSteer::TForm, public TWorldHost {
 public:
     QtWindow();
     ~QtWindow() override;
@@ -45,9 +47,41 @@ public:
     // Shows the error box; tests may replace it to record the message instead.
     std::function<void(QWidget* parent, const QString& message)> ErrorBox;
 
-    // Sets the outer size of the layout once the window system has framed the window.
+    // TWorldHost
+    facsSteer::TMovePlate& World() override { return *Plate_; }
+    facsSteer::TControls& WorldControls() override { return *this; }
+    void RestoreSlider(std::string_view name, std::int32_t position) override;
+    void RestoreCheck(std::string_view name, bool ticked) override;
+    void RestoreEdit(std::string_view name, const std::string& text) override;
+    const SoftBitmap* PlatePicture() const override;
+    SoftBitmap& PlateForWriting() override;
+    void ForgetPlate() override;
+
+    // Sets the outer size of the layout once the window system has framed the window, and
+    // again whenever the frame changes.
     void FitOuterSize();
     bool IdleRunning() const;
+
+    // At most `perSecond` idle calls a second (0: as often as the event loop is idle). Each
+    // call still runs one tick; only their rate changes.
+    void SetTickLimit(int perSecond);
+    int TickLimit() const { return TickLimit_; }
+    // One tick, paused or not: the tick an idle call runs while not paused.
+    void Step();
+    // The world as at a fresh start of the program: every control, value and picture as
+    // laid out, no agents, the generator at 0.
+    void NewWorld();
+    // After a snapshot replaced the world: the idle calls resume unless it is paused.
+    void WorldReplaced();
+
+    // Called after every tick, from idle calls and steps alike.
+    std::function<void()> AfterTick;
+    // Called when the window is closed.
+    std::function<void()> Closed;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void Build();
@@ -63,6 +97,8 @@ private:
     PlateWidget* PlateView_ = nullptr;
     QTimer* IdleTimer_ = nullptr;
     rtl::TColor Colour_ = facsSteer::kWindow.Color;
+    int TickLimit_ = 0;
+    QMargins FittedFrame_; // the frame the outer size was last fitted to
     std::unique_ptr<facsSteer::TMovePlate> Plate_;
 };
 
