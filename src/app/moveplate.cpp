@@ -1,13 +1,17 @@
-// moveplate: the simulation in its window. Takes no arguments of its own.
-#include <csignal>
+// moveplate: the simulation in its window, with the observer beside it on request.
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
+#include <iostream>
 
+#include "Version.h"
 #include "ui/qt/QtWindow.h"
+#include "ui/qt/Session.h"
 
 namespace {
 
@@ -23,10 +27,28 @@ void OnTerminate(int)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The options are read before Qt starts, so that --help and --version need no display.
+    CLI::App options{"The MovePlate window. F2 shows and hides the observer; F6 runs one tick while paused;\n"
+                     "Ctrl+S saves and Ctrl+O opens a snapshot.",
+                     "moveplate"};
+    bool observer = false;
+    std::string snapshot;
+    options.add_flag("--observer", observer, "open the observer window beside the main window");
+    options.add_option("SNAPSHOT", snapshot, "open the window showing the world of this snapshot");
+    options.set_version_flag("--version", std::string("moveplate ") + MOVEPLATE_VERSION);
+    try {
+        options.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = options.exit(e);
+        return status == 0 ? 0 : 2;
+    }
+
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     int status = 0;
     {
-        ui::qt::QtWindow window;
+        ui::qt::Session session;
+        ui::qt::QtWindow& window = session.Main();
         // SIGTERM and SIGINT close the window as the close button does, so that
         // everything is freed on the way out.
         std::unique_ptr<QSocketNotifier> notifier;
@@ -40,8 +62,11 @@ int main(int argc, char** argv)
             std::signal(SIGTERM, OnTerminate);
             std::signal(SIGINT, OnTerminate);
         }
-        window.show();
+        QString problem;
+        const bool opened = snapshot.empty() || session.OpenSnapshot(QString::fromStdString(snapshot), problem);
+        session.Show(observer);
         QTimer::singleShot(0, &window, [&window] { window.FitOuterSize(); });
+        if (!opened) QTimer::singleShot(0, &window, [&session, problem] { session.ShowProblem(problem); });
         status = QApplication::exec();
     } // the window's destruction frees every agent, the list and every cell
     return status;

@@ -11,8 +11,8 @@
 #include <vector>
 #include <zlib.h>
 
-#include "WorldHost.h"
 #include "SoftBitmap.h"
+#include "WorldHost.h"
 
 namespace ui {
 

@@ -1,0 +1,350 @@
+#include "ObserverWindow.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+
+#include "QtWindow.h"
+
+namespace ui::qt {
+
+namespace {
+
+// The readouts besides the observables, which follow them in their own order.
+constexpr const char* kTick = "Tick";
+constexpr const char* kRate = "Ticks per second";
+constexpr const char* kTool = "Mouse tool";
+constexpr const char* kRadius = "Mouse radius";
+constexpr const char* kPointer = "Pointer at";
+
+constexpr std::uint64_t kRecentTicks = 10000;
+constexpr std::size_t kWholeSamples = 20000; // thinned beyond this
+constexpr int kRunningRefreshMs = 100;
+constexpr int kPausedRefreshMs = 500;
+
+std::vector<const char*> ReadoutNames()
+{
+    std::vector<const char*> names{kTick, kRate};
+    for (std::size_t k = 1; k < ObservableNames().size(); ++k) names.push_back(ObservableNames()[k]);
+    for (const char* name : {kTool, kRadius, kPointer}) names.push_back(name);
+    return names;
+}
+
+QString Number(double v)
+{
+    return std::floor(v) == v && std::fabs(v) < 1e15 ? QString::number(static_cast<qint64>(v))
+                                                     : QString::number(v, 'f', 3);
+}
+
+} // namespace
+
+ObserverWindow::ObserverWindow(QtWindow& main) : QWidget(nullptr, Qt::Window), Main_(main)
+{
+    setWindowTitle(QStringLiteral("MovePlate Observer"));
+    setFont(main.font());
+    auto* top = new QHBoxLayout(this);
+    auto* left = new QWidget(this);
+    auto* right = new QWidget(this);
+    top->addWidget(left);
+    top->addWidget(right, 1);
+    BuildReadouts(left);
+    BuildPlots(right);
+    BuildTools(right);
+    resize(640, 655);
+    Timer_ = new QTimer(this);
+    connect(Timer_, &QTimer::timeout, this, [this] { Refresh(); });
+    Clock_.start();
+}
+
+void ObserverWindow::BuildReadouts(QWidget* panel)
+{
+    auto* layout = new QVBoxLayout(panel);
+    auto* box = new QGroupBox(QStringLiteral("The world now"), panel);
+    auto* form = new QFormLayout(box);
+    for (const char* name : ReadoutNames()) {
+        auto* value = new QLabel(QStringLiteral("-"), box);
+        value->setObjectName(QString::fromLatin1(name));
+        value->setMinimumWidth(90);
+        form->addRow(QString::fromLatin1(name) + ":", value);
+        Values_.push_back(value);
+    }
+    layout->addWidget(box);
+    layout->addStretch(1);
+}
+
+void ObserverWindow::BuildPlots(QWidget* panel)
+{
+    auto* layout = new QVBoxLayout(panel);
+    Chart_ = new QChart;
+    Chart_->legend()->setAlignment(Qt::AlignBottom);
+    AxisX_ = new QValueAxis;
+    AxisY_ = new QValueAxis;
+    AxisX_->setTitleText(QStringLiteral("Ticks"));
+    AxisX_->setLabelFormat("%d");
+    AxisY_->setLabelFormat("%g");
+    Chart_->addAxis(AxisX_, Qt::AlignBottom);
+    Chart_->addAxis(AxisY_, Qt::AlignLeft);
+    auto* view = new QChartView(Chart_, panel);
+    view->setMinimumHeight(280);
+    layout->addWidget(view, 1);
+    auto* choose = new QGridLayout;
+    const auto names = ObservableNames();
+    for (std::size_t k = 1; k < names.size(); ++k) {
+        auto* box = new QCheckBox(QString::fromLatin1(names[k]), panel);
+        box->setObjectName(QStringLiteral("plot ") + names[k]);
+        const std::string_view name = names[k];
+        box->setChecked(name == "Bonds" || name == "Clusters" || name == "Singles");
+        auto* series = new QLineSeries;
+        series->setName(box->text());
+        Chart_->addSeries(series);
+        series->attachAxis(AxisX_);
+        series->attachAxis(AxisY_);
+        series->setVisible(box->isChecked());
+        connect(box, &QCheckBox::toggled, this, [this, series](bool on) {
+            series->setVisible(on);
+            UpdatePlots();
+        });
+        Chosen_.push_back(box);
+        Series_.push_back(series);
+        const int at = static_cast<int>(k - 1);
+        choose->addWidget(box, at / 4, at % 4);
+    }
+    layout->addLayout(choose);
+    auto* row = new QHBoxLayout;
+    Span_ = new QComboBox(panel);
+    Span_->addItems({QStringLiteral("Last 10,000 ticks"), QStringLiteral("Whole run")});
+    connect(Span_, &QComboBox::currentIndexChanged, this, [this] { UpdatePlots(); });
+    auto* exportCsv = new QPushButton(QStringLiteral("Export CSV…"), panel);
+    connect(exportCsv, &QPushButton::clicked, this, [this] { ExportCsv(); });
+    row->addWidget(Span_);
+    row->addStretch(1);
+    row->addWidget(exportCsv);
+    layout->addLayout(row);
+}
+
+void ObserverWindow::BuildTools(QWidget* panel)
+{
+    auto* layout = static_cast<QVBoxLayout*>(panel->layout());
+    auto* box = new QGroupBox(QStringLiteral("Run, keep, record"), panel);
+    auto* grid = new QGridLayout(box);
+    const auto button = [&](const QString& caption, const QString& key, int row, int column,
+                            std::function<void()>& action) {
+        auto* b = new QPushButton(caption, box);
+        b->setObjectName(caption);
+        connect(b, &QPushButton::clicked, this, [&action] {
+            if (action) action();
+        });
+        auto* cell = new QHBoxLayout;
+        cell->addWidget(b);
+        if (!key.isEmpty()) cell->addWidget(new QLabel(key, box));
+        cell->addStretch(1);
+        grid->addLayout(cell, row, column);
+        return b;
+    };
+    auto* speed = new QHBoxLayout;
+    speed->addWidget(new QLabel(QStringLiteral("Ticks per second at most (0: no limit):"), box));
+    Limit_ = new QSpinBox(box);
+    Limit_->setObjectName(QStringLiteral("limit"));
+    Limit_->setRange(0, 10000);
+    Limit_->setValue(0);
+    connect(Limit_, &QSpinBox::valueChanged, this, [this](int v) { Main_.SetTickLimit(v); });
+    speed->addWidget(Limit_);
+    speed->addStretch(1);
+    grid->addLayout(speed, 0, 0, 1, 2);
+    Step_ = button(QStringLiteral("Step"), QStringLiteral("F6"), 1, 0, OnStep);
+    button(QStringLiteral("New world"), QString(), 1, 1, OnNewWorld);
+    button(QStringLiteral("Save snapshot…"), QStringLiteral("Ctrl+S"), 2, 0, OnSaveSnapshot);
+    button(QStringLiteral("Open snapshot…"), QStringLiteral("Ctrl+O"), 2, 1, OnOpenSnapshot);
+    button(QStringLiteral("Save picture…"), QString(), 3, 0, OnSavePicture);
+    Record_ = button(QStringLiteral("Record video…"), QString(), 3, 1, OnRecordVideo);
+    disconnect(Record_, &QPushButton::clicked, nullptr, nullptr);
+    connect(Record_, &QPushButton::clicked, this, [this] {
+        auto& action = Recording_ ? OnStopRecording : OnRecordVideo;
+        if (action) action();
+    });
+    grid->addWidget(new QLabel(QStringLiteral("F2 shows and hides this window."), box), 4, 0, 1, 2);
+    layout->addWidget(box);
+}
+
+void ObserverWindow::SetRecording(bool recording)
+{
+    Recording_ = recording;
+    Record_->setText(recording ? QStringLiteral("Stop recording") : QStringLiteral("Record video…"));
+}
+
+void ObserverWindow::PlaceBeside(const QWidget& main)
+{
+    const QRect outer = main.frameGeometry();
+    const QScreen* screen = main.screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1 << 14, 1 << 14);
+    const QSize frame = frameGeometry().size() - size(); // before the first show: none known
+    const int w = width() + frame.width(), h = height() + frame.height();
+    if (outer.right() + 1 + w <= room.right() + 1 || outer.bottom() + 1 + h > room.bottom() + 1)
+        move(outer.right() + 1, outer.top());
+    else
+        move(outer.left(), outer.bottom() + 1);
+}
+
+void ObserverWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Refresh();
+    Schedule();
+}
+
+void ObserverWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    Timer_->stop();
+}
+
+void ObserverWindow::Schedule()
+{
+    if (!isVisible()) return;
+    Timer_->start(Main_.World().Paused != 0 ? kPausedRefreshMs : kRunningRefreshMs);
+}
+
+void ObserverWindow::Restart()
+{
+    Recent_.clear();
+    Whole_.clear();
+    KeepEvery_ = 1;
+    SinceKept_ = 0;
+    Rate_.clear();
+    if (isVisible()) Refresh();
+}
+
+void ObserverWindow::Refresh()
+{
+    const facsSteer::TMovePlate& world = Main_.World();
+    const std::uint64_t ticks = world.Ticks;
+    if (!Recent_.empty() && ticks < Recent_.back().Tick) Restart(); // the world went back
+    Shown_ = Observer_.Observe(world, ticks);
+    const std::int64_t now = Clock_.elapsed();
+    Rate_.emplace_back(now, ticks);
+    while (Rate_.size() > 2 && now - Rate_[1].first >= 1000) Rate_.pop_front();
+    const double seconds = static_cast<double>(now - Rate_.front().first) / 1000.0;
+    const double rate = seconds > 0 ? static_cast<double>(ticks - Rate_.front().second) / seconds : 0.0;
+
+    std::size_t at = 0;
+    Values_[at++]->setText(QString::number(ticks));
+    Values_[at++]->setText(QString::number(rate, 'f', 1));
+    for (std::size_t k = 1; k < ObservableNames().size(); ++k)
+        Values_[at++]->setText(Number(ObservableValue(Shown_, k)));
+    Values_[at++]->setText(world.ForceSign > 0 ? QStringLiteral("Repel") : QStringLiteral("Attract"));
+    Values_[at++]->setText(QString::number(world.MouseRadius));
+    Values_[at++]->setText(QStringLiteral("%1, %2").arg(world.MouseX).arg(world.MouseY));
+    Step_->setEnabled(world.Paused != 0);
+
+    if (Recent_.empty() || ticks != Recent_.back().Tick) {
+        TSample sample{ticks, {}};
+        for (std::size_t k = 0; k < sample.Values.size(); ++k) sample.Values[k] = ObservableValue(Shown_, k);
+        Recent_.push_back(sample);
+        while (Recent_.front().Tick + kRecentTicks < ticks) Recent_.pop_front();
+        if (++SinceKept_ >= KeepEvery_) {
+            SinceKept_ = 0;
+            Whole_.push_back(sample);
+            if (Whole_.size() > kWholeSamples) {
+                std::size_t kept = 0;
+                for (std::size_t k = 0; k < Whole_.size(); k += 2) Whole_[kept++] = Whole_[k];
+                Whole_.resize(kept);
+                KeepEvery_ *= 2;
+            }
+        }
+        UpdatePlots();
+    }
+    Schedule();
+}
+
+std::vector<const ObserverWindow::TSample*> ObserverWindow::ShownSamples() const
+{
+    std::vector<const TSample*> shown;
+    if (Span_->currentIndex() == 0)
+        for (const TSample& s : Recent_) shown.push_back(&s);
+    else
+        for (const TSample& s : Whole_) shown.push_back(&s);
+    return shown;
+}
+
+void ObserverWindow::UpdatePlots()
+{
+    const auto shown = ShownSamples();
+    double low = INFINITY, high = -INFINITY;
+    for (std::size_t k = 0; k < Series_.size(); ++k) {
+        if (!Series_[k]->isVisible()) continue;
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(shown.size()));
+        for (const TSample* s : shown) {
+            const double v = s->Values[k + 1];
+            points.append(QPointF(static_cast<double>(s->Tick), v));
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        Series_[k]->replace(points);
+    }
+    if (shown.empty() || !(low <= high)) return;
+    const double first = static_cast<double>(shown.front()->Tick), last = static_cast<double>(shown.back()->Tick);
+    AxisX_->setRange(first, std::max(last, first + 1));
+    const double margin = std::max((high - low) * 0.05, 0.5);
+    AxisY_->setRange(std::min(0.0, low - margin), high + margin);
+}
+
+std::string ObserverWindow::PlotCsv() const
+{
+    std::string csv = "Ticks";
+    for (std::size_t k = 0; k < Chosen_.size(); ++k)
+        if (Chosen_[k]->isChecked()) (csv += ',') += ObservableNames()[k + 1];
+    csv += '\n';
+    for (const TSample* s : ShownSamples()) {
+        csv += std::to_string(s->Tick);
+        for (std::size_t k = 0; k < Chosen_.size(); ++k)
+            if (Chosen_[k]->isChecked()) {
+                // Counts as integers, the mean speed in the shortest form that reads back.
+                char text[32];
+                const auto end = std::to_chars(text, text + sizeof text, s->Values[k + 1]).ptr;
+                (csv += ',').append(text, end);
+            }
+        csv += '\n';
+    }
+    return csv;
+}
+
+void ObserverWindow::ExportCsv()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QString(),
+                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (path.isEmpty()) return;
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out << PlotCsv();
+    out.close();
+    if (!out) QMessageBox::critical(this, QStringLiteral("MovePlate"), QStringLiteral("Cannot write ") + path + ".");
+}
+
+QString ObserverWindow::Readout(const char* name) const
+{
+    const auto names = ReadoutNames();
+    for (std::size_t k = 0; k < names.size(); ++k)
+        if (std::string_view(names[k]) == name) return Values_[k]->text();
+    return {};
+}
+
+} // namespace ui::qt

@@ -1,0 +1,251 @@
+// The observer and the keys both windows share, under Qt's offscreen platform: readouts are
+// the runner's `stats`, Step is the runner's `step`, the speed limit changes only how often
+// ticks run, snapshots round-trip through the window, and the keys leave the controls alone.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ui/Dump.h"
+#include "ui/HeadlessWindow.h"
+#include "ui/Observables.h"
+#include "ui/ScriptRunner.h"
+#include "ui/Snapshot.h"
+#include "ui/qt/ObserverWindow.h"
+#include "ui/qt/QtWindow.h"
+#include "ui/qt/Session.h"
+
+using ui::qt::Session;
+
+namespace {
+
+std::string Temp(const char* name)
+{
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The dump (cells included) of the world a snapshot holds, as the headless runner sees it.
+std::string DumpOfSnapshot(const std::string& path)
+{
+    ui::HeadlessWindow w;
+    std::string problem;
+    if (!ui::LoadSnapshot(w, path, problem)) return "cannot load: " + problem;
+    return ui::DumpJson(w, true);
+}
+
+// The runner's dump after a script.
+std::string DumpAfter(const std::string& script)
+{
+    std::istringstream in(script + "dump cells\n");
+    std::ostringstream out, err;
+    ui::ScriptRunner runner(out, err);
+    runner.Run(in);
+    std::string last, line;
+    std::istringstream lines(out.str());
+    while (std::getline(lines, line)) last = line;
+    return last;
+}
+
+} // namespace
+
+class SessionTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Session> s;
+    QStringList boxes;
+
+    ui::qt::QtWindow& main() { return s->Main(); }
+    template <class T> T* Get(const char* name) { return static_cast<T*>(main().Control(name)); }
+    // Whatever the window's idle time would run, run now.
+    void Settle(int ms = 50) { QTest::qWait(ms); }
+    void Create(const char* button)
+    {
+        Get<QPushButton>(button)->click();
+        Settle(0);
+    }
+    // Pauses the window and waits until no tick runs.
+    void Pause()
+    {
+        if (main().World().Paused == 0) Get<QPushButton>("ButtonPause")->click();
+        Settle();
+    }
+
+private slots:
+    void init()
+    {
+        s = std::make_unique<Session>();
+        boxes.clear();
+        main().ErrorBox = [this](QWidget*, const QString& message) { boxes << message; };
+        s->Show(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&main()));
+        QVERIFY(QTest::qWaitForWindowExposed(&s->Observer()));
+    }
+    void cleanup() { s.reset(); }
+
+    void observerOpensBesideTheMainWindow()
+    {
+        QCOMPARE(s->Observer().windowTitle(), QStringLiteral("MovePlate Observer"));
+        const QRect a = main().frameGeometry(), b = s->Observer().frameGeometry();
+        QVERIFY2(!a.intersects(b), "the observer lies over the main window");
+    }
+
+    void readoutsAreTheStatsOfTheWorld()
+    {
+        Create("Button_Create");
+        Create("ButtonCreateB");
+        Settle(200);
+        Pause();
+        s->Observer().Refresh();
+        const ui::TObservables o = ui::Observe(main().World(), main().World().Ticks);
+        QCOMPARE(ui::ObservablesCsvRow(s->Observer().Shown()), ui::ObservablesCsvRow(o));
+        QCOMPARE(s->Observer().Readout("Tick"), QString::number(main().World().Ticks));
+        QCOMPARE(s->Observer().Readout("Bonds"), QString::number(o.Bonds));
+        QCOMPARE(s->Observer().Readout("Mouse tool"), QStringLiteral("Repel"));
+    }
+
+    // Pause at once, then steps: each is the runner's `step`.
+    void stepIsTheRunnersStep()
+    {
+        Pause();
+        const std::uint64_t before = main().World().Ticks;
+        Create("Button_Create");
+        s->StepWhilePaused();
+        s->Observer().findChild<QPushButton*>(QStringLiteral("Step"))->click();
+        QCOMPARE(main().World().Ticks, before + 2);
+        const std::string path = Temp("moveplate-session-step.snap");
+        QString problem;
+        QVERIFY2(s->SaveSnapshot(QString::fromStdString(path), problem), qPrintable(problem));
+        std::string script;
+        for (std::uint64_t k = 0; k < before; ++k) script += "idle\n";
+        script += "click ButtonPause\nclick Button_Create\nstep 2\n";
+        QCOMPARE(DumpOfSnapshot(path), DumpAfter(script));
+        // While running, F6 does nothing.
+        Get<QPushButton>("ButtonPause")->click();
+        const auto running = main().World().Ticks;
+        s->StepWhilePaused();
+        QCOMPARE(main().World().Ticks, running);
+        std::filesystem::remove(path);
+    }
+
+    void speedLimitChangesOnlyHowOftenTicksRun()
+    {
+        Pause();
+        const auto start = main().World().Ticks;
+        Create("Button_Create");
+        s->Observer().findChild<QSpinBox*>(QStringLiteral("limit"))->setValue(20);
+        Get<QPushButton>("ButtonPause")->click();
+        QTest::qWait(1000);
+        Pause();
+        const auto ran = main().World().Ticks - start;
+        QVERIFY2(ran >= 5 && ran <= 30, qPrintable(QString::number(ran)));
+        const std::string path = Temp("moveplate-session-limit.snap");
+        QString problem;
+        QVERIFY2(s->SaveSnapshot(QString::fromStdString(path), problem), qPrintable(problem));
+        std::string script;
+        for (std::uint64_t k = 0; k < start; ++k) script += "idle\n";
+        script += "click ButtonPause\nclick Button_Create\nclick ButtonPause\nidle " + std::to_string(ran) +
+                  "\nclick ButtonPause\n";
+        QCOMPARE(DumpOfSnapshot(path), DumpAfter(script));
+        std::filesystem::remove(path);
+    }
+
+    void snapshotsRoundTripThroughTheWindow()
+    {
+        Create("Button_Create");
+        Create("ButtonCreateY");
+        Settle(100);
+        Pause();
+        const std::string first = Temp("moveplate-session-a.snap"), second = Temp("moveplate-session-b.snap");
+        QString problem;
+        QVERIFY(s->SaveSnapshot(QString::fromStdString(first), problem));
+        Get<QPushButton>("ButtonPause")->click();
+        Settle(100);
+        Pause();
+        QVERIFY(s->OpenSnapshot(QString::fromStdString(first), problem));
+        QCOMPARE(main().palette().color(QPalette::Window), QColor(255, 0, 0)); // saved paused: red
+        QVERIFY(s->SaveSnapshot(QString::fromStdString(second), problem));
+        QCOMPARE(FileBytes(second), FileBytes(first));
+        std::filesystem::remove(first);
+        std::filesystem::remove(second);
+    }
+
+    void aBadSnapshotShowsTheBoxAndKeepsTheWorld()
+    {
+        Create("Button_Create");
+        Pause();
+        const std::string before = Temp("moveplate-session-before.snap"), after = Temp("moveplate-session-after.snap");
+        const std::string bad = Temp("moveplate-session-bad.snap");
+        std::ofstream(bad, std::ios::binary) << std::string("MovePlate snapshot\n\1\0\0\0\xff\0\0\0\0\0\0\0cut", 34);
+        QString problem;
+        QVERIFY(s->SaveSnapshot(QString::fromStdString(before), problem));
+        s->AskPath = [&](const QString&, const QString&, bool) { return QString::fromStdString(bad); };
+        s->OpenSnapshotDialog();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(QStringLiteral("truncated")), qPrintable(boxes[0]));
+        QVERIFY(s->SaveSnapshot(QString::fromStdString(after), problem));
+        QCOMPARE(FileBytes(after), FileBytes(before));
+        for (const auto& p : {before, after, bad}) std::filesystem::remove(p);
+    }
+
+    // The keys reach their actions from both windows, and a focused count box keeps its text.
+    void keysWorkFromBothWindowsAndLeaveTheControlsAlone()
+    {
+        Create("Button_Create");
+        Pause();
+        auto* edit = Get<QLineEdit>("Edi_NrRed");
+        edit->setText(QStringLiteral("42"));
+        QStringList asked;
+        s->AskPath = [&](const QString& title, const QString&, bool) {
+            asked << title;
+            return QString();
+        };
+        for (QWidget* target : {static_cast<QWidget*>(edit), static_cast<QWidget*>(&s->Observer())}) {
+            target->activateWindow();
+            target->setFocus();
+            QTest::qWait(20);
+            const auto ticks = main().World().Ticks;
+            QTest::keyClick(target, Qt::Key_F6);
+            QCOMPARE(main().World().Ticks, ticks + 1);
+            QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+            QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
+            const bool shown = s->Observer().isVisible();
+            QTest::keyClick(target, Qt::Key_F2);
+            QCOMPARE(s->Observer().isVisible(), !shown);
+            if (!s->Observer().isVisible()) s->ToggleObserver();
+        }
+        QCOMPARE(asked, (QStringList{"Save snapshot", "Open snapshot", "Save snapshot", "Open snapshot"}));
+        QCOMPARE(edit->text(), QStringLiteral("42"));
+    }
+
+    void newWorldIsTheFreshStart()
+    {
+        Create("Button_Create");
+        Settle(100);
+        s->ConfirmNewWorld = [] { return true; };
+        s->Observer().findChild<QPushButton*>(QStringLiteral("New world"))->click();
+        Pause();
+        const std::string path = Temp("moveplate-session-new.snap");
+        QString problem;
+        QVERIFY(s->SaveSnapshot(QString::fromStdString(path), problem));
+        std::string script;
+        for (std::uint64_t k = 0; k < main().World().Ticks; ++k) script += "idle\n";
+        QCOMPARE(DumpOfSnapshot(path), DumpAfter(script + "click ButtonPause\n"));
+        std::filesystem::remove(path);
+    }
+};
+
+QTEST_MAIN(SessionTest)
+#include "SessionTest.moc"
