@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
 # End to end in a real X server: start the window, create the three default batches,
 # check that the plate shows discs of the three colours and that they move, pause and
-# check the window turns red, then close it and check a clean exit.
+# check the window turns red, then close it and check a clean exit. Then the observer and
+# its keys: snapshots saved through the dialog continue exactly in the headless runner, and a
+# snapshot on the command line opens its world. Last, under a window manager (openbox), the
+# outer size, frame included, is the layout's.
+# Usage: e2e.sh PATH/TO/moveplate PATH/TO/moveplate-headless
 set -euo pipefail
 bin=$1
+headless=${2:-}
 work=${E2E_KEEP:-$(mktemp -d)}
 display=:$((90 + RANDOM % 100))
 cleanup() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+  [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
   [ -n "${E2E_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$bin" 2>"$work/stderr" &
 app=$!
-wid=$(timeout 20 xdotool search --sync --name '^MovePlate$' | head -1) || fail "no window"
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^MovePlate$' | head -1) || fail "no window"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 
@@ -58,4 +64,86 @@ status=0
 wait "$app" || status=$?
 app=
 [ "$status" -eq 0 ] || { cat "$work/stderr"; fail "exit status $status"; }
-echo "1 passed, 0 failed"
+passed=1
+
+stop() {
+  kill -TERM "$app"
+  local status=0
+  wait "$app" || status=$?
+  app=
+  [ "$status" -eq 0 ] || { cat "$work/stderr"; fail "exit status $status"; }
+}
+# Saves a snapshot with Ctrl+S, typing the full path into the dialog.
+save() {
+  xdotool key ctrl+s
+  sleep 1
+  [ -n "${E2E_KEEP:-}" ] && import -window root "$1.dialog.png"
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  for _ in $(seq 50); do [ -s "$1" ] && break; sleep 0.1; done
+  [ -s "$1" ] || fail "no snapshot $1"
+  sleep 0.3
+}
+
+if [ -n "$headless" ]; then
+  # Two windows; a paused world saved, three F6, saved again: the headless runner, loading
+  # the first and stepping three ticks, gives the second exactly.
+  "$bin" --observer 2>"$work/stderr" &
+  app=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^MovePlate$' | head -1) || fail "no main window"
+  timeout 20 xdotool search --sync --name '^MovePlate Observer$' >/dev/null || fail "no observer"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  click 152 481 68 16 # Create Reds
+  click 152 512 68 15 # Create Blues
+  sleep 0.5
+  click 718 479 68 18 # Pause
+  xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+  save "$work/first.snap"
+  for _ in 1 2 3; do xdotool key F6; sleep 0.2; done
+  save "$work/second.snap"
+  stop
+  printf 'load %s\nstep 3\ndump cells\n' "$work/first.snap" | "$headless" >"$work/stepped.json"
+  printf 'load %s\ndump cells\n' "$work/second.snap" | "$headless" >"$work/second.json"
+  cmp -s "$work/stepped.json" "$work/second.json" || fail "three F6 differ from three headless steps"
+  grep -q '"Paused":1' "$work/second.json" || fail "the saved world is not paused"
+  passed=$((passed + 1))
+
+  # The snapshot on the command line: the paused world, in the red window.
+  "$bin" "$work/second.snap" 2>"$work/stderr" &
+  app=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^MovePlate$' | head -1) || fail "no window for the snapshot"
+  sleep 0.8
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  import -window root -crop 1x1+$((X + 790))+$((Y + 640)) +repage "$work/bg2.png"
+  [ "$(convert "$work/bg2.png" -format '%[hex:p{0,0}]' info:)" = FF0000 ] || fail "the snapshot's window is not red"
+  plate "$work/c.png"
+  [ "$(count "$work/c.png" '#FF0000')" -gt 0 ] || fail "the snapshot's plate shows no red disc"
+  stop
+  passed=$((passed + 1))
+fi
+
+# Under a window manager the outer size, frame included, is 800 x 655.
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  sleep 1
+  "$bin" 2>"$work/stderr" &
+  app=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^MovePlate$' | head -1) || fail "no window under openbox"
+  extents=
+  for _ in $(seq 50); do
+    extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS | grep '=' | sed 's/.*= //; s/,//g') || true
+    [ -n "$extents" ] && break
+    sleep 0.1
+  done
+  [ -n "$extents" ] || fail "openbox reports no frame"
+  sleep 1 # the window follows the frame once it is known
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  read -r left right top bottom <<<"$extents"
+  outer="$((WIDTH + left + right))x$((HEIGHT + top + bottom))"
+  [ "$outer" = 800x655 ] || fail "outer size $outer (client ${WIDTH}x$HEIGHT, frame $extents)"
+  stop
+  passed=$((passed + 1))
+fi
+echo "$passed passed, 0 failed"

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "facsSteer/Layout.h"
 #include "ui/Dump.h"
 #include "ui/HeadlessWindow.h"
 #include "ui/Observables.h"
@@ -100,6 +101,19 @@ private slots:
         QCOMPARE(s->Observer().windowTitle(), QStringLiteral("MovePlate Observer"));
         const QRect a = main().frameGeometry(), b = s->Observer().frameGeometry();
         QVERIFY2(!a.intersects(b), "the observer lies over the main window");
+    }
+
+    // The main window keeps its layout with the observer open.
+    void mainLayoutStandsWithTheObserverOpen()
+    {
+        QVERIFY(s->Observer().isVisible());
+        for (const auto& spec : facsSteer::Layout()) {
+            QWidget* c = main().Control(std::string(spec.Name));
+            QVERIFY(c != nullptr);
+            QCOMPARE(c->pos(), QPoint(spec.Left, spec.Top));
+            if (spec.Kind != facsSteer::TControlKind::Label) QCOMPARE(c->size(), QSize(spec.Width, spec.Height));
+        }
+        QCOMPARE(main().frameGeometry().size(), QSize(facsSteer::kWindow.OuterWidth, facsSteer::kWindow.OuterHeight));
     }
 
     void readoutsAreTheStatsOfTheWorld()

@@ -60,8 +60,11 @@ Session::Session() : Main_(std::make_unique<QtWindow>()), Observer_(std::make_un
 {
     AskPath = [this](const QString& title, const QString& filter, bool save) {
         QWidget* parent = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : Main_.get();
-        return save ? QFileDialog::getSaveFileName(parent, title, QString(), filter)
-                    : QFileDialog::getOpenFileName(parent, title, QString(), filter);
+        const QString path = save ? QFileDialog::getSaveFileName(parent, title, QString(), filter)
+                                  : QFileDialog::getOpenFileName(parent, title, QString(), filter);
+        // Without a window manager nobody hands the keyboard back when the dialog closes.
+        parent->activateWindow();
+        return path;
     };
     ConfirmNewWorld = [this] {
         QWidget* parent = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : Main_.get();
