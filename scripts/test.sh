@@ -2,7 +2,8 @@
 # Builds and runs every test: the formatting check; release builds with warnings as errors
 # by GCC and by clang, and one without the vector instruction set; the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the runs that use every worker under
-# ThreadSanitizer; finally each fuzzer for a short while.
+# ThreadSanitizer; the Debian package, built, checked and installed; finally each fuzzer for a
+# short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -31,6 +32,10 @@ if compgen -G "$logs/tsan*" >/dev/null; then
   exit 1
 fi
 rm -rf "$logs"
+
+# The Debian package: its contents, its dependencies, an install with apt.
+echo "== package"
+bash scripts/package.sh
 
 # Every landing is fuzzed a little: each harness for a short while.
 bash fuzz/run.sh all "${FUZZ_SECONDS:-20}"
