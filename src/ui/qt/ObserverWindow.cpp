@@ -230,6 +230,7 @@ void ObserverWindow::Restart()
     KeepEvery_ = 1;
     SinceKept_ = 0;
     Rate_.clear();
+    Measured_ = false;
     if (isVisible()) Refresh();
 }
 
@@ -238,7 +239,13 @@ void ObserverWindow::Refresh()
     const facsSteer::TMovePlate& world = Main_.World();
     const std::uint64_t ticks = world.Ticks;
     if (!Recent_.empty() && ticks < Recent_.back().Tick) Restart(); // the world went back
-    Shown_ = Observer_.Observe(world, ticks);
+    // Only ticks and handlers change what is measured; a paused world is measured once.
+    if (!Measured_ || ticks != ShownTicks_ || Main_.Changes() != ShownChanges_) {
+        Shown_ = Observer_.Observe(world, ticks);
+        ShownTicks_ = ticks;
+        ShownChanges_ = Main_.Changes();
+        Measured_ = true;
+    }
     const std::int64_t now = Clock_.elapsed();
     Rate_.emplace_back(now, ticks);
     while (Rate_.size() > 2 && now - Rate_[1].first >= 1000) Rate_.pop_front();
@@ -306,6 +313,7 @@ void ObserverWindow::UpdatePlots()
     AxisX_->setRange(first, std::max(last, first + 1));
     const double margin = std::max((high - low) * 0.05, 0.5);
     AxisY_->setRange(std::min(0.0, low - margin), high + margin);
+    AxisY_->applyNiceNumbers();
 }
 
 std::string ObserverWindow::PlotCsv() const

@@ -73,6 +73,8 @@ private:
     QtWindow& Main_;
     TObserver Observer_;
     TObservables Shown_;
+    std::uint64_t ShownTicks_ = 0, ShownChanges_ = 0; // what Shown_ was measured after
+    bool Measured_ = false;
     QTimer* Timer_ = nullptr;
     std::vector<QLabel*> Values_; // one a readout, in the order of kReadouts
     QChart* Chart_ = nullptr;

@@ -350,6 +350,7 @@ void QtWindow::SetTickLimit(int perSecond)
 
 void QtWindow::Step()
 {
+    ++Changes_;
     Plate_->Step();
     if (AfterTick) AfterTick();
 }
@@ -369,12 +370,14 @@ void QtWindow::NewWorld()
         }
     }
     SetColor(facsSteer::kWindow.Color);
+    ++Changes_;
     Plate_->Restart();
     WakeIdle();
 }
 
 void QtWindow::WorldReplaced()
 {
+    ++Changes_;
     PlateView_->update();
     WakeIdle();
 }
@@ -386,6 +389,7 @@ bool QtWindow::IdleRunning() const
 
 void QtWindow::Dispatch(facsSteer::THandler handler)
 {
+    ++Changes_;
     Plate_->Perform(handler);
     WakeIdle();
 }

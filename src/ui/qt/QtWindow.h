@@ -74,6 +74,10 @@ public:
     // After a snapshot replaced the world: the idle calls resume unless it is paused.
     void WorldReplaced();
 
+    // Counts what may have changed the world besides ticks: handlers, steps, a new or
+    // replaced world.
+    std::uint64_t Changes() const { return Changes_; }
+
     // Called after every tick, from idle calls and steps alike.
     std::function<void()> AfterTick;
     // Called when the window is closed.
@@ -98,6 +102,7 @@ private:
     QTimer* IdleTimer_ = nullptr;
     rtl::TColor Colour_ = facsSteer::kWindow.Color;
     int TickLimit_ = 0;
+    std::uint64_t Changes_ = 0;
     QMargins FittedFrame_; // the frame the outer size was last fitted to
     std::unique_ptr<facsSteer::TMovePlate> Plate_;
 };
