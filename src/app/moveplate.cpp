@@ -32,8 +32,11 @@ int main(int argc, char** argv)
                      "Ctrl+S saves and Ctrl+O opens a snapshot.",
                      "moveplate"};
     bool observer = false;
-    std::string snapshot;
+    std::string snapshot, recordTo, replay;
     options.add_flag("--observer", observer, "open the observer window beside the main window");
+    options.add_option("--record-actions", recordTo,
+                       "write everything done to the world as a headless script at this path (replayable)");
+    options.add_option("--replay", replay, "replay a script in the window, then hand over (Esc stops it)");
     options.add_option("SNAPSHOT", snapshot, "open the window showing the world of this snapshot");
     options.set_version_flag("--version", std::string("moveplate ") + MOVEPLATE_VERSION);
     try {
@@ -62,11 +65,18 @@ int main(int argc, char** argv)
             std::signal(SIGTERM, OnTerminate);
             std::signal(SIGINT, OnTerminate);
         }
+        session.Program = std::string("moveplate ") + MOVEPLATE_VERSION;
         QString problem;
         const bool opened = snapshot.empty() || session.OpenSnapshot(QString::fromStdString(snapshot), problem);
+        QString recordProblem;
+        if (!recordTo.empty() &&
+            !session.StartRecording(QString::fromStdString(recordTo), snapshot.empty() || !opened, recordProblem))
+            std::cerr << "moveplate: " << recordProblem.toStdString() << "; going on without recording\n";
         session.Show(observer);
         QTimer::singleShot(0, &window, [&window] { window.FitOuterSize(); });
         if (!opened) QTimer::singleShot(0, &window, [&session, problem] { session.ShowProblem(problem); });
+        if (!replay.empty())
+            QTimer::singleShot(100, &window, [&session, replay] { session.Replay(QString::fromStdString(replay)); });
         status = QApplication::exec();
     } // the window's destruction frees every agent, the list and every cell
     return status;

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "HeadlessWindow.h"
+#include "WorldHost.h"
 
 namespace ui {
 
@@ -115,11 +115,11 @@ void WriteAgent(TJsonWriter& w, const agenten::TAgent& a)
 
 } // namespace
 
-void WriteDump(std::ostream& out, HeadlessWindow& window, bool cells)
+void WriteDump(std::ostream& out, TWorldHost& window, bool cells)
 {
-    facsSteer::TMovePlate& p = window.Plate();
+    facsSteer::TMovePlate& p = window.World();
     TJsonWriter w(out);
-    w.Raw("{").Key("Ticks", true).UInt(window.Ticks());
+    w.Raw("{").Key("Ticks", true).UInt(p.Ticks);
     w.Key("RandSeed").UInt(p.Rand.RandSeed);
     w.Key("Paused").UInt(p.Paused);
     w.Key("ForceSign").Int(p.ForceSign);
@@ -130,7 +130,7 @@ void WriteDump(std::ostream& out, HeadlessWindow& window, bool cells)
     w.Key("Labels").Raw("{");
     bool first = true;
     for (const std::string_view name : facsSteer::ValueLabels()) {
-        w.Key(name, first).String(window.Controls().Label(name).Caption());
+        w.Key(name, first).String(window.WorldControls().Label(name).Caption());
         first = false;
     }
     w.Raw("}").Key("Agents").Raw("[");
@@ -159,7 +159,7 @@ void WriteDump(std::ostream& out, HeadlessWindow& window, bool cells)
     w.Raw("}");
 }
 
-std::string DumpJson(HeadlessWindow& window, bool cells)
+std::string DumpJson(TWorldHost& window, bool cells)
 {
     std::ostringstream out;
     WriteDump(out, window, cells);

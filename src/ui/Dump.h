@@ -4,14 +4,14 @@
 
 namespace ui {
 
-class HeadlessWindow;
+class TWorldHost;
 
 // The world as one line of JSON (no newline); with `cells`, also every cell's State and
 // FillColor. Written as it is made, through a buffer of bounded size: a dump needs no
 // memory that grows with the world.
-void WriteDump(std::ostream& out, HeadlessWindow& window, bool cells);
+void WriteDump(std::ostream& out, TWorldHost& window, bool cells);
 
 // The same as a string, for tests and comparisons.
-std::string DumpJson(HeadlessWindow& window, bool cells);
+std::string DumpJson(TWorldHost& window, bool cells);
 
 } // namespace ui

@@ -89,7 +89,7 @@ bool TRecordings::StartVideo(std::uint64_t every, const std::string& path, int w
     return true;
 }
 
-bool TRecordings::AfterTick(HeadlessWindow& window)
+bool TRecordings::AfterTick(TScriptWindow& window)
 {
     const std::uint64_t tick = window.Ticks();
     bool ok = true;
@@ -98,7 +98,7 @@ bool TRecordings::AfterTick(HeadlessWindow& window)
         bool written = true;
         if (tick % r.Every == 0) {
             if (r.Kind == TRecording::TKind::Stats) {
-                written = r.WriteLine(ObservablesCsvRow(Observer_.Observe(window.Plate(), tick)));
+                written = r.WriteLine(ObservablesCsvRow(Observer_.Observe(window.World(), tick)));
                 if (!written) Failure_ = "cannot write the statistics file " + Quote(r.Path) + Reason(errno);
             } else if (r.Kind == TRecording::TKind::Video) {
                 written = r.Video->Frame(window.PlateShown(), Failure_);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessWindow.h"
 #include "Observables.h"
+#include "ScriptWindow.h"
 
 namespace ui {
 
@@ -27,7 +27,7 @@ public:
     bool StartVideo(std::uint64_t every, const std::string& path, int width, int height, std::string& problem);
     // After a tick of `window`: writes what is due. False when something could not be
     // written (that recording ends; TakeFailure() says what).
-    bool AfterTick(HeadlessWindow& window);
+    bool AfterTick(TScriptWindow& window);
     // Ends every recording, its files complete and closed.
     void StopAll();
 

@@ -117,10 +117,23 @@ std::string ScriptRunner::Help()
     return help;
 }
 
-ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err) : Out_(out), Err_(err)
+ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err)
+    : Out_(out), Err_(err), Own_(std::make_unique<HeadlessWindow>()), Window_(*Own_)
 {
     Window_.OnError = [this](const std::string& message) { Out_ << "error: " << message << '\n'; };
     Window_.AfterTick = [this] { return Recordings_.AfterTick(Window_); };
+}
+
+ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, TScriptWindow& window)
+    : Out_(out), Err_(err), Window_(window)
+{
+    Window_.OnError = [this](const std::string& message) { Out_ << "error: " << message << '\n'; };
+    Window_.AfterTick = [this] { return Recordings_.AfterTick(Window_); };
+}
+
+ScriptRunner::~ScriptRunner()
+{
+    if (!Own_) Window_.AfterTick = nullptr;
 }
 
 int ScriptRunner::Stop(std::uint64_t line, const std::string& problem)
@@ -137,6 +150,7 @@ int ScriptRunner::Run(std::istream& script)
     std::string line;
     std::uint64_t number = 0;
     while (std::getline(script, line)) {
+        if (StopRequested && StopRequested()) break;
         ++number;
         std::string problem;
         if (!RunLine(line, problem)) return Stop(number, problem);
@@ -196,7 +210,7 @@ bool ScriptRunner::Edit(const TArguments& args, std::string& problem)
     const std::size_t nameEnd = args.Rest.find(' ');
     const std::string name = args.Rest.substr(0, nameEnd);
     const std::string text = nameEnd == std::string::npos ? std::string() : args.Rest.substr(nameEnd + 1);
-    if (Window_.SetEdit(name, text) != HeadlessWindow::Result::Done) {
+    if (Window_.SetEdit(name, text) != TScriptWindow::Result::Done) {
         problem = "unknown count box " + Quote(name);
         return false;
     }
@@ -205,7 +219,7 @@ bool ScriptRunner::Edit(const TArguments& args, std::string& problem)
 
 bool ScriptRunner::Click(const TArguments& args, std::string& problem)
 {
-    if (Window_.Click(args.Words[0]) != HeadlessWindow::Result::Done) {
+    if (Window_.Click(args.Words[0]) != TScriptWindow::Result::Done) {
         problem = "unknown button " + Quote(args.Words[0]);
         return false;
     }
@@ -220,13 +234,13 @@ bool ScriptRunner::Slider(const TArguments& args, std::string& problem)
         problem = "slider position " + Quote(args.Words[1]) + " is not an integer";
         return false;
     }
-    const HeadlessWindow::Result result = Window_.SetSlider(name, pos);
-    if (result == HeadlessWindow::Result::NoSuchControl) {
+    const TScriptWindow::Result result = Window_.SetSlider(name, pos);
+    if (result == TScriptWindow::Result::NoSuchControl) {
         problem = "unknown slider " + Quote(name);
         return false;
     }
-    if (result == HeadlessWindow::Result::OutOfRange) {
-        const auto& bar = *HeadlessControls::Find(Window_.Controls().ScrollBars, name);
+    if (result == TScriptWindow::Result::OutOfRange) {
+        const auto& bar = *facsSteer::FindControl(name);
         problem = "position " + args.Words[1] + " outside the range " + std::to_string(bar.Min) + " .. " +
                   std::to_string(bar.Max) + " of " + name;
         return false;
@@ -241,7 +255,7 @@ bool ScriptRunner::Check(const TArguments& args, std::string& problem)
         problem = "check takes on or off, not " + Quote(state);
         return false;
     }
-    if (Window_.SetCheck(args.Words[0], state == "on") != HeadlessWindow::Result::Done) {
+    if (Window_.SetCheck(args.Words[0], state == "on") != TScriptWindow::Result::Done) {
         problem = "unknown check box " + Quote(args.Words[0]);
         return false;
     }
@@ -283,7 +297,7 @@ bool ScriptRunner::Seed(const TArguments& args, std::string& problem)
         problem = "seed " + Quote(args.Words[0]) + " is not an integer from 0 to 4294967295";
         return false;
     }
-    Window_.Plate().Rand.RandSeed = seed;
+    Window_.World().Rand.RandSeed = seed;
     return true;
 }
 
@@ -336,7 +350,9 @@ bool ScriptRunner::Load(const TArguments& args, std::string& problem)
     }
     std::filesystem::path path(args.Rest);
     if (path.is_relative() && !ScriptFolder_.empty()) path = std::filesystem::path(ScriptFolder_) / path;
-    return LoadSnapshot(Window_, path.string(), problem);
+    if (!LoadSnapshot(Window_, path.string(), problem)) return false;
+    Window_.Loaded();
+    return true;
 }
 
 bool ScriptRunner::Step(const TArguments& args, std::string& problem)
@@ -352,7 +368,7 @@ bool ScriptRunner::Step(const TArguments& args, std::string& problem)
 
 bool ScriptRunner::Stats(const TArguments&, std::string&)
 {
-    Out_ << ObservablesJson(Observe(Window_.Plate(), Window_.Ticks())) << '\n';
+    Out_ << ObservablesJson(Observe(Window_.World(), Window_.Ticks())) << '\n';
     return true;
 }
 
@@ -384,7 +400,7 @@ bool ScriptRunner::Record(const TArguments& args, std::string& problem)
     const std::string path = args.Rest.substr(everyEnd + 1);
     if (kind == "stats") return Recordings_.StartStats(every, path, problem);
     if (kind == "frames") return Recordings_.StartFrames(every, path, problem);
-    const auto& plate = Window_.Controls().Image("ImagePaint");
+    const auto& plate = Window_.World().ImagePaint;
     return Recordings_.StartVideo(every, path, plate.Width(), plate.Height(), problem);
 }
 

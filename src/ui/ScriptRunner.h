@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,14 +18,23 @@ namespace ui {
 // the run with exit status 2.
 class ScriptRunner {
 public:
+    // Against a headless window of its own.
     ScriptRunner(std::ostream& out, std::ostream& err);
+    // Against `window` (the window on screen, replaying a session).
+    ScriptRunner(std::ostream& out, std::ostream& err, TScriptWindow& window);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // Exit status: 0, or 2 after a line that cannot be run.
     int Run(std::istream& script);
     // One line (without its line break); false when it cannot be run, with `problem` set.
     bool RunLine(const std::string& line, std::string& problem);
 
-    HeadlessWindow& Window() { return Window_; }
+    // The headless window of its own (only for a runner made without a window).
+    HeadlessWindow& Window() { return *Own_; }
+    // Asked between lines; true ends the run there (status 0), as a person stopping a replay.
+    std::function<bool()> StopRequested;
     // The folder a relative `load` path is taken from: the script file's (the working
     // directory, by default, for a script on standard input).
     void SetScriptFolder(const std::string& folder) { ScriptFolder_ = folder; }
@@ -68,7 +79,8 @@ private:
 
     std::ostream& Out_;
     std::ostream& Err_;
-    HeadlessWindow Window_;
+    std::unique_ptr<HeadlessWindow> Own_;
+    TScriptWindow& Window_;
     TRecordings Recordings_;
     std::string ScriptFolder_;
 };

@@ -181,7 +181,13 @@ void ObserverWindow::BuildTools(QWidget* panel)
         auto& action = Recording_ ? OnStopRecording : OnRecordVideo;
         if (action) action();
     });
-    grid->addWidget(new QLabel(QStringLiteral("F2 shows and hides this window."), box), 4, 0, 1, 2);
+    Actions_ = button(QStringLiteral("Record actions…"), QString(), 4, 0, OnRecordActions);
+    disconnect(Actions_, &QPushButton::clicked, nullptr, nullptr);
+    connect(Actions_, &QPushButton::clicked, this, [this] {
+        auto& action = RecordingActions_ ? OnStopActions : OnRecordActions;
+        if (action) action();
+    });
+    grid->addWidget(new QLabel(QStringLiteral("F2 shows and hides this window."), box), 5, 0, 1, 2);
     layout->addWidget(box);
 }
 
@@ -189,6 +195,12 @@ void ObserverWindow::SetRecording(bool recording)
 {
     Recording_ = recording;
     Record_->setText(recording ? QStringLiteral("Stop recording") : QStringLiteral("Record video…"));
+}
+
+void ObserverWindow::SetRecordingActions(bool recording)
+{
+    RecordingActions_ = recording;
+    Actions_->setText(recording ? QStringLiteral("Stop") : QStringLiteral("Record actions…"));
 }
 
 void ObserverWindow::PlaceBeside(const QWidget& main)

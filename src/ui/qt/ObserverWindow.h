@@ -35,6 +35,7 @@ public:
     // The world was replaced (a snapshot, a new world): the plots start over.
     void Restart();
     void SetRecording(bool recording);
+    void SetRecordingActions(bool recording);
     // Beside the main window, never over it: to its right where the screen has room, else
     // below it.
     void PlaceBeside(const QWidget& main);
@@ -46,7 +47,7 @@ public:
     std::string PlotCsv() const;
 
     std::function<void()> OnStep, OnSaveSnapshot, OnOpenSnapshot, OnSavePicture, OnRecordVideo, OnStopRecording,
-        OnNewWorld;
+        OnNewWorld, OnRecordActions, OnStopActions;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -86,7 +87,8 @@ private:
     QSpinBox* Limit_ = nullptr;
     QPushButton* Step_ = nullptr;
     QPushButton* Record_ = nullptr;
-    bool Recording_ = false;
+    QPushButton* Actions_ = nullptr;
+    bool Recording_ = false, RecordingActions_ = false;
 
     std::deque<TSample> Recent_;
     std::vector<TSample> Whole_;

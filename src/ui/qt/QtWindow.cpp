@@ -119,19 +119,42 @@ QtWindow::QtWindow()
     Plate_ = std::make_unique<facsSteer::TMovePlate>(*this);
     Plate_->FormCreate();
     // Handlers are connected only now, so nothing fires while the window is being built.
+    // What a person does is also told to the action recorder, when one listens.
     for (const auto& spec : facsSteer::Layout()) {
         QWidget* w = Widgets_.at(std::string(spec.Name));
         const facsSteer::THandler handler = spec.Handler;
+        const std::string name(spec.Name);
         if (spec.Kind == facsSteer::TControlKind::ScrollBar)
-            connect(static_cast<QScrollBar*>(w), &QScrollBar::valueChanged, this,
-                    [this, handler] { Dispatch(handler); });
+            connect(static_cast<QScrollBar*>(w), &QScrollBar::valueChanged, this, [this, handler, name](int value) {
+                Record("slider " + name + " " + std::to_string(value));
+                Dispatch(handler);
+            });
         else if (spec.Kind == facsSteer::TControlKind::Button && spec.Event == facsSteer::TEventKind::MouseUp)
-            static_cast<MouseUpButton*>(w)->OnMouseUp = [this, handler] { Dispatch(handler); };
+            static_cast<MouseUpButton*>(w)->OnMouseUp = [this, handler, name] {
+                Record("click " + name);
+                Dispatch(handler);
+            };
         else if (spec.Kind == facsSteer::TControlKind::Button)
-            connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this, [this, handler] { Dispatch(handler); });
+            connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this, [this, handler, name] {
+                Record("click " + name);
+                Dispatch(handler);
+            });
+        else if (spec.Kind == facsSteer::TControlKind::CheckBox)
+            connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this,
+                    [this, name](bool on) { Record("check " + name + (on ? " on" : " off")); });
+        else if (spec.Kind == facsSteer::TControlKind::Edit)
+            connect(static_cast<QLineEdit*>(w), &QLineEdit::textEdited, this, [this, name](const QString& text) {
+                if (Recorder != nullptr) Recorder->Edit(name, text.toStdString());
+            });
     }
-    PlateView_->OnMove = [this](int x, int y) { Plate_->ImagePaintMouseMove(x, y); };
-    PlateView_->OnClick = [this] { Dispatch(&facsSteer::TMovePlate::ImagePaintClick); };
+    PlateView_->OnMove = [this](int x, int y) {
+        if (Recorder != nullptr) Recorder->Move(x, y, Plate_->Ticks);
+        Plate_->ImagePaintMouseMove(x, y);
+    };
+    PlateView_->OnClick = [this] {
+        Record("plateclick");
+        Dispatch(&facsSteer::TMovePlate::ImagePaintClick);
+    };
     WakeIdle();
 }
 
@@ -348,8 +371,14 @@ void QtWindow::SetTickLimit(int perSecond)
     IdleTimer_->setInterval(TickLimit_ == 0 ? 0 : std::max(1, static_cast<int>(1000.0 / TickLimit_ + 0.5)));
 }
 
+void QtWindow::Record(const std::string& line)
+{
+    if (Recorder != nullptr) Recorder->Action(line, Plate_->Ticks);
+}
+
 void QtWindow::Step()
 {
+    if (Recorder != nullptr) Recorder->Step(Plate_->Ticks);
     ++Changes_;
     Plate_->Step();
     if (AfterTick) AfterTick();
@@ -357,6 +386,7 @@ void QtWindow::Step()
 
 void QtWindow::NewWorld()
 {
+    if (Recorder != nullptr) Recorder->Reset(Plate_->Ticks);
     using K = facsSteer::TControlKind;
     for (const auto& spec : facsSteer::Layout()) {
         switch (spec.Kind) {
@@ -396,7 +426,16 @@ void QtWindow::Dispatch(facsSteer::THandler handler)
 
 void QtWindow::WakeIdle()
 {
-    if (!IdleTimer_->isActive()) IdleTimer_->start();
+    if (OwnIdle_ && !IdleTimer_->isActive()) IdleTimer_->start();
+}
+
+void QtWindow::SetOwnIdle(bool own)
+{
+    OwnIdle_ = own;
+    if (own)
+        WakeIdle();
+    else
+        IdleTimer_->stop();
 }
 
 void QtWindow::OnIdle()

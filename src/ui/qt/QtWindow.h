@@ -10,6 +10,7 @@
 #include "QtControls.h"
 #include "facsSteer/Controls.h"
 #include "facsSteer/TMovePlate.h"
+#include "ui/ActionRecorder.h"
 #include "ui/WorldHost.h"
 
 class QTimer;
@@ -78,6 +79,15 @@ public:
     // replaced world.
     std::uint64_t Changes() const { return Changes_; }
 
+    // Hears what a person does to the world, when set.
+    TActionRecorder* Recorder = nullptr;
+    // One idle call, as the event loop's idle time makes it (a replay paces them itself).
+    void IdleCall() { OnIdle(); }
+    // While a replay drives the ticks, the window's own idle calls stop.
+    void SetOwnIdle(bool own);
+    // Runs a handler as its control would.
+    void Perform(facsSteer::THandler handler) { Dispatch(handler); }
+
     // Called after every tick, from idle calls and steps alike.
     std::function<void()> AfterTick;
     // Called when the window is closed.
@@ -90,6 +100,7 @@ protected:
 private:
     void Build();
     void Dispatch(facsSteer::THandler handler);
+    void Record(const std::string& line);
     void WakeIdle();
     void OnIdle();
 
@@ -103,6 +114,7 @@ private:
     rtl::TColor Colour_ = facsSteer::kWindow.Color;
     int TickLimit_ = 0;
     std::uint64_t Changes_ = 0;
+    bool OwnIdle_ = true;
     QMargins FittedFrame_; // the frame the outer size was last fitted to
     std::unique_ptr<facsSteer::TMovePlate> Plate_;
 };

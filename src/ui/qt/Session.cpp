@@ -12,9 +12,17 @@
 #include <QShortcut>
 #include <QSpinBox>
 
+#include <QKeyEvent>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
 #include "ObserverWindow.h"
 #include "QtWindow.h"
+#include "ReplayWindow.h"
 #include "ui/PngFile.h"
+#include "ui/ScriptRunner.h"
 #include "ui/Snapshot.h"
 
 namespace ui::qt {
@@ -82,6 +90,7 @@ Session::Session() : Main_(std::make_unique<QtWindow>()), Observer_(std::make_un
     key(QKeySequence(Qt::Key_F6), &Session::StepWhilePaused);
     key(QKeySequence(Qt::CTRL | Qt::Key_S), &Session::SaveSnapshotDialog);
     key(QKeySequence(Qt::CTRL | Qt::Key_O), &Session::OpenSnapshotDialog);
+    Recorder_ = std::make_unique<TActionRecorder>();
 
     ObserverWindow& o = *Observer_;
     o.OnStep = [this] { StepWhilePaused(); };
@@ -94,6 +103,8 @@ Session::Session() : Main_(std::make_unique<QtWindow>()), Observer_(std::make_un
         if (!StopVideo(problem)) ShowProblem(problem);
     };
     o.OnNewWorld = [this] { NewWorldDialog(); };
+    o.OnRecordActions = [this] { RecordActionsDialog(); };
+    o.OnStopActions = [this] { StopRecording(); };
     Main_->AfterTick = [this] { AfterTick(); };
     // Closing the main window ends the program; closing the observer only hides it.
     Main_->Closed = [this] {
@@ -106,6 +117,7 @@ Session::~Session()
 {
     QString ignored;
     StopVideo(ignored);
+    StopRecording();
 }
 
 void Session::Show(bool observer)
@@ -130,7 +142,7 @@ void Session::ToggleObserver()
 
 void Session::StepWhilePaused()
 {
-    if (Main_->World().Paused == 0) return;
+    if (Main_->World().Paused == 0 || Replaying_) return;
     Main_->Step();
     if (Observer_->isVisible()) Observer_->Refresh();
 }
@@ -146,13 +158,116 @@ bool Session::SaveSnapshot(const QString& path, QString& problem)
 bool Session::OpenSnapshot(const QString& path, QString& problem)
 {
     std::string why;
+    const std::uint64_t before = Main_->World().Ticks;
     if (!ui::LoadSnapshot(*Main_, path.toStdString(), why)) {
         problem = QString::fromStdString(why);
         return false;
     }
+    WorldReplaced();
+    if (Recorder_->Recording() && !Recorder_->Load(path.toStdString(), before, Main_->World().Ticks, why)) {
+        StopRecording();
+        problem = QString::fromStdString(why) + "; the recording stopped";
+        return false;
+    }
+    return true;
+}
+
+void Session::WorldReplaced()
+{
     Main_->WorldReplaced();
     Observer_->Restart();
+}
+
+bool Session::StartRecording(const QString& path, bool fresh, QString& problem)
+{
+    StopRecording();
+    std::string why;
+    const std::string script = path.toStdString();
+    if (!Recorder_->Start(script, Program, Main_->World().Ticks, why)) {
+        problem = QString::fromStdString(why);
+        return false;
+    }
+    if (!fresh) {
+        // The world so far is kept as a snapshot beside the script, which begins with it.
+        const std::string snapshot = script + ".snap";
+        if (!ui::SaveSnapshot(*Main_, snapshot, why)) {
+            Recorder_->Stop(Main_->World().Ticks);
+            problem = QString::fromStdString(why);
+            return false;
+        }
+        Recorder_->Action("load " + std::filesystem::path(snapshot).filename().string(), Main_->World().Ticks);
+    }
+    Main_->Recorder = Recorder_.get();
+    Observer_->SetRecordingActions(true);
     return true;
+}
+
+void Session::StopRecording()
+{
+    if (!Recorder_ || !Recorder_->Recording()) return;
+    Recorder_->Stop(Main_->World().Ticks);
+    Main_->Recorder = nullptr;
+    if (Observer_) Observer_->SetRecordingActions(false);
+}
+
+bool Session::Recording() const
+{
+    return Recorder_->Recording();
+}
+
+int Session::Replay(const QString& path)
+{
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    if (!file) {
+        ShowProblem(QStringLiteral("cannot open the script '") + path + "'");
+        return 2;
+    }
+    std::ostringstream errors;
+    ReplayWindow window(*this);
+    ScriptRunner runner(std::cout, errors, window);
+    runner.SetScriptFolder(std::filesystem::absolute(path.toStdString()).parent_path().string());
+    runner.StopRequested = [&window] { return window.Stopped; };
+    TActionRecorder* recorder = Main_->Recorder;
+    Main_->Recorder = nullptr; // a replay is not the person's doing
+    Main_->SetOwnIdle(false);
+    Replaying_ = true;
+    Replay_ = &window;
+    qApp->installEventFilter(this);
+    const int status = runner.Run(file);
+    qApp->removeEventFilter(this);
+    Replay_ = nullptr;
+    Replaying_ = false;
+    Main_->Recorder = recorder;
+    Main_->SetOwnIdle(true);
+    std::cout.flush();
+    if (status != 0) {
+        std::string message = errors.str();
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        ShowProblem(QStringLiteral("the replay of '") + path + "' stopped at " + QString::fromStdString(message));
+    }
+    return status;
+}
+
+bool Session::eventFilter(QObject* watched, QEvent* event)
+{
+    // During a replay the person's input to the two windows is dropped; Esc stops the
+    // replay and F2 still shows or hides the observer. Boxes and dialogs work as ever.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget->window() != Main_.get() && widget->window() != Observer_.get())) return false;
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape && Replay_ != nullptr) Replay_->Stopped = true;
+        return key != Qt::Key_F2;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel: return true;
+    default: return false;
+    }
 }
 
 bool Session::SavePicture(const QString& path, QString& problem)
@@ -219,6 +334,7 @@ void Session::SaveSnapshotDialog()
 
 void Session::OpenSnapshotDialog()
 {
+    if (Replaying_) return;
     const QString path = AskPath(QStringLiteral("Open snapshot"), QString::fromLatin1(kSnapshotFilter), false);
     QString problem;
     if (!path.isEmpty() && !OpenSnapshot(path, problem)) ShowProblem(problem);
@@ -241,6 +357,14 @@ void Session::RecordVideoDialog()
 void Session::NewWorldDialog()
 {
     if (ConfirmNewWorld()) NewWorld();
+}
+
+void Session::RecordActionsDialog()
+{
+    const QString path =
+        AskPath(QStringLiteral("Record actions"), QStringLiteral("Scripts (*.script);;All files (*)"), true);
+    QString problem;
+    if (!path.isEmpty() && !StartRecording(path, false, problem)) ShowProblem(problem);
 }
 
 void Session::ShowProblem(const QString& problem)

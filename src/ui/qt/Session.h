@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/ActionRecorder.h"
 #include "ui/VideoEncoder.h"
 
 namespace ui::qt {
@@ -35,6 +36,20 @@ public:
     bool StartVideo(const QString& path, int every, QString& problem);
     bool StopVideo(QString& problem);
     void NewWorld();
+    // After a snapshot replaced the world: the windows follow.
+    void WorldReplaced();
+
+    // Records what the person does as a script at `path`. `fresh`: the world is as at a fresh
+    // start; otherwise a snapshot is saved beside the script (PATH.snap) and the script
+    // begins by loading it. False, with `problem`, when nothing can be written there.
+    bool StartRecording(const QString& path, bool fresh, QString& problem);
+    void StopRecording();
+    bool Recording() const;
+    // Replays the script at `path` in the window, paced by the speed limit; the person's own
+    // actions on the world are ignored meanwhile (Esc stops). Dumps and statistics go to
+    // standard output. Returns the runner's status; a line that cannot be run shows the box.
+    int Replay(const QString& path);
+    bool Replaying() const { return Replaying_; }
 
     // The dialogs the keys and buttons open; a problem goes to the error box.
     void SaveSnapshotDialog();
@@ -42,14 +57,19 @@ public:
     void SavePictureDialog();
     void RecordVideoDialog();
     void NewWorldDialog();
+    void RecordActionsDialog();
 
     // Shows a problem in the main window's error box.
     void ShowProblem(const QString& problem);
 
+    // The program and its version, as a recording's header names them.
+    std::string Program = "moveplate";
     // Asks for a file to write or read; tests may replace it (an empty answer: cancelled).
     std::function<QString(const QString& title, const QString& filter, bool save)> AskPath;
     // Asks whether to throw the world away; tests may replace it.
     std::function<bool()> ConfirmNewWorld;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AfterTick();
@@ -59,6 +79,9 @@ private:
     bool ObserverPlaced_ = false;
     std::unique_ptr<TVideoEncoder> Video_;
     int VideoEvery_ = 1;
+    std::unique_ptr<TActionRecorder> Recorder_;
+    bool Replaying_ = false;
+    class ReplayWindow* Replay_ = nullptr;
 };
 
 } // namespace ui::qt
