@@ -3,8 +3,9 @@
 # check that the plate shows discs of the three colours and that they move, pause and
 # check the window turns red, then close it and check a clean exit. Then the observer and
 # its keys: snapshots saved through the dialog continue exactly in the headless runner, and a
-# snapshot on the command line opens its world. Last, under a window manager (openbox), the
-# outer size, frame included, is the layout's.
+# snapshot on the command line opens its world; a recorded session replays headless to the
+# world it left. Last, under a window manager (openbox), the outer size, frame included, is
+# the layout's.
 # Usage: e2e.sh PATH/TO/moveplate PATH/TO/moveplate-headless
 set -euo pipefail
 bin=$1
@@ -120,6 +121,35 @@ if [ -n "$headless" ]; then
   plate "$work/c.png"
   [ "$(count "$work/c.png" '#FF0000')" -gt 0 ] || fail "the snapshot's plate shows no red disc"
   stop
+  passed=$((passed + 1))
+fi
+
+if [ -n "$headless" ]; then
+  # A recorded session: clicks, a slider by keys, pointer moves and a plate click, pause,
+  # F6, then Ctrl+S. The headless runner, replaying the script, dumps the saved world.
+  "$bin" --record-actions "$work/session.script" 2>"$work/stderr" &
+  app=$!
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^MovePlate$' | head -1) || fail "no window to record"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  click 152 481 68 16 # Create Reds
+  click 152 529 68 15 # Create Yellows
+  click 504 481 97 15 # MausRadius: focus, then up by keys
+  xdotool key Right Right Right End
+  sleep 0.3
+  for x in 100 200 300; do xdotool mousemove $((X + 14 + x)) $((Y + 11 + 150)); sleep 0.2; done
+  xdotool click 1
+  sleep 0.3
+  click 718 479 68 18 # Pause
+  xdotool key F6 F6
+  save "$work/recorded.snap"
+  stop
+  grep -q '^plateclick$' "$work/session.script" || fail "no plate click recorded: $(cat "$work/session.script")"
+  "$headless" "$work/session.script" >/dev/null || fail "the recording does not replay"
+  printf 'dump cells\n' >>"$work/session.script"
+  "$headless" "$work/session.script" | tail -1 >"$work/replayed.json"
+  printf 'load %s\ndump cells\n' "$work/recorded.snap" | "$headless" >"$work/recorded.json"
+  cmp -s "$work/replayed.json" "$work/recorded.json" || fail "the replayed world differs from the saved one"
   passed=$((passed + 1))
 fi
 
