@@ -2,8 +2,8 @@
 # Builds and runs every test: the formatting check; release builds with warnings as errors
 # by GCC and by clang, and one without the vector instruction set; the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the runs that use every worker under
-# ThreadSanitizer; the Debian package, built, checked and installed; finally each fuzzer for a
-# short while.
+# ThreadSanitizer; the Debian package, built, checked and installed; the guide's figures,
+# remade and compared with the guide; finally each fuzzer for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -36,6 +36,10 @@ rm -rf "$logs"
 # The Debian package: its contents, its dependencies, an install with apt.
 echo "== package"
 bash scripts/package.sh
+
+# The guide's figures come from the program as it now runs.
+echo "== guide"
+bash scripts/guide-pictures.sh --check
 
 # Every landing is fuzzed a little: each harness for a short while.
 bash fuzz/run.sh all "${FUZZ_SECONDS:-20}"

@@ -72,6 +72,8 @@ int main(int argc, char** argv)
         if (!recordTo.empty() &&
             !session.StartRecording(QString::fromStdString(recordTo), snapshot.empty() || !opened, recordProblem))
             std::cerr << "moveplate: " << recordProblem.toStdString() << "; going on without recording\n";
+        // A replay starts from the world as it opens: no tick runs before it.
+        if (!replay.empty()) window.SetOwnIdle(false);
         session.Show(observer);
         QTimer::singleShot(0, &window, [&window] { window.FitOuterSize(); });
         if (!opened) QTimer::singleShot(0, &window, [&session, problem] { session.ShowProblem(problem); });

@@ -324,7 +324,7 @@ void ObserverWindow::UpdatePlots()
     const double first = static_cast<double>(shown.front()->Tick), last = static_cast<double>(shown.back()->Tick);
     AxisX_->setRange(first, std::max(last, first + 1));
     const double margin = std::max((high - low) * 0.05, 0.5);
-    AxisY_->setRange(std::min(0.0, low - margin), high + margin);
+    AxisY_->setRange(low >= 0 ? 0.0 : low - margin, high + margin);
     AxisY_->applyNiceNumbers();
 }
 

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Remakes the figures and pictures of docs/guide.md by running every command the guide shows:
+# the headless scripts in examples/guide/, the sweeps, and the window replaying scripts under
+# Xvfb. The figures (tables) are written into the guide between their markers; with --check
+# the run fails when that changed the guide, so a guide that no longer tells what the program
+# does cannot go unnoticed.
+# Usage: bash scripts/guide-pictures.sh [--check]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/install-deps.sh
+command -v python3 >/dev/null || { apt-get update -qq && apt-get install -y -qq python3 >/dev/null; }
+cmake --preset release >/dev/null
+cmake --build build/release -j"$(nproc)" --target moveplate moveplate-headless moveplate-sweep >/dev/null
+bin=$root/build/release/src/app
+export PATH="$bin:$PATH"
+work=$(mktemp -d)
+trap 'kill ${app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p docs/guide
+
+# The headless runs the guide shows (they write their CSV files into the working folder).
+cd "$work"
+moveplate-headless "$root/examples/guide/settle.script" >/dev/null
+moveplate-headless "$root/examples/guide/stir.script" >/dev/null
+moveplate-headless "$root/examples/guide/lone-red.script" >lone-red.jsonl
+moveplate-headless "$root/examples/guide/blue-30.script" >blue-30.json
+moveplate-headless "$root/examples/guide/blue-80.script" >blue-80.json
+# The sweep the guide shows, with its two plots.
+moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds 4 --out blue.csv \
+  --plot D:Clusters "$root/docs/guide/sweep-clusters.png" 2>/dev/null
+moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds 4 --out blue-again.csv \
+  --plot D:LargestCluster "$root/docs/guide/sweep-largest.png" 2>/dev/null
+cmp -s blue.csv blue-again.csv || { echo "the same sweep gave two tables" >&2; exit 1; }
+cp "$root/docs/guide/sweep-clusters.png" "$root/docs/sweep-clusters.png"
+python3 "$root/scripts/guide_figures.py" "$work" "$root/docs/guide.md"
+
+# The windows, replaying scripts under Xvfb: the default world, and blue distance 80.
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1600x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+shoot() { # SCRIPT PICTURE: replays SCRIPT with the observer open, then takes both windows
+  moveplate --observer --replay "$1" >replay.out 2>/dev/null &
+  app=$!
+  for _ in $(seq 600); do [ -s replay.out ] && break; sleep 0.1; done
+  sleep 1.5 # the observer's plots and readouts catch up
+  local wid owid mx my
+  wid=$(xdotool search --onlyvisible --name '^MovePlate$' | head -1)
+  owid=$(xdotool search --onlyvisible --name '^MovePlate Observer$' | head -1)
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  mx=$X my=$Y
+  eval "$(xdotool getwindowgeometry --shell "$owid")"
+  import -window root -crop "$((X + WIDTH - mx))x655+${mx}+${my}" +repage "$2"
+  kill "$app"
+  wait "$app" || true
+  app=
+  rm -f replay.out
+}
+shoot "$root/examples/guide/window.script" "$root/docs/guide/window.png"
+shoot "$root/examples/guide/window-blue-80.script" "$root/docs/guide/observer-blue-80.png"
+echo "remade docs/guide/*.png and the figures of docs/guide.md"
+
+cd "$root"
+if [ "${1:-}" = --check ] && ! git diff --quiet -- docs/guide.md; then
+  git --no-pager diff -- docs/guide.md >&2
+  echo "docs/guide.md no longer tells what the program gives: the figures above changed" >&2
+  exit 1
+fi
