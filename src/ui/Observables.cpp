@@ -218,7 +218,10 @@ bool TObserver::SortedBonds(int workers, std::int32_t n, TObservables& o)
                 join(b);
             }
             if (k < own.Count && own.Entries[k] == a) ++k;
+            // Higher agents: each a new bond. (Until every list is known to ascend, nothing
+            // here may be trusted to lie in range.)
             for (; k < own.Count && own.Entries[k] < n; ++k) {
+                if (own.Entries[k] <= a) continue;
                 ++p.Bonds;
                 join(own.Entries[k]);
             }

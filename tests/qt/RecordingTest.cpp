@@ -1,6 +1,7 @@
 // A session at the window, recorded as a script and replayed: headless, the script gives the
 // very world the session left (every dump field, the generator, every pixel); from the
 // beginning and from the middle of a run; and the window replays it to the same world.
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -73,7 +74,7 @@ private:
     template <class T> T* Get(const char* name) { return static_cast<T*>(main().Control(name)); }
     void Click(const char* name)
     {
-        QTest::mouseClick(Get<QPushButton>(name), Qt::LeftButton);
+        QTest::mouseClick(Get<QAbstractButton>(name), Qt::LeftButton);
         QTest::qWait(0);
     }
     void Type(const char* box, const QString& text)

@@ -72,6 +72,8 @@ bool WritePlot(const std::vector<TPlotLine>& lines, const std::string& x, const 
         const QColor colour =
             QColor::fromHsv(static_cast<int>(l * 360 / std::max<std::size_t>(lines.size(), 1)) % 360, 200, 200);
         auto* band = new QAreaSeries(high, low);
+        high->setParent(band); // the band does not own its edges
+        low->setParent(band);
         QColor fill = colour;
         fill.setAlpha(60);
         band->setBrush(fill);
