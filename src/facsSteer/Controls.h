@@ -65,6 +65,14 @@ public:
     virtual rtl::TCanvas& Canvas() = 0;
     // Marks the plate for repainting; the repaint happens after the current handler.
     virtual void Invalidate() = 0;
+    // The screen update at the end of a tick: the plate shows `picture` (of its own size).
+    // By default its pixels are copied now. A plate that nobody watches may take them only
+    // when it is next looked at or drawn on, since between ticks `picture` changes only where
+    // the plate is replaced or forgotten too (a new world, a snapshot).
+    virtual void ShowPicture(TBitmap& picture)
+    {
+        Canvas().CopyRect(0, 0, picture.Width(), picture.Height(), picture.Canvas(), 0, 0);
+    }
 };
 
 // The main window itself and the services of its platform.

@@ -236,7 +236,7 @@ void TMovePlate::MovePhase()
 void TMovePlate::ScreenUpdate()
 {
     ImagePaint.Invalidate();
-    ImagePaint.Canvas().CopyRect(0, 0, BackBuffer->Width(), BackBuffer->Height(), BackBuffer->Canvas(), 0, 0);
+    ImagePaint.ShowPicture(*BackBuffer);
 }
 
 } // namespace facsSteer

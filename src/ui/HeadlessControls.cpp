@@ -6,12 +6,34 @@ namespace ui {
 
 rtl::TCanvas& HeadlessImage::Canvas()
 {
+    TakeShown();
     if (!Picture_)
         Picture_ = std::make_unique<SoftBitmap>(Spec.Width, Spec.Height);
     else if (Blank_)
         Picture_->Clear();
     Blank_ = false;
     return Picture_->Canvas();
+}
+
+void HeadlessImage::ShowPicture(facsSteer::TBitmap& picture)
+{
+    Shown_ = &picture;
+}
+
+void HeadlessImage::TakeShown() const
+{
+    if (Shown_ == nullptr) return;
+    facsSteer::TBitmap& picture = *Shown_;
+    Shown_ = nullptr;
+    if (!Picture_) Picture_ = std::make_unique<SoftBitmap>(Spec.Width, Spec.Height);
+    Blank_ = false;
+    Picture_->Canvas().CopyRect(0, 0, picture.Width(), picture.Height(), picture.Canvas(), 0, 0);
+}
+
+const SoftBitmap* HeadlessImage::Picture() const
+{
+    TakeShown();
+    return Blank_ ? nullptr : Picture_.get();
 }
 
 HeadlessControls::HeadlessControls()

@@ -46,15 +46,26 @@ public:
     std::int32_t Height() const override { return Spec.Height; }
     rtl::TCanvas& Canvas() override;
     void Invalidate() override {}
+    // Nobody watches this plate: the tick's picture is copied only when the plate is looked at
+    // or drawn on (a run of ticks copies it once, not every tick).
+    void ShowPicture(facsSteer::TBitmap& picture) override;
     // Null until something draws on the plate.
-    const SoftBitmap* Picture() const { return Blank_ ? nullptr : Picture_.get(); }
+    const SoftBitmap* Picture() const;
     // Nothing drawn on the plate any more (its bitmap is kept for the next drawing).
-    void Forget() { Blank_ = true; }
+    void Forget()
+    {
+        Blank_ = true;
+        Shown_ = nullptr;
+    }
 
 private:
+    // The picture a tick showed, copied in now.
+    void TakeShown() const;
+
     const facsSteer::TControlSpec& Spec;
-    std::unique_ptr<SoftBitmap> Picture_;
-    bool Blank_ = true;
+    mutable std::unique_ptr<SoftBitmap> Picture_;
+    mutable bool Blank_ = true;
+    mutable facsSteer::TBitmap* Shown_ = nullptr; // shown by the last tick, not yet copied
 };
 
 class HeadlessForm : public facsSteer::TForm {
