@@ -127,7 +127,9 @@ protected:
     }
 
     Runner good_;
-    const std::string path_ = Scratch("good.snap");
+    // One file a test: the tests of this fixture run in parallel processes.
+    const std::string path_ =
+        Scratch(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-good.snap");
     std::string bytes_;
 };
 
