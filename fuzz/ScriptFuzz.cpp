@@ -16,7 +16,9 @@ namespace {
 
 bool TooMuchWork(const std::string& line, std::int64_t& ticks)
 {
-    if (line.rfind("frame", 0) == 0) return true;
+    // Lines that write files (anywhere the fuzzer's bytes name) are never run.
+    for (const char* writes : {"frame", "save", "record"})
+        if (line.rfind(writes, 0) == 0) return true;
     if (line.rfind("idle", 0) == 0) {
         const std::int64_t n = line.size() > 5 ? std::atoll(line.c_str() + 5) : 1;
         ticks += n < 0 ? 0 : n;
