@@ -297,11 +297,16 @@ std::unique_ptr<facsSteer::TBitmap> QtWindow::CreateBitmap()
     return std::make_unique<SoftBitmap>();
 }
 
-void QtWindow::FitOuterSize()
+QMargins QtWindow::FrameMargins() const
 {
     const QRect outer = frameGeometry(), inner = geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+void QtWindow::FitOuterSize()
+{
+    const QMargins frame = FrameMargins();
     FittedFrame_ = frame;
     resize(facsSteer::kWindow.OuterWidth - frame.left() - frame.right(),
            facsSteer::kWindow.OuterHeight - frame.top() - frame.bottom());
@@ -312,13 +317,11 @@ bool QtWindow::event(QEvent* event)
     const bool handled = QWidget::event(event);
     // A window manager frames the window some time after it is shown (and may change the
     // frame later): the outer size follows the frame it reports.
-    if (isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                        event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show)) {
-        const QRect outer = frameGeometry(), inner = geometry();
-        const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                             outer.bottom() - inner.bottom());
-        if (frame != FittedFrame_ && !isMaximized() && !isFullScreen()) FitOuterSize();
-    }
+    if (isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::WindowStateChange || event->type() == QEvent::Show) &&
+        FrameMargins() != FittedFrame_ && !isMaximized() && !isFullScreen())
+        FitOuterSize();
     return handled;
 }
 

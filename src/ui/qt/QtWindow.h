@@ -101,6 +101,8 @@ private:
     void Build();
     void Dispatch(facsSteer::THandler handler);
     void Record(const std::string& line);
+    // The window manager's frame around the client area (none without a manager).
+    QMargins FrameMargins() const;
     void WakeIdle();
     void OnIdle();
 

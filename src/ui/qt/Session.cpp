@@ -66,17 +66,20 @@ bool AskVideo(QWidget* parent, const std::function<QString(const QString&, const
 
 Session::Session() : Main_(std::make_unique<QtWindow>()), Observer_(std::make_unique<ObserverWindow>(*Main_))
 {
-    AskPath = [this](const QString& title, const QString& filter, bool save) {
-        QWidget* parent = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : Main_.get();
+    // Dialogs belong to the window the person works in.
+    const auto parentWindow = [this]() -> QWidget* {
+        return QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : Main_.get();
+    };
+    AskPath = [parentWindow](const QString& title, const QString& filter, bool save) {
+        QWidget* parent = parentWindow();
         const QString path = save ? QFileDialog::getSaveFileName(parent, title, QString(), filter)
                                   : QFileDialog::getOpenFileName(parent, title, QString(), filter);
         // Without a window manager nobody hands the keyboard back when the dialog closes.
         parent->activateWindow();
         return path;
     };
-    ConfirmNewWorld = [this] {
-        QWidget* parent = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : Main_.get();
-        return QMessageBox::question(parent, QStringLiteral("New world"),
+    ConfirmNewWorld = [parentWindow] {
+        return QMessageBox::question(parentWindow(), QStringLiteral("New world"),
                                      QStringLiteral("Throw the present world away and start as at a fresh start?")) ==
                QMessageBox::Yes;
     };
