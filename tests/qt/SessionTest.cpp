@@ -130,6 +130,21 @@ private slots:
         QCOMPARE(s->Observer().Readout("Mouse tool"), QStringLiteral("Repel"));
     }
 
+    // What the plots show, as CSV: the ticks and the chosen observables of each point.
+    void exportedPlotsAreThePointsShown()
+    {
+        Create("Button_Create");
+        Settle(300);
+        Pause();
+        s->Observer().Refresh();
+        const std::string csv = s->Observer().PlotCsv();
+        QVERIFY2(csv.rfind("Ticks,Bonds,Clusters,Singles\n", 0) == 0, csv.c_str());
+        const ui::TObservables o = s->Observer().Shown();
+        const std::string last = csv.substr(csv.rfind('\n', csv.size() - 2) + 1);
+        QCOMPARE(last, std::to_string(o.Ticks) + "," + std::to_string(o.Bonds) + "," + std::to_string(o.Clusters) +
+                           "," + std::to_string(o.Singles) + "\n");
+    }
+
     // Pause at once, then steps: each is the runner's `step`.
     void stepIsTheRunnersStep()
     {
