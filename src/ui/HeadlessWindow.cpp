@@ -90,16 +90,6 @@ const SoftBitmap* HeadlessWindow::PlatePicture() const
     return Controls_.Images.at("ImagePaint")->Picture();
 }
 
-const SoftBitmap& HeadlessWindow::PlateShown()
-{
-    if (const SoftBitmap* picture = PlatePicture()) return *picture;
-    if (!Black_) {
-        const auto& plate = Controls_.Image("ImagePaint");
-        Black_ = std::make_unique<SoftBitmap>(plate.Width(), plate.Height());
-    }
-    return *Black_;
-}
-
 void HeadlessWindow::RestoreSlider(std::string_view name, std::int32_t position)
 {
     HeadlessControls::Find(Controls_.ScrollBars, name)->Pos = position;

@@ -32,7 +32,6 @@ public:
     void Idle(std::uint64_t calls = 1) override;
     void Step(std::uint64_t count = 1) override;
     const SoftBitmap* PlatePicture() const override;
-    const SoftBitmap& PlateShown() override;
     // The world as at a fresh start of the program: no agents, no ticks, every control, value
     // and picture as laid out, the generator at 0. The paths and workers stay as set.
     void Reset() override;
@@ -49,7 +48,6 @@ public:
 private:
     HeadlessControls Controls_;
     std::unique_ptr<facsSteer::TMovePlate> Plate_;
-    std::unique_ptr<SoftBitmap> Black_; // the plate before anything was drawn on it
 };
 
 } // namespace ui

@@ -30,8 +30,6 @@ public:
     virtual void Reset() = 0;
     // A snapshot replaced the world.
     virtual void Loaded() {}
-    // What the plate shows: its picture, or black before anything was drawn on it.
-    virtual const SoftBitmap& PlateShown() = 0;
     std::uint64_t Ticks() { return World().Ticks; }
 
     // Errors the window would show in its box (the Qt window shows the box itself).

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,17 @@ public:
     virtual SoftBitmap& PlateForWriting() = 0;
     // The plate as before anything was drawn on it.
     virtual void ForgetPlate() = 0;
+
+    // What the plate shows: its picture, or black before anything was drawn on it.
+    const SoftBitmap& PlateShown()
+    {
+        if (const SoftBitmap* picture = PlatePicture()) return *picture;
+        if (!Black_) Black_ = std::make_unique<SoftBitmap>(World().ImagePaint.Width(), World().ImagePaint.Height());
+        return *Black_;
+    }
+
+private:
+    std::unique_ptr<SoftBitmap> Black_;
 };
 
 } // namespace ui

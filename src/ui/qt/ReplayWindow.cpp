@@ -150,11 +150,4 @@ void ReplayWindow::Loaded()
     Session_.WorldReplaced();
 }
 
-const SoftBitmap& ReplayWindow::PlateShown()
-{
-    if (const SoftBitmap* picture = PlatePicture()) return *picture;
-    if (!Black_) Black_ = std::make_unique<SoftBitmap>(World().ImagePaint.Width(), World().ImagePaint.Height());
-    return *Black_;
-}
-
 } // namespace ui::qt

@@ -36,7 +36,6 @@ public:
     void Step(std::uint64_t count) override;
     void Reset() override;
     void Loaded() override;
-    const SoftBitmap& PlateShown() override;
 
     // Set when the person stops the replay (Esc): the idle calls under way end.
     bool Stopped = false;
@@ -46,7 +45,6 @@ private:
     void Pace();
 
     Session& Session_;
-    std::unique_ptr<SoftBitmap> Black_;
     QElapsedTimer Clock_;
     std::int64_t NextDue_ = 0; // ms on Clock_
     std::int64_t LastEvents_ = 0;

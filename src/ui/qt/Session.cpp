@@ -275,9 +275,7 @@ bool Session::eventFilter(QObject* watched, QEvent* event)
 
 bool Session::SavePicture(const QString& path, QString& problem)
 {
-    const SoftBitmap* picture = Main_->PlatePicture();
-    const SoftBitmap black(Main_->World().ImagePaint.Width(), Main_->World().ImagePaint.Height());
-    if (WritePng(picture != nullptr ? *picture : black, path.toStdString())) return true;
+    if (WritePng(Main_->PlateShown(), path.toStdString())) return true;
     problem = QStringLiteral("cannot write the picture '") + path + "'";
     return false;
 }
