@@ -139,7 +139,8 @@ void LoadSnapshot(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
-// The fast tick while `record stats 1` writes a row after every tick.
+// The fast tick with and without `record stats 1` writing a row after it, in alternating
+// blocks of ticks of one world, so that a slow phase of the machine falls on both alike.
 void RecordedTick(benchmark::State& state)
 {
     auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
@@ -147,12 +148,25 @@ void RecordedTick(benchmark::State& state)
     ui::TRecordings recordings;
     std::string problem;
     if (!recordings.StartStats(1, path, problem)) state.SkipWithError(problem.c_str());
-    for (auto _ : state) {
-        w->Idle(1);
-        recordings.AfterTick(*w);
-    }
+    constexpr int kBlock = 4;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plain{}, recorded{};
+    for (auto _ : state)
+        for (const bool record : {false, true}) {
+            const auto start = Clock::now();
+            for (int k = 0; k < kBlock; ++k) {
+                w->Idle(1);
+                if (record) recordings.AfterTick(*w);
+            }
+            (record ? recorded : plain) += Clock::now() - start;
+        }
     recordings.StopAll();
     std::filesystem::remove(path);
+    const auto ticks = static_cast<double>(state.iterations() * kBlock);
+    state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / ticks;
+    state.counters["recorded_ms"] = std::chrono::duration<double, std::milli>(recorded).count() / ticks;
+    state.counters["overhead_pct"] =
+        100.0 * (std::chrono::duration<double>(recorded) / std::chrono::duration<double>(plain) - 1.0);
 }
 
 // The largest lists the sliders reach: 40,000 reds at attachment distance 200 each name

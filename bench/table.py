@@ -13,6 +13,7 @@ for path in sys.argv[2:]:
 
 runs = defaultdict(list)
 counters = {}
+every = defaultdict(list)
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("run_type") != "iteration":
         continue
@@ -20,6 +21,7 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
     runs[name].append(b["real_time"] * factor)
     counters[name] = b
+    every[name].append(b)
 
 
 def stats(name):
@@ -62,8 +64,11 @@ if "Stats/230" in runs:
         print("%7d | %s | %5.1f%% | %s | %s | %8.2f" % (n, fmt(s), 100 * s[1] / tick[1], fmt(save), fmt(load),
                                                         counters[names[1]]["snapshot_MiB"]))
     if "RecordedTick/10000" in runs:
-        r, f = stats("RecordedTick/10000"), stats("FastTick/10000")
-        print("record stats 1 at 10000 agents: tick %s against %s: %+.1f%%" % (fmt(r), fmt(f), 100 * (r[1] / f[1] - 1)))
+        def counter(key):
+            t = sorted(c[key] for c in every["RecordedTick/10000"])
+            return t[0], statistics.median(t), t[-1]
+        print("record stats 1 at 10000 agents, ms a tick in alternating blocks: plain %s, recorded %s, cost %s %%"
+              % (fmt(counter("plain_ms")), fmt(counter("recorded_ms")), fmt(counter("overhead_pct"))))
 
 for path in sys.argv[2:]:
     if "/largest" not in path:

@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Observables, KnownWorld, testing::Bool(), [](const test
 
 // A ticked world large enough to be measured on several workers, and a copy of it whose
 // lists are reversed and one agent's list doubled (so only the general count applies):
-// both give the same figures. Then bonds the walk through the lists could get wrong.
+// both give the same figures: the first merges each agent's lower entries with the lower
+// agents that name it, the second files every named pair.
 TEST(Observables, TickedWorldCountsTheSameWithListsInAnyOrder)
 {
     ui::HeadlessWindow w;

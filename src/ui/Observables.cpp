@@ -20,17 +20,6 @@ constexpr const char* kNames[] = {"Ticks",     "Agents",    "Reds",           "B
                                   "Bonds",     "Clusters",  "LargestCluster", "Singles", "Moving",
                                   "MeanSpeed", "BlueCells", "YellowCells"};
 
-// The root of agent a's component, halving the path on the way (union-find).
-std::int32_t Root(std::vector<std::int32_t>& parent, std::int32_t a)
-{
-    while (parent[static_cast<std::size_t>(a)] != a) {
-        auto& p = parent[static_cast<std::size_t>(a)];
-        p = parent[static_cast<std::size_t>(p)];
-        a = p;
-    }
-    return a;
-}
-
 // The first item of part `part` when `count` items are split into `parts` even parts.
 std::int32_t Split(std::int32_t count, int parts, int part)
 {
@@ -79,9 +68,25 @@ TObservables TObserver::Observe(const facsSteer::TMovePlate& world, std::uint64_
     double speed = 0.0;
     for (const double v : Speeds_) speed += v;
     o.MeanSpeed = n > 0 ? speed / n : 0.0;
-    if (!SortedBonds(workers, n, o)) NamedBonds(agents, o);
+    const bool sorted = std::all_of(Parts_.begin(), Parts_.end(), [](const TPart& p) { return p.Lists && p.Sorted; });
+    if (sorted && workers > 1) {
+        // The groups and the bonds are two tasks of about equal size.
+#pragma omp parallel num_threads(2)
+        {
+            int task = 0, team = 1;
+#ifdef _OPENMP
+            task = omp_get_thread_num();
+            team = omp_get_num_threads();
+#endif
+            if (task == 0) Groups(agents, true);
+            if (task == 1 || team == 1) o.Bonds = SortedBonds(n);
+        }
+    } else {
+        Groups(agents, sorted);
+        o.Bonds = sorted ? SortedBonds(n) : NamedBonds(agents);
+    }
     for (std::int32_t a = 0; a < n; ++a) {
-        if (Parent_[static_cast<std::size_t>(a)] != a) continue;
+        if (Label_[static_cast<std::size_t>(a)] != a) continue;
         const std::int32_t members = Size_[static_cast<std::size_t>(a)];
         o.LargestCluster = std::max<std::int64_t>(o.LargestCluster, members);
         if (members >= 2)
@@ -102,13 +107,12 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, TOb
     const std::int32_t n = agents.Count();
     Speeds_.resize(static_cast<std::size_t>(n));
     Lists_.resize(static_cast<std::size_t>(n));
-    Parts_.resize(static_cast<std::size_t>(workers));
+    Parts_.assign(static_cast<std::size_t>(workers), TPart{});
     // Agents lie apart in memory: each is fetched a few ahead of its turn.
     const auto gather = [&](int part) {
         TPart& p = Parts_[static_cast<std::size_t>(part)];
-        p.Counts = {};
-        p.Lists = true;
         const std::int32_t from = Split(n, workers, part), to = Split(n, workers, part + 1);
+        bool descends = false;
         for (std::int32_t a = from; a < to; ++a) {
             if (a + 4 < to) agenten::Prefetch(agents[a + 4]);
             const agenten::TAgent& agent = agents[a];
@@ -116,11 +120,17 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, TOb
                 ++p.Counts[static_cast<std::size_t>(agent.Kind)];
             p.Counts[3] += rtl::Round(agent.VX) != 0 || rtl::Round(agent.VY) != 0;
             Speeds_[static_cast<std::size_t>(a)] = std::sqrt(agent.VX * agent.VX + agent.VY * agent.VY);
-            // A ticked world never fills both lists of one agent; the sorted path needs that.
+            // A ticked world never fills both lists of one agent; the sorted count needs that.
             p.Lists &= agent.Pairs.empty() || agent.Links.empty();
             const auto& list = agent.Pairs.empty() ? agent.Links : agent.Pairs;
-            Lists_[static_cast<std::size_t>(a)] = {list.data(), static_cast<std::int32_t>(list.size())};
+            const std::int32_t* const e = list.data();
+            const auto count = static_cast<std::int32_t>(list.size());
+            std::int32_t below = 0;
+            for (std::int32_t k = 0; k < count; ++k) below += e[k] <= a;
+            for (std::int32_t k = 1; k < count; ++k) descends |= e[k - 1] >= e[k];
+            Lists_[static_cast<std::size_t>(a)] = {e, count, below};
         }
+        p.Sorted = !descends;
     };
     if (workers == 1)
         gather(0);
@@ -135,141 +145,102 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, TOb
         o.Moving += p.Counts[3];
     }
 }
-bool TObserver::SortedBonds(int workers, std::int32_t n, TObservables& o)
+
+void TObserver::Groups(const agenten::TAgentList& agents, bool oneList)
 {
-    // Owners in chunks of about as many entries, handed out on demand; each worker takes
-    // its chunks in rising order, so that its cursors only move forward.
-    const int chunks = workers == 1 ? 1 : 8 * workers;
-    std::int64_t entries = 0;
-    for (const TList& list : Lists_) entries += list.Count;
-    std::vector<std::int32_t>& bounds = Bounds_;
-    bounds.assign(static_cast<std::size_t>(chunks) + 1, n);
-    bounds[0] = 0;
-    std::int64_t seen = 0;
-    for (std::int32_t a = 0, chunk = 1; a < n && chunk < chunks; ++a) {
-        seen += Lists_[static_cast<std::size_t>(a)].Count + 1;
-        while (chunk < chunks && seen * chunks >= (entries + n) * chunk)
-            bounds[static_cast<std::size_t>(chunk++)] = a + 1;
-    }
-    const auto start = [&](int part) {
-        TPart& p = Parts_[static_cast<std::size_t>(part)];
-        std::vector<std::int32_t>& parent = part == 0 ? Parent_ : p.Parent;
-        std::vector<std::int32_t>& size = part == 0 ? Size_ : p.Size;
-        parent.resize(static_cast<std::size_t>(n));
-        std::iota(parent.begin(), parent.end(), 0);
-        size.assign(static_cast<std::size_t>(n), 1);
-        p.Cursor.assign(static_cast<std::size_t>(n), 0);
-    };
-    const auto bond = [&](int part, int chunk) {
-        TPart& p = Parts_[static_cast<std::size_t>(part)];
-        std::vector<std::int32_t>& parent = part == 0 ? Parent_ : p.Parent;
-        std::vector<std::int32_t>& size = part == 0 ? Size_ : p.Size;
-        const std::int32_t last = bounds[static_cast<std::size_t>(chunk) + 1];
-        // The lower agents that the next owners name lie apart in memory: their records are
-        // fetched two owners ahead and the entries their cursors point at one owner ahead.
-        const auto fetch = [&](std::int32_t owner, bool cursors) {
-            if (owner >= last) return;
-            const TList& next = Lists_[static_cast<std::size_t>(owner)];
-            for (std::int32_t k = 0; k < next.Count && next.Entries[k] < owner; ++k) {
-                const std::int32_t b = next.Entries[k];
-                if (b < 0) continue;
-                if (cursors)
-                    __builtin_prefetch(Lists_[static_cast<std::size_t>(b)].Entries +
-                                       p.Cursor[static_cast<std::size_t>(b)]);
-                else {
-                    __builtin_prefetch(&Lists_[static_cast<std::size_t>(b)]);
-                    __builtin_prefetch(&p.Cursor[static_cast<std::size_t>(b)]);
-                }
-            }
-        };
-        for (std::int32_t a = bounds[static_cast<std::size_t>(chunk)]; a < last; ++a) {
-            fetch(a + 2, false);
-            fetch(a + 1, true);
-            const TList& own = Lists_[static_cast<std::size_t>(a)];
-            for (std::int32_t k = 1; k < own.Count; ++k) p.Sorted &= own.Entries[k - 1] < own.Entries[k];
-            std::int32_t root = Root(parent, a);
-            const auto join = [&](std::int32_t b) {
-                std::int32_t other = Root(parent, b);
-                if (other == root) return;
-                if (size[static_cast<std::size_t>(root)] < size[static_cast<std::size_t>(other)])
-                    std::swap(root, other);
-                parent[static_cast<std::size_t>(other)] = root; // union by size
-                size[static_cast<std::size_t>(root)] += size[static_cast<std::size_t>(other)];
-            };
-            std::int32_t k = 0;
-            // A lower b is a new bond unless b names a too, which b counted already. The
-            // questions to b come with rising a, so a cursor walks b's list once.
-            for (; k < own.Count && own.Entries[k] < a; ++k) {
-                const std::int32_t b = own.Entries[k];
-                if (b < 0) continue;
-                const TList& theirs = Lists_[static_cast<std::size_t>(b)];
-                std::int32_t& cursor = p.Cursor[static_cast<std::size_t>(b)];
-                // A worker's cursor jumps over the owners other workers took: a few steps,
-                // then a search.
-                for (int steps = 0; cursor < theirs.Count && theirs.Entries[cursor] < a; ++cursor)
-                    if (++steps == 4) {
-                        cursor = static_cast<std::int32_t>(
-                            std::lower_bound(theirs.Entries + cursor, theirs.Entries + theirs.Count, a) -
-                            theirs.Entries);
-                        break;
-                    }
-                if (cursor < theirs.Count && theirs.Entries[cursor] == a) continue;
-                ++p.Bonds;
-                join(b);
-            }
-            if (k < own.Count && own.Entries[k] == a) ++k;
-            // Higher agents: each a new bond. (Until every list is known to ascend, nothing
-            // here may be trusted to lie in range.)
-            for (; k < own.Count && own.Entries[k] < n; ++k) {
-                if (own.Entries[k] <= a) continue;
-                ++p.Bonds;
-                join(own.Entries[k]);
-            }
+    const std::int32_t n = agents.Count();
+    const auto count = static_cast<std::size_t>(n);
+    Label_.resize(count);
+    std::iota(Label_.begin(), Label_.end(), 0);
+    Next_.resize(count);
+    std::iota(Next_.begin(), Next_.end(), 0);
+    Size_.assign(count, 1);
+    // Quick-find: an agent's group is one read away. Joining two groups relabels the smaller
+    // one, so an agent is relabelled at most log2(n) times.
+    const auto join = [&](std::int32_t a, const std::int32_t* entries, std::size_t size) {
+        std::int32_t mine = Label_[static_cast<std::size_t>(a)];
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::int32_t b = entries[k];
+            if (static_cast<std::uint32_t>(b) >= static_cast<std::uint32_t>(n)) continue; // left by a removal
+            std::int32_t theirs = Label_[static_cast<std::size_t>(b)];
+            if (theirs == mine) continue;
+            if (Size_[static_cast<std::size_t>(mine)] < Size_[static_cast<std::size_t>(theirs)])
+                std::swap(mine, theirs);
+            std::int32_t v = theirs;
+            do {
+                Label_[static_cast<std::size_t>(v)] = mine;
+                v = Next_[static_cast<std::size_t>(v)];
+            } while (v != theirs);
+            std::swap(Next_[static_cast<std::size_t>(mine)], Next_[static_cast<std::size_t>(theirs)]); // one ring
+            Size_[static_cast<std::size_t>(mine)] += Size_[static_cast<std::size_t>(theirs)];
         }
     };
-    // A part that gets no worker (a team may be smaller than asked) keeps none of its past.
-    for (TPart& p : Parts_) {
-        p.Bonds = 0;
-        p.Sorted = p.Lists;
-        p.Parent.clear();
-    }
-    if (workers == 1) {
-        start(0);
-        bond(0, 0);
-    } else {
-#pragma omp parallel num_threads(workers)
-        {
-            int part = 0;
-#ifdef _OPENMP
-            part = omp_get_thread_num();
-#endif
-            start(part);
-#pragma omp for schedule(dynamic, 1)
-            for (int chunk = 0; chunk < chunks; ++chunk) bond(part, chunk);
+    for (std::int32_t a = 0; a < n; ++a) {
+        if (oneList) {
+            if (a + 2 < n) __builtin_prefetch(Lists_[static_cast<std::size_t>(a) + 2].Entries);
+            const TList& list = Lists_[static_cast<std::size_t>(a)];
+            join(a, list.Entries, static_cast<std::size_t>(list.Count));
+        } else {
+            const agenten::TAgent& agent = agents[a];
+            join(a, agent.Pairs.data(), agent.Pairs.size());
+            join(a, agent.Links.data(), agent.Links.size());
         }
     }
-    // The answers hold only when every list was ascending.
-    for (const TPart& p : Parts_)
-        if (!p.Sorted) return false;
-    // Each part's groups joined into the first part's.
-    for (std::size_t part = 1; part < Parts_.size(); ++part) {
-        std::vector<std::int32_t>& parent = Parts_[part].Parent;
-        if (parent.empty()) continue;
-        for (std::int32_t v = 0; v < n; ++v) {
-            const std::int32_t r = Root(parent, v);
-            if (r == v) continue;
-            std::int32_t x = Root(Parent_, v), y = Root(Parent_, r);
-            if (x == y) continue;
-            if (Size_[static_cast<std::size_t>(x)] < Size_[static_cast<std::size_t>(y)]) std::swap(x, y);
-            Parent_[static_cast<std::size_t>(y)] = x;
-            Size_[static_cast<std::size_t>(x)] += Size_[static_cast<std::size_t>(y)];
-        }
-    }
-    for (const TPart& p : Parts_) o.Bonds += p.Bonds;
-    return true;
 }
 
-void TObserver::NamedBonds(const agenten::TAgentList& agents, TObservables& o)
+std::int64_t TObserver::SortedBonds(std::int32_t n)
+{
+    // A bond between a and a lower b is named by a, by b or by both: for each agent, the
+    // lower agents it names and the lower agents that name it, both ascending, are merged.
+    const auto count = static_cast<std::size_t>(n);
+    std::vector<std::int32_t>& start = Start_;
+    start.assign(count + 1, 0);
+    for (std::int32_t b = 0; b < n; ++b) {
+        if (b + 2 < n) __builtin_prefetch(Lists_[static_cast<std::size_t>(b) + 2].Entries);
+        const TList& list = Lists_[static_cast<std::size_t>(b)];
+        for (std::int32_t k = list.Below; k < list.Count && list.Entries[k] < n; ++k)
+            ++start[static_cast<std::size_t>(list.Entries[k]) + 1];
+    }
+    for (std::size_t a = 0; a < count; ++a) start[a + 1] += start[a];
+    Namers_.resize(static_cast<std::size_t>(start[count]));
+    // Filed by rising namer, so that each agent's namers ascend; start[a] moves to a's end.
+    for (std::int32_t b = 0; b < n; ++b) {
+        if (b + 2 < n) __builtin_prefetch(Lists_[static_cast<std::size_t>(b) + 2].Entries);
+        const TList& list = Lists_[static_cast<std::size_t>(b)];
+        for (std::int32_t k = list.Below; k < list.Count && list.Entries[k] < n; ++k)
+            Namers_[static_cast<std::size_t>(start[static_cast<std::size_t>(list.Entries[k])]++)] = b;
+    }
+    std::int64_t bonds = 0;
+    const std::int32_t* const namers = Namers_.data();
+    for (std::int32_t a = 0, from = 0; a < n; ++a) {
+        const std::int32_t to = start[static_cast<std::size_t>(a)];
+        const TList& list = Lists_[static_cast<std::size_t>(a)];
+        const std::int32_t* const e = list.Entries;
+        std::int32_t k = 0, end = list.Below;
+        while (k < end && e[k] < 0) ++k;
+        if (end > k && e[end - 1] == a) --end;
+        bonds += (end - k) + (to - from);
+        // A ticked world names most pairs both ways: then the two are the same.
+        if (end - k == to - from && std::equal(e + k, e + end, namers + from))
+            bonds -= end - k;
+        else
+            for (std::int32_t j = from; k < end && j < to;) {
+                if (e[k] < namers[j])
+                    ++k;
+                else if (e[k] > namers[j])
+                    ++j;
+                else {
+                    --bonds;
+                    ++k;
+                    ++j;
+                }
+            }
+        from = to;
+    }
+    return bonds;
+}
+
+std::int64_t TObserver::NamedBonds(const agenten::TAgentList& agents)
 {
     const std::int32_t n = agents.Count();
     // Every named pair (low, high), filed by its low end; then each high end counted once per
@@ -291,26 +262,17 @@ void TObserver::NamedBonds(const agenten::TAgentList& agents, TObservables& o)
     std::vector<std::int32_t>& fill = Fill_;
     fill.assign(start.begin(), start.end() - 1);
     for (const auto& [low, high] : named) highs[static_cast<std::size_t>(fill[static_cast<std::size_t>(low)]++)] = high;
-    std::vector<std::int32_t>& parent = Parent_;
-    std::vector<std::int32_t>& size = Size_;
-    parent.resize(static_cast<std::size_t>(n));
-    std::iota(parent.begin(), parent.end(), 0);
-    size.assign(static_cast<std::size_t>(n), 1);
     std::vector<std::int32_t>& stamp = Stamp_;
     stamp.assign(static_cast<std::size_t>(n), -1);
-    o.Bonds = 0;
+    std::int64_t bonds = 0;
     for (std::int32_t low = 0; low < n; ++low)
         for (std::int32_t k = start[static_cast<std::size_t>(low)]; k < start[static_cast<std::size_t>(low) + 1]; ++k) {
             const std::int32_t high = highs[static_cast<std::size_t>(k)];
             if (stamp[static_cast<std::size_t>(high)] == low) continue;
             stamp[static_cast<std::size_t>(high)] = low;
-            ++o.Bonds;
-            std::int32_t x = Root(parent, low), y = Root(parent, high);
-            if (x == y) continue;
-            if (size[static_cast<std::size_t>(x)] < size[static_cast<std::size_t>(y)]) std::swap(x, y);
-            parent[static_cast<std::size_t>(y)] = x; // union by size
-            size[static_cast<std::size_t>(x)] += size[static_cast<std::size_t>(y)];
+            ++bonds;
         }
+    return bonds;
 }
 
 TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks)

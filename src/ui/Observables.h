@@ -34,34 +34,40 @@ public:
     TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks);
 
 private:
-    // The list an agent names others in (a ticked world fills at most one of the two).
+    // The list an agent names others in (a ticked world fills at most one of the two), and
+    // how many of its entries lie at or below the agent's own index.
     struct TList {
         const std::int32_t* Entries;
         std::int32_t Count;
+        std::int32_t Below;
     };
     // What one worker found over its share of the agents.
     struct TPart {
         std::array<std::int64_t, 4> Counts{}; // reds, blues, yellows, moving
         bool Lists = true; // no agent of the share fills both lists
         bool Sorted = true; // ... and every list of the share ascends strictly
-        std::int64_t Bonds = 0;
-        std::vector<std::int32_t> Cursor, Parent, Size;
     };
 
     // Counts, speeds and the lists of every agent.
     void GatherAgents(const agenten::TAgentList& agents, int workers, TObservables& o);
-    // Bonds and groups when every agent names others in one strictly ascending list, as a
-    // ticked world does, on several workers; false (and nothing counted) otherwise.
-    bool SortedBonds(int workers, std::int32_t n, TObservables& o);
-    // Bonds and groups of any world, on one worker.
-    void NamedBonds(const agenten::TAgentList& agents, TObservables& o);
+    // Every agent labelled with its group: `oneList` when each agent names others in
+    // `Lists_` alone, else from both of its lists.
+    void Groups(const agenten::TAgentList& agents, bool oneList);
+    // The bonds when every agent names others in one strictly ascending list, as a ticked
+    // world does.
+    std::int64_t SortedBonds(std::int32_t n);
+    // The bonds of any world.
+    std::int64_t NamedBonds(const agenten::TAgentList& agents);
 
     std::vector<double> Speeds_;
     std::vector<TList> Lists_;
     std::vector<TPart> Parts_;
-    std::vector<std::int32_t> Bounds_; // the first owner of each chunk
+    // The groups: each agent's label (one member's index), a ring through each group's
+    // members, and each label's number of members.
+    std::vector<std::int32_t> Label_, Next_, Size_;
+    std::vector<std::int32_t> Namers_; // by agent, the lower agents that name it
     std::vector<std::pair<std::int32_t, std::int32_t>> Named_; // (low, high) of every named pair
-    std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_, Parent_, Size_; // Parent_, Size_: the groups
+    std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_;
 };
 
 // The same with storage of its own, for a single look.
