@@ -139,8 +139,9 @@ void LoadSnapshot(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
-// The fast tick with and without `record stats 1` writing a row after it, in alternating
-// blocks of ticks of one world, so that a slow phase of the machine falls on both alike.
+// The fast tick with and without `record stats 1` writing a row after it (and asking the
+// next tick's scan to count the bonds), in alternating blocks of ticks of one world, so
+// that a slow phase of the machine falls on both alike.
 void RecordedTick(benchmark::State& state)
 {
     auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
@@ -153,6 +154,8 @@ void RecordedTick(benchmark::State& state)
     Clock::duration plain{}, recorded{};
     for (auto _ : state)
         for (const bool record : {false, true}) {
+            // What a recording that ran throughout would have asked of the next tick.
+            w->Plate().CensusTick = record ? w->Ticks() + 1 : 0;
             const auto start = Clock::now();
             for (int k = 0; k < kBlock; ++k) {
                 w->Idle(1);

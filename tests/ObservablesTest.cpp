@@ -101,6 +101,60 @@ TEST(Observables, TickedWorldCountsTheSameWithListsInAnyOrder)
     EXPECT_EQ(ui::ObservablesCsvRow(observer.Observe(w.Plate(), w.Ticks())), ui::ObservablesCsvRow(ticked));
 }
 
+// A tick asked for it counts the bonds as its scan makes the lists; what it leaves equals
+// counting the lists afterwards, tick after tick: with reds of unequal distances (pairs named
+// one way), agents off the grid that keep their lists (stale entries after a removal among
+// them, and entries that name them), in a world on one worker and on several.
+TEST(Observables, CensusOfTheScanEqualsCountingTheLists)
+{
+    struct Case {
+        const char* name;
+        int reds, blues, yellows;
+    };
+    for (const Case c : {Case{"small", 40, 60, 60}, Case{"large", 800, 1100, 1100}}) {
+        SCOPED_TRACE(c.name);
+        ui::HeadlessWindow w;
+        w.SetEdit("Edi_NrRed", std::to_string(c.reds));
+        w.SetEdit("Edi_NrBlau", std::to_string(c.blues));
+        w.SetEdit("Edi_NrGelb", std::to_string(c.yellows));
+        for (const char* button : {"Button_Create", "ButtonCreateB", "ButtonCreateY"}) w.Click(button);
+        auto& world = w.Plate();
+        auto& agents = *world.Agents;
+        ui::TObserver observer;
+        const auto compare = [&](int tick) {
+            SCOPED_TRACE(tick);
+            world.CensusTick = world.Ticks + 1;
+            w.Idle(1);
+            ASSERT_TRUE(agents.BondCensus().has_value());
+            const std::string counted = ui::ObservablesCsvRow(observer.Observe(world, w.Ticks()));
+            agents.SetBondCensus(std::nullopt);
+            EXPECT_EQ(counted, ui::ObservablesCsvRow(observer.Observe(world, w.Ticks())));
+        };
+        for (int tick = 0; tick < 6; ++tick) compare(tick);
+        for (std::int32_t a = 0; a < agents.Count(); a += 3)
+            if (agents[a].Kind == agenten::KindRed) agents[a].AttachDist += 9;
+        for (int tick = 6; tick < 10; ++tick) compare(tick);
+        // Every seventh agent leaves the grid for a tick: its lists stay as they were.
+        const auto offGrid = [&] {
+            for (std::int32_t a = 0; a < agents.Count(); a += 7) agents[a].X = -400;
+        };
+        offGrid();
+        compare(10);
+        w.Click("Button_Delete");
+        offGrid();
+        compare(11);
+        w.Click("Button_Create"); // the indices the removal left name agents again
+        offGrid();
+        compare(12);
+        compare(13);
+        // The list-order scan counts nothing and leaves no census behind.
+        world.Paths = facsSteer::TPaths::Reference();
+        world.CensusTick = world.Ticks + 1;
+        w.Idle(1);
+        EXPECT_FALSE(agents.BondCensus().has_value());
+    }
+}
+
 TEST(Observables, EmptyWorld)
 {
     World w;

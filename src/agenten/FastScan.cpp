@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RangePass.h"
+#include "ScanCensus.h"
 #include "rtl/Random.h"
 #include "rtl/Round.h"
 
@@ -102,6 +103,8 @@ struct Index {
     std::int8_t lowestKind = 0;
     std::vector<std::int32_t> attach;
     std::vector<std::uint16_t> rounded; // Round(sqrt(d2)) for d2 up to the largest threshold
+    bool allScanned = false;
+    bool equalReds = false; // every scanned red of one attachment distance
 };
 
 struct Scratch {
@@ -111,6 +114,7 @@ struct Scratch {
     std::vector<std::int32_t> list;
     std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
     std::vector<std::int32_t> group;
+    TCensusShare census; // this worker's share of the census, when one is asked for
 };
 
 // What the rule pass needs of the agents' lists, found in the parallel pass so that it need
@@ -168,6 +172,13 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
         ix.nearY[static_cast<std::size_t>(i)] =
             static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
     }
+    ix.allScanned = static_cast<std::int32_t>(scanned.size()) == n;
+    ix.equalReds = true;
+    for (std::int32_t i = 0, redReach = -1; i < n && ix.equalReds; ++i)
+        if (ix.scanned[static_cast<std::size_t>(i)] != 0 && ix.kind[static_cast<std::size_t>(i)] == KindRed) {
+            if (redReach < 0) redReach = ix.attach[static_cast<std::size_t>(i)];
+            ix.equalReds = ix.attach[static_cast<std::size_t>(i)] == redReach;
+        }
     ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, ix.cellOf, ix.fill);
     const int levels = n > 0 ? static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) - kFirstPrefixLevel : 0;
     ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
@@ -194,6 +205,11 @@ std::int32_t RoundedDistance(const Index& ix, std::int32_t a, std::int32_t b)
 {
     return Distance(ix.px[static_cast<std::size_t>(a)], ix.py[static_cast<std::size_t>(a)],
                     ix.px[static_cast<std::size_t>(b)], ix.py[static_cast<std::size_t>(b)]);
+}
+
+TCensusView CensusView(const Index& ix)
+{
+    return {ix.px.data(), ix.py.data(), ix.attach.data(), ix.scanned.data(), ix.allScanned, ix.equalReds};
 }
 
 struct Nearest {
@@ -366,6 +382,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
             mark[i] |= static_cast<std::uint8_t>(i < s ? 3 : 1);
         }
     }
+    if (pairing && sc.census.Taken) CountPairs(CensusView(ix), sc.census, s, partners, found);
     // Earlier minima lie before the first in-range agent; walk them back from the nearest
     // of that prefix until one of the agent's kind turns up.
     if (recIdx < 0) {
@@ -586,7 +603,7 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
 // Every scanned agent's list, records and bond candidates, on `workers` workers (positions
 // do not change during the scans, and each agent writes only its own fields and its
 // worker's marks).
-void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int workers)
+void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int workers, bool census)
 {
     const Index& ix = st.ix;
     BondHints& hints = st.hints;
@@ -597,6 +614,7 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
     hints.marks.resize(static_cast<std::size_t>(workers));
     for (std::vector<std::uint8_t>& marks : hints.marks) marks.clear(); // a worker that does not start marks nothing
     if (st.scratch.size() < static_cast<std::size_t>(workers)) st.scratch.resize(static_cast<std::size_t>(workers));
+    for (Scratch& sc : st.scratch) sc.census.Taken = false;
     const std::vector<std::int32_t>& busy = ix.busyBlocks;
     const auto blocks = static_cast<std::int64_t>(busy.size());
     const auto work = [&](int t, bool shared) {
@@ -607,6 +625,7 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
         sc.partners.resize(n + 4);
         std::vector<std::uint8_t>& marks = hints.marks[static_cast<std::size_t>(t)];
         marks.assign(n, 0);
+        if (census) sc.census.Start(ix.n);
         if (!shared) {
             for (const std::int32_t b : busy) ScanBlock(list, ix, sc, hints, marks, b);
             return;
@@ -645,6 +664,8 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
 // exactly as the list-order scan runs them.
 void RulePass(TAgentList& list, TState& st, std::int32_t minDist, rtl::TRandom& rand)
 {
+    // The first worker's share of the census takes the attachments.
+    TCensusShare* const census = st.scratch.front().census.Taken ? &st.scratch.front().census : nullptr;
     const std::int32_t n = list.Count();
     RuleState& rs = st.rules;
     rs.room.resize(static_cast<std::size_t>(n));
@@ -666,6 +687,8 @@ void RulePass(TAgentList& list, TState& st, std::int32_t minDist, rtl::TRandom& 
             rs.ranPass[static_cast<std::size_t>(s)] = 1;
             FastBond(list, st.ix, rs, st.hints, S, s, rand);
         }
+        if (census != nullptr && S.Kind != KindRed && !S.Links.empty())
+            CountLinks(CensusView(st.ix), *census, s, S.Links);
         if (minDist > S.NearestDist) S.Jitter(0.8, rand);
     }
 }
@@ -691,8 +714,10 @@ void MergeBondStates(TAgentList& list, const TState& st)
 } // namespace
 
 void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
-                        rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers, bool vectorPass)
+                        rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers, bool vectorPass,
+                        bool census)
 {
+    list.SetBondCensus(std::nullopt); // the lists change now
     TState& st = workspace.State();
     const std::int32_t maxAttach = SelectScanned(list, gridCols, gridRows, st);
     if (maxAttach > kMaxAttach) {
@@ -701,9 +726,15 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     }
     BuildIndex(st.ix, list, st.scanned, gridCols, gridRows, maxAttach, vectorPass);
     MarkBusyBlocks(st.ix, st.scanned);
-    GeometricPass(list, st, workers, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())));
+    GeometricPass(list, st, workers, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())),
+                  census);
     RulePass(list, st, minDist, rand);
     MergeBondStates(list, st);
+    if (census) {
+        std::vector<TCensusShare*> shares;
+        for (Scratch& sc : st.scratch) shares.push_back(&sc.census);
+        list.SetBondCensus(FinishCensus(list, CensusView(st.ix), shares));
+    }
 }
 
 } // namespace agenten

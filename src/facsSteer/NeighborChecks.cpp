@@ -14,9 +14,10 @@ void TMovePlate::RunNeighborChecks()
     const std::int32_t minDist = ScrollBar_MinDist.Position();
     if (Paths.Scan != TPaths::TScan::ListOrder) {
         agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist, Rand, Scan_, Workers,
-                                    Paths.Scan == TPaths::TScan::Vector);
+                                    Paths.Scan == TPaths::TScan::Vector, Ticks == CensusTick);
         return;
     }
+    Agents->SetBondCensus(std::nullopt); // the lists change now
     for (std::int32_t i = 0; i < n; ++i) {
         agenten::TAgent& a = (*Agents)[i];
         if (rtl::OnGrid(a.X, a.Y, GridCols, GridRows)) a.NeigborCheck(*Agents, i, minDist, Rand);

@@ -123,6 +123,9 @@ public:
     rtl::TRandom Rand;
     // Ticks run since the start (idle calls while paused run none).
     std::uint64_t Ticks = 0;
+    // The tick whose scan also counts the bonds it names (TAgentList::BondCensus), for a
+    // recording that measures the world after it; 0: none.
+    std::uint64_t CensusTick = 0;
 
     // Controls the logic reads or writes.
     TForm& Form;

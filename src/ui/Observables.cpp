@@ -63,12 +63,31 @@ TObservables TObserver::Observe(const facsSteer::TMovePlate& world, std::uint64_
     const std::int32_t n = agents.Count();
     o.Agents = n;
     const int workers = world.Workers.Workers(rtl::TStage::Measure, n);
-    GatherAgents(agents, workers, o);
+    const std::optional<agenten::TBondCensus>& census = agents.BondCensus();
+    GatherAgents(agents, workers, !census, o);
     // The speeds were taken in parallel; their sum runs in list order.
     double speed = 0.0;
     for (const double v : Speeds_) speed += v;
     o.MeanSpeed = n > 0 ? speed / n : 0.0;
+    // A scan that was asked to count the bonds as it made the lists leaves their census.
+    const agenten::TBondCensus bonds = census ? *census : CountBonds(agents, workers);
+    o.Bonds = bonds.Bonds;
+    o.Clusters = bonds.Groups.Clusters;
+    o.LargestCluster = bonds.Groups.Largest;
+    o.Singles = bonds.Groups.Singles;
+    for (const auto& row : world.Cells)
+        for (const auto& cell : row) {
+            o.BlueCells += cell->State() < 0;
+            o.YellowCells += cell->State() > 0;
+        }
+    return o;
+}
+
+agenten::TBondCensus TObserver::CountBonds(const agenten::TAgentList& agents, int workers)
+{
+    const std::int32_t n = agents.Count();
     const bool sorted = std::all_of(Parts_.begin(), Parts_.end(), [](const TPart& p) { return p.Lists && p.Sorted; });
+    agenten::TBondCensus census;
     if (sorted && workers > 1) {
         // The groups and the bonds are two tasks of about equal size.
 #pragma omp parallel num_threads(2)
@@ -79,30 +98,17 @@ TObservables TObserver::Observe(const facsSteer::TMovePlate& world, std::uint64_
             team = omp_get_num_threads();
 #endif
             if (task == 0) Groups(agents, true);
-            if (task == 1 || team == 1) o.Bonds = SortedBonds(n);
+            if (task == 1 || team == 1) census.Bonds = SortedBonds(n);
         }
     } else {
         Groups(agents, sorted);
-        o.Bonds = sorted ? SortedBonds(n) : NamedBonds(agents);
+        census.Bonds = sorted ? SortedBonds(n) : NamedBonds(agents);
     }
-    for (std::int32_t a = 0; a < n; ++a) {
-        if (Label_[static_cast<std::size_t>(a)] != a) continue;
-        const std::int32_t members = Size_[static_cast<std::size_t>(a)];
-        o.LargestCluster = std::max<std::int64_t>(o.LargestCluster, members);
-        if (members >= 2)
-            ++o.Clusters;
-        else
-            ++o.Singles;
-    }
-    for (const auto& row : world.Cells)
-        for (const auto& cell : row) {
-            o.BlueCells += cell->State() < 0;
-            o.YellowCells += cell->State() > 0;
-        }
-    return o;
+    census.Groups = Groups_.Summary();
+    return census;
 }
 
-void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, TObservables& o)
+void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, bool lists, TObservables& o)
 {
     const std::int32_t n = agents.Count();
     Speeds_.resize(static_cast<std::size_t>(n));
@@ -114,13 +120,20 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, TOb
         const std::int32_t from = Split(n, workers, part), to = Split(n, workers, part + 1);
         bool descends = false;
         for (std::int32_t a = from; a < to; ++a) {
-            if (a + 4 < to) agenten::Prefetch(agents[a + 4]);
+            // Without the lists, only the fields at the start of an agent are read.
+            if (a + 4 < to) {
+                if (lists)
+                    agenten::Prefetch(agents[a + 4]);
+                else
+                    __builtin_prefetch(&agents[a + 4]);
+            }
             const agenten::TAgent& agent = agents[a];
             if (agent.Kind >= agenten::KindRed && agent.Kind <= agenten::KindYellow)
                 ++p.Counts[static_cast<std::size_t>(agent.Kind)];
             p.Counts[3] += rtl::Round(agent.VX) != 0 || rtl::Round(agent.VY) != 0;
             Speeds_[static_cast<std::size_t>(a)] = std::sqrt(agent.VX * agent.VX + agent.VY * agent.VY);
             // A ticked world never fills both lists of one agent; the sorted count needs that.
+            if (!lists) continue;
             p.Lists &= agent.Pairs.empty() || agent.Links.empty();
             const auto& list = agent.Pairs.empty() ? agent.Links : agent.Pairs;
             const std::int32_t* const e = list.data();
@@ -149,41 +162,16 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, TOb
 void TObserver::Groups(const agenten::TAgentList& agents, bool oneList)
 {
     const std::int32_t n = agents.Count();
-    const auto count = static_cast<std::size_t>(n);
-    Label_.resize(count);
-    std::iota(Label_.begin(), Label_.end(), 0);
-    Next_.resize(count);
-    std::iota(Next_.begin(), Next_.end(), 0);
-    Size_.assign(count, 1);
-    // Quick-find: an agent's group is one read away. Joining two groups relabels the smaller
-    // one, so an agent is relabelled at most log2(n) times.
-    const auto join = [&](std::int32_t a, const std::int32_t* entries, std::size_t size) {
-        std::int32_t mine = Label_[static_cast<std::size_t>(a)];
-        for (std::size_t k = 0; k < size; ++k) {
-            const std::int32_t b = entries[k];
-            if (static_cast<std::uint32_t>(b) >= static_cast<std::uint32_t>(n)) continue; // left by a removal
-            std::int32_t theirs = Label_[static_cast<std::size_t>(b)];
-            if (theirs == mine) continue;
-            if (Size_[static_cast<std::size_t>(mine)] < Size_[static_cast<std::size_t>(theirs)])
-                std::swap(mine, theirs);
-            std::int32_t v = theirs;
-            do {
-                Label_[static_cast<std::size_t>(v)] = mine;
-                v = Next_[static_cast<std::size_t>(v)];
-            } while (v != theirs);
-            std::swap(Next_[static_cast<std::size_t>(mine)], Next_[static_cast<std::size_t>(theirs)]); // one ring
-            Size_[static_cast<std::size_t>(mine)] += Size_[static_cast<std::size_t>(theirs)];
-        }
-    };
+    Groups_.Reset(n);
     for (std::int32_t a = 0; a < n; ++a) {
         if (oneList) {
             if (a + 2 < n) __builtin_prefetch(Lists_[static_cast<std::size_t>(a) + 2].Entries);
             const TList& list = Lists_[static_cast<std::size_t>(a)];
-            join(a, list.Entries, static_cast<std::size_t>(list.Count));
+            Groups_.JoinAll(a, list.Entries, static_cast<std::size_t>(list.Count));
         } else {
             const agenten::TAgent& agent = agents[a];
-            join(a, agent.Pairs.data(), agent.Pairs.size());
-            join(a, agent.Links.data(), agent.Links.size());
+            Groups_.JoinAll(a, agent.Pairs.data(), agent.Pairs.size());
+            Groups_.JoinAll(a, agent.Links.data(), agent.Links.size());
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "agenten/Groups.h"
 #include "facsSteer/TMovePlate.h"
 
 namespace ui {
@@ -48,10 +49,12 @@ private:
         bool Sorted = true; // ... and every list of the share ascends strictly
     };
 
-    // Counts, speeds and the lists of every agent.
-    void GatherAgents(const agenten::TAgentList& agents, int workers, TObservables& o);
-    // Every agent labelled with its group: `oneList` when each agent names others in
-    // `Lists_` alone, else from both of its lists.
+    // Counts and speeds of every agent, and with `lists` its list.
+    void GatherAgents(const agenten::TAgentList& agents, int workers, bool lists, TObservables& o);
+    // The bonds and groups from the gathered lists.
+    agenten::TBondCensus CountBonds(const agenten::TAgentList& agents, int workers);
+    // The groups: `oneList` when each agent names others in `Lists_` alone, else from both
+    // of its lists.
     void Groups(const agenten::TAgentList& agents, bool oneList);
     // The bonds when every agent names others in one strictly ascending list, as a ticked
     // world does.
@@ -62,9 +65,7 @@ private:
     std::vector<double> Speeds_;
     std::vector<TList> Lists_;
     std::vector<TPart> Parts_;
-    // The groups: each agent's label (one member's index), a ring through each group's
-    // members, and each label's number of members.
-    std::vector<std::int32_t> Label_, Next_, Size_;
+    agenten::TGroups Groups_;
     std::vector<std::int32_t> Namers_; // by agent, the lower agents that name it
     std::vector<std::pair<std::int32_t, std::int32_t>> Named_; // (low, high) of every named pair
     std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_;

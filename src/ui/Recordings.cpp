@@ -117,6 +117,14 @@ bool TRecordings::AfterTick(TScriptWindow& window)
             it = Active_.erase(it);
         }
     }
+    // The scan of the next tick that a row measures counts the bonds as it makes the lists.
+    std::uint64_t next = 0;
+    for (const auto& r : Active_)
+        if (r->Kind == TRecording::TKind::Stats) {
+            const std::uint64_t due = (tick / r->Every + 1) * r->Every;
+            if (next == 0 || due < next) next = due;
+        }
+    window.World().CensusTick = next;
     return ok;
 }
 
