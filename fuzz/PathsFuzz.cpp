@@ -1,5 +1,6 @@
 // Worlds chosen by the fuzzer, one tick on the list-order path and one on the fast path: every
-// dump field, the generator state and every pixel of the frame must be equal. The agents lie
+// dump field, the generator state and every pixel of the frame must be equal, and so must the
+// observables, which the fast path's scan counts as it goes (its census). The agents lie
 // on, off and far off the grid, with any distances and capacities, some with lists left by an
 // earlier scan that name agents removed since.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -10,6 +11,7 @@
 
 #include "ui/Dump.h"
 #include "ui/HeadlessWindow.h"
+#include "ui/Observables.h"
 #include "ui/SoftBitmap.h"
 
 namespace {
@@ -75,9 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (ui::HeadlessWindow* w : {&reference, &fast}) {
         FuzzedDataProvider in(data, size);
         Populate(in, *w);
+        w->Plate().CensusTick = w->Plate().Ticks + 1;
         w->Idle(1);
     }
     if (ui::DumpJson(reference, true) != ui::DumpJson(fast, true)) std::abort();
+    if (reference.Plate().Agents->BondCensus() || !fast.Plate().Agents->BondCensus()) std::abort();
+    if (ui::ObservablesCsvRow(ui::Observe(reference.Plate(), 1)) != ui::ObservablesCsvRow(ui::Observe(fast.Plate(), 1)))
+        std::abort();
     const auto& a = static_cast<const ui::SoftBitmap&>(*reference.Plate().BackBuffer);
     const auto& b = static_cast<const ui::SoftBitmap&>(*fast.Plate().BackBuffer);
     if (a.Pixels() != b.Pixels()) std::abort();
