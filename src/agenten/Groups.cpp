@@ -11,21 +11,25 @@ void TGroups::Reset(std::int32_t n)
     const auto count = static_cast<std::size_t>(n);
     Label_.resize(count);
     std::iota(Label_.begin(), Label_.end(), 0);
-    Next_.resize(count);
-    std::iota(Next_.begin(), Next_.end(), 0);
-    Size_.assign(count, 1);
+    Node_.resize(count);
+    for (std::size_t a = 0; a < count; ++a) Node_[a] = {static_cast<std::int32_t>(a), 1};
 }
 
 std::int32_t TGroups::Merge(std::int32_t mine, std::int32_t theirs)
 {
-    if (Size_[static_cast<std::size_t>(mine)] < Size_[static_cast<std::size_t>(theirs)]) std::swap(mine, theirs);
+    TNode* big = &Node_[static_cast<std::size_t>(mine)];
+    TNode* small = &Node_[static_cast<std::size_t>(theirs)];
+    if (big->Size < small->Size) {
+        std::swap(mine, theirs);
+        std::swap(big, small);
+    }
     std::int32_t v = theirs;
     do {
         Label_[static_cast<std::size_t>(v)] = mine;
-        v = Next_[static_cast<std::size_t>(v)];
+        v = Node_[static_cast<std::size_t>(v)].Next;
     } while (v != theirs);
-    std::swap(Next_[static_cast<std::size_t>(mine)], Next_[static_cast<std::size_t>(theirs)]); // one ring
-    Size_[static_cast<std::size_t>(mine)] += Size_[static_cast<std::size_t>(theirs)];
+    std::swap(big->Next, small->Next); // one ring
+    big->Size += small->Size;
     return mine;
 }
 
@@ -56,7 +60,7 @@ TGroups::TSummary TGroups::Summary() const
     TSummary s;
     for (std::int32_t a = 0; a < Count(); ++a) {
         if (Label_[static_cast<std::size_t>(a)] != a) continue;
-        const std::int32_t members = Size_[static_cast<std::size_t>(a)];
+        const std::int32_t members = Node_[static_cast<std::size_t>(a)].Size;
         s.Largest = std::max<std::int64_t>(s.Largest, members);
         if (members >= 2)
             ++s.Clusters;

@@ -37,8 +37,13 @@ private:
     std::int32_t Merge(std::int32_t mine, std::int32_t theirs);
 
     std::vector<std::int32_t> Label_; // one member's index
-    std::vector<std::int32_t> Next_; // a ring through each group's members
-    std::vector<std::int32_t> Size_; // by label
+    // By agent: the next member of a ring through each group's members, and by label the
+    // group's size; side by side, since a join reads both of the two groups.
+    struct TNode {
+        std::int32_t Next;
+        std::int32_t Size;
+    };
+    std::vector<TNode> Node_;
 };
 
 // What the bonds that the agents' lists name come to: a bond is an unordered pair of two
