@@ -132,8 +132,8 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, boo
                 ++p.Counts[static_cast<std::size_t>(agent.Kind)];
             p.Counts[3] += rtl::Round(agent.VX) != 0 || rtl::Round(agent.VY) != 0;
             Speeds_[static_cast<std::size_t>(a)] = std::sqrt(agent.VX * agent.VX + agent.VY * agent.VY);
-            // A ticked world never fills both lists of one agent; the sorted count needs that.
             if (!lists) continue;
+            // A ticked world never fills both lists of one agent; the sorted count needs that.
             p.Lists &= agent.Pairs.empty() || agent.Links.empty();
             const auto& list = agent.Pairs.empty() ? agent.Links : agent.Pairs;
             const std::int32_t* const e = list.data();

@@ -31,7 +31,8 @@ struct TObservables {
 class TObserver {
 public:
     // The observables of `world` after `ticks` ticks, in time linear in the agents and the
-    // entries of their bond lists.
+    // entries of their bond lists; linear in the agents alone when the last tick's scan
+    // counted the bonds (the world's CensusTick asked it to).
     TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks);
 
 private:
