@@ -172,13 +172,6 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
         ix.nearY[static_cast<std::size_t>(i)] =
             static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
     }
-    ix.allScanned = static_cast<std::int32_t>(scanned.size()) == n;
-    ix.equalReds = true;
-    for (std::int32_t i = 0, redReach = -1; i < n && ix.equalReds; ++i)
-        if (ix.scanned[static_cast<std::size_t>(i)] != 0 && ix.kind[static_cast<std::size_t>(i)] == KindRed) {
-            if (redReach < 0) redReach = ix.attach[static_cast<std::size_t>(i)];
-            ix.equalReds = ix.attach[static_cast<std::size_t>(i)] == redReach;
-        }
     ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, ix.cellOf, ix.fill);
     const int levels = n > 0 ? static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) - kFirstPrefixLevel : 0;
     ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
@@ -198,6 +191,18 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
             ix.rounded[static_cast<std::size_t>(d2)] =
                 static_cast<std::uint16_t>(rtl::Round(std::sqrt(static_cast<double>(d2))));
     }
+}
+
+// What the census may take for granted of this scan's agents.
+void MarkCensusCases(Index& ix, std::size_t scanned)
+{
+    ix.allScanned = static_cast<std::int32_t>(scanned) == ix.n;
+    ix.equalReds = true;
+    for (std::int32_t i = 0, redReach = -1; i < ix.n && ix.equalReds; ++i)
+        if (ix.scanned[static_cast<std::size_t>(i)] != 0 && ix.kind[static_cast<std::size_t>(i)] == KindRed) {
+            if (redReach < 0) redReach = ix.attach[static_cast<std::size_t>(i)];
+            ix.equalReds = ix.attach[static_cast<std::size_t>(i)] == redReach;
+        }
 }
 
 // Rounded distance between agents a and b, exact for any coordinates.
@@ -725,6 +730,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         return;
     }
     BuildIndex(st.ix, list, st.scanned, gridCols, gridRows, maxAttach, vectorPass);
+    if (census) MarkCensusCases(st.ix, st.scanned.size());
     MarkBusyBlocks(st.ix, st.scanned);
     GeometricPass(list, st, workers, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())),
                   census);
