@@ -22,6 +22,10 @@ public:
     // Agent a joined with every entry of `entries` that names an agent (one at or past the
     // end, or below 0, is left by a removal and names none).
     void JoinAll(std::int32_t a, const std::int32_t* entries, std::size_t count);
+    // The label of a's group: one member's index, the same for every member.
+    std::int32_t Label(std::int32_t a) const { return Label_[static_cast<std::size_t>(a)]; }
+    // The members of the group labelled `label`.
+    std::int32_t Size(std::int32_t label) const { return Node_[static_cast<std::size_t>(label)].Size; }
     // Every group of `other`, over the same agents, joined here too.
     void Absorb(const TGroups& other);
 

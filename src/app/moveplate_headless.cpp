@@ -14,11 +14,12 @@ int main(int argc, char** argv)
     // A reader that goes away (a closed pipe) makes a write fail, which the runner reports,
     // instead of ending the program.
     std::signal(SIGPIPE, SIG_IGN);
-    if (argc > 2) {
+    const bool check = argc == 3 && std::string(argv[1]) == "--check";
+    if (argc > 2 && !check) {
         std::cerr << ui::ScriptRunner::Help();
         return 2;
     }
-    const std::string arg = argc == 2 ? argv[1] : "-";
+    const std::string arg = check ? argv[2] : argc == 2 ? argv[1] : "-";
     if (arg == "--help" || arg == "-h") {
         std::cout << ui::ScriptRunner::Help();
         return 0;
@@ -28,12 +29,15 @@ int main(int argc, char** argv)
         return 0;
     }
     ui::ScriptRunner runner(std::cout, std::cerr);
-    if (arg == "-") return runner.Run(std::cin);
-    std::ifstream file(arg, std::ios::binary);
-    if (!file) {
-        std::cerr << "cannot open the script " << arg << '\n';
-        return 2;
+    std::ifstream file;
+    if (arg != "-") {
+        file.open(arg, std::ios::binary);
+        if (!file) {
+            std::cerr << "cannot open the script " << arg << '\n';
+            return 2;
+        }
+        runner.SetScriptFolder(std::filesystem::path(arg).parent_path().string());
     }
-    runner.SetScriptFolder(std::filesystem::path(arg).parent_path().string());
-    return runner.Run(file);
+    std::istream& script = arg == "-" ? std::cin : file;
+    return check ? runner.Check(script) : runner.Run(script);
 }

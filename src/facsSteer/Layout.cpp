@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include <array>
+#include <utility>
 
 #include "TMovePlate.h"
 
@@ -101,7 +102,39 @@ constexpr std::array<std::string_view, 12> kValueLabels{
     "Lbl_RepelDistRot", "Lbl_RepelDistBlau", "Lbl_RepelDistGelb", "Lbl_BindRot",  "Lbl_BindBlau",    "Lbl_BindGelb",
 };
 
+// Each setting's caption: sliders by the label on their left.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kPersonCaptions{{
+    {"ScrollBar1", "Label3"},
+    {"ScrollBar_MinDist", "Label5"},
+    {"ScrollBar_DistRot", "Label7"},
+    {"ScrollBar_DistBlau", "Label6"},
+    {"ScrollBar_DistGelb", "Label4"},
+    {"SB_RepelDistRot", "Label15"},
+    {"SB_RepelDistBlau", "Label13"},
+    {"SB_RepelDistGelb", "Label9"},
+    {"SB_BindRot", "Label12"},
+    {"SB_BindBlau", "Label10"},
+    {"SB_BindGelb", "Label8"},
+    {"CB_showRed", "show (range rings of reds)"},
+    {"CB_showBlau", "show (range rings of blues)"},
+    {"CB_showGelb", "show (range rings of yellows)"},
+    {"Edi_NrRed", "Button_Create"},
+    {"Edi_NrBlau", "ButtonCreateB"},
+    {"Edi_NrGelb", "ButtonCreateY"},
+}};
+
 } // namespace
+
+std::string_view PersonCaption(const TControlSpec& control)
+{
+    if (control.Kind == K::CheckBox && control.Caption != "show") return control.Caption;
+    for (const auto& [name, caption] : kPersonCaptions)
+        if (name == control.Name) {
+            const TControlSpec* other = FindControl(caption);
+            return other != nullptr ? other->Caption : caption;
+        }
+    return {};
+}
 
 std::span<const TControlSpec> Layout()
 {

@@ -45,6 +45,11 @@ std::span<const TControlSpec> Layout();
 // order a dump lists them, which is not the layout's.
 std::span<const std::string_view> ValueLabels();
 
+// What a person reads for a control that sets a value: for a slider the caption of the label
+// beside it, for a check box its own caption (the three "show" boxes with what they show),
+// for a count box the button that uses its count; empty for other controls.
+std::string_view PersonCaption(const TControlSpec& control);
+
 // The control of that name, or nullptr.
 const TControlSpec* FindControl(std::string_view name);
 

@@ -36,24 +36,7 @@ public:
         if (s.find_first_of(".e") == std::string_view::npos) Raw(".0");
         return *this;
     }
-    TJsonWriter& String(std::string_view s)
-    {
-        Raw("\"");
-        for (const char c : s) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                Buffer_ += '\\';
-                Buffer_ += c;
-            } else if (u < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", u);
-                Buffer_ += escape;
-            } else {
-                Buffer_ += c;
-            }
-        }
-        return Raw("\"");
-    }
+    TJsonWriter& String(std::string_view s) { return Raw(JsonString(s)); }
     TJsonWriter& Key(std::string_view key, bool first = false)
     {
         if (!first) Raw(",");
@@ -114,6 +97,25 @@ void WriteAgent(TJsonWriter& w, const agenten::TAgent& a)
 }
 
 } // namespace
+
+std::string JsonString(std::string_view s)
+{
+    std::string json = "\"";
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (u < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            json += escape;
+        } else {
+            json += c;
+        }
+    }
+    return json + '"';
+}
 
 void WriteDump(std::ostream& out, TWorldHost& window, bool cells)
 {

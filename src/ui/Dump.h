@@ -1,6 +1,7 @@
 #pragma once
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace ui {
 
@@ -10,6 +11,9 @@ class TWorldHost;
 // FillColor. Written as it is made, through a buffer of bounded size: a dump needs no
 // memory that grows with the world.
 void WriteDump(std::ostream& out, TWorldHost& window, bool cells);
+
+// `s` as a JSON string, quotes included.
+std::string JsonString(std::string_view s);
 
 // The same as a string, for tests and comparisons.
 std::string DumpJson(TWorldHost& window, bool cells);

@@ -16,40 +16,58 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kNames[] = {"Ticks",     "Agents",    "Reds",           "Blues",   "Yellows",
-                                  "Bonds",     "Clusters",  "LargestCluster", "Singles", "Moving",
-                                  "MeanSpeed", "BlueCells", "YellowCells"};
-
 // The first item of part `part` when `count` items are split into `parts` even parts.
 std::int32_t Split(std::int32_t count, int parts, int part)
 {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(count) * part / parts);
 }
 
-std::string Shortest(double v)
+template <auto Member> constexpr TObservableSpec Count(const char* name)
 {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-    std::string s(buffer, end);
-    // JSON and CSV readers take "1e+20" and "5" alike; keep a double recognisable as one.
-    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-    return s;
+    return {name, false, [](const TObservables& o) { return static_cast<double>(o.*Member); },
+            [](const TObservables& o) { return std::to_string(o.*Member); }};
 }
+
+template <auto Member> constexpr TObservableSpec Real(const char* name)
+{
+    return {name, true, [](const TObservables& o) { return o.*Member; },
+            [](const TObservables& o) { return ShortestDouble(o.*Member); }};
+}
+
+using O = TObservables;
+constexpr std::array kSpecs{
+    Count<&O::Ticks>("Ticks"),
+    Count<&O::Agents>("Agents"),
+    Count<&O::Reds>("Reds"),
+    Count<&O::Blues>("Blues"),
+    Count<&O::Yellows>("Yellows"),
+    Count<&O::Bonds>("Bonds"),
+    Count<&O::Clusters>("Clusters"),
+    Count<&O::LargestCluster>("LargestCluster"),
+    Count<&O::Singles>("Singles"),
+    Count<&O::Moving>("Moving"),
+    Real<&O::MeanSpeed>("MeanSpeed"),
+    Count<&O::BlueCells>("BlueCells"),
+    Count<&O::YellowCells>("YellowCells"),
+    Real<&O::MeanClusterSize>("MeanClusterSize"),
+    Real<&O::ClusteredFraction>("ClusteredFraction"),
+};
+
+static_assert(kSpecs.size() == kObservableCount);
+
+constexpr auto kNames = [] {
+    std::array<const char*, kSpecs.size()> names{};
+    for (std::size_t k = 0; k < kSpecs.size(); ++k) names[k] = kSpecs[k].Name;
+    return names;
+}();
 
 std::string Values(const TObservables& o, char separator)
 {
     std::string s;
-    const auto add = [&](const std::string& v) {
+    for (const TObservableSpec& spec : kSpecs) {
         if (!s.empty()) s += separator;
-        s += v;
-    };
-    add(std::to_string(o.Ticks));
-    for (const std::int64_t v :
-         {o.Agents, o.Reds, o.Blues, o.Yellows, o.Bonds, o.Clusters, o.LargestCluster, o.Singles, o.Moving})
-        add(std::to_string(v));
-    add(Shortest(o.MeanSpeed));
-    add(std::to_string(o.BlueCells));
-    add(std::to_string(o.YellowCells));
+        s += spec.Text(o);
+    }
     return s;
 }
 
@@ -80,6 +98,9 @@ TObservables TObserver::Observe(const facsSteer::TMovePlate& world, std::uint64_
             o.BlueCells += cell->State() < 0;
             o.YellowCells += cell->State() > 0;
         }
+    const auto clustered = static_cast<double>(o.Agents - o.Singles);
+    o.MeanClusterSize = o.Clusters > 0 ? clustered / static_cast<double>(o.Clusters) : 0.0;
+    o.ClusteredFraction = o.Agents > 0 ? clustered / static_cast<double>(o.Agents) : 0.0;
     return o;
 }
 
@@ -268,17 +289,23 @@ TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks)
     return TObserver().Observe(world, ticks);
 }
 
+std::string ShortestDouble(double v)
+{
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    std::string s(buffer, end);
+    // JSON and CSV readers take "1e+20" and "5" alike; keep a double recognisable as one.
+    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+    return s;
+}
+
 std::string ObservablesJson(const TObservables& o)
 {
-    const std::string values = Values(o, ',');
     std::string json = "{";
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < std::size(kNames); ++k) {
-        const std::size_t comma = values.find(',', from);
-        if (k > 0) json += ',';
-        ((json += '"') += kNames[k]) += "\":";
-        json += values.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        from = comma + 1;
+    for (const TObservableSpec& spec : kSpecs) {
+        if (json.size() > 1) json += ',';
+        ((json += '"') += spec.Name) += "\":";
+        json += spec.Text(o);
     }
     return json + "}";
 }
@@ -298,6 +325,11 @@ std::string ObservablesCsvRow(const TObservables& o)
     return Values(o, ',');
 }
 
+std::span<const TObservableSpec> ObservableSpecs()
+{
+    return kSpecs;
+}
+
 std::span<const char* const> ObservableNames()
 {
     return kNames;
@@ -305,12 +337,14 @@ std::span<const char* const> ObservableNames()
 
 double ObservableValue(const TObservables& o, std::size_t index)
 {
-    const std::int64_t counts[] = {o.Agents,   o.Reds,           o.Blues,   o.Yellows, o.Bonds,
-                                   o.Clusters, o.LargestCluster, o.Singles, o.Moving};
-    if (index == 0) return static_cast<double>(o.Ticks);
-    if (index <= std::size(counts)) return static_cast<double>(counts[index - 1]);
-    if (index == 10) return o.MeanSpeed;
-    return static_cast<double>(index == 11 ? o.BlueCells : o.YellowCells);
+    return kSpecs[index].Value(o);
+}
+
+int FindObservable(std::string_view name)
+{
+    for (std::size_t k = 0; k < kSpecs.size(); ++k)
+        if (name == kSpecs[k].Name) return static_cast<int>(k);
+    return -1;
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct TObservables {
     std::int64_t Moving = 0; // agents whose rounded velocity is not zero
     double MeanSpeed = 0.0; // of sqrt(VX * VX + VY * VY), summed in list order
     std::int64_t BlueCells = 0, YellowCells = 0;
+    double MeanClusterSize = 0.0; // agents in bonds per cluster
+    double ClusteredFraction = 0.0; // agents in bonds per agent
 };
 
 // Measures worlds, keeping its working storage from one measurement to the next (a
@@ -81,8 +84,23 @@ std::string ObservablesJson(const TObservables& o);
 // reads back as the same double.
 std::string ObservablesCsvHeader();
 std::string ObservablesCsvRow(const TObservables& o);
+// One observable: the one list that stats, the CSV files, the sweep's columns and the
+// observer's readouts and plots are made from.
+struct TObservableSpec {
+    const char* Name;
+    bool Real; // a double; the others are integers
+    double (*Value)(const TObservables& o);
+    std::string (*Text)(const TObservables& o); // as JSON and CSV write it
+};
+// Every observable in the order above.
+inline constexpr std::size_t kObservableCount = 15;
+std::span<const TObservableSpec> ObservableSpecs();
 // The observables' names in the order above, and the value of the one at `index`.
 std::span<const char* const> ObservableNames();
 double ObservableValue(const TObservables& o, std::size_t index);
+// The index of the observable `name`, or -1.
+int FindObservable(std::string_view name);
+// The shortest text that reads back as the same double, always with a point or exponent.
+std::string ShortestDouble(double v);
 
 } // namespace ui

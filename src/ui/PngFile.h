@@ -5,7 +5,8 @@ namespace ui {
 
 class SoftBitmap;
 
-// Writes the bitmap as an 8-bit RGB PNG; false when the file cannot be written.
-bool WritePng(const SoftBitmap& bitmap, const std::string& path);
+// Writes the bitmap as an 8-bit RGB PNG, replacing a file at `path` only when complete
+// (`durable`: flushed to the disk); false, with the reason, when it cannot be written.
+bool WritePng(const SoftBitmap& bitmap, const std::string& path, bool durable, std::string& reason);
 
 } // namespace ui

@@ -1,9 +1,12 @@
 #include "Recordings.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "Clusters.h"
 #include "Observables.h"
 #include "PngFile.h"
 #include "SoftBitmap.h"
@@ -26,10 +29,11 @@ std::string Reason(int error)
 } // namespace
 
 struct TRecordings::TRecording {
-    enum class TKind { Stats, Frames, Video } Kind;
+    enum class TKind { Stats, Clusters, Frames, Video } Kind;
     std::uint64_t Every;
     std::string Path;
-    std::FILE* File = nullptr; // the statistics file
+    std::FILE* File = nullptr; // the statistics or cluster file
+    long Whole = 0; // its length up to the end of the last whole row
     std::unique_ptr<TVideoEncoder> Video;
 
     TRecording(TKind kind, std::uint64_t every, std::string path) : Kind(kind), Every(every), Path(std::move(path)) {}
@@ -40,12 +44,22 @@ struct TRecordings::TRecording {
     {
         if (File != nullptr) std::fclose(File);
     }
-    // Writes one line and hands it to the system; false when that fails.
-    bool WriteLine(const std::string& line)
+    // Writes whole lines and hands them to the system; false when that fails, with the file
+    // cut back to its last whole row.
+    bool WriteLines(const std::string& lines)
     {
         errno = 0;
-        return std::fputs(line.c_str(), File) >= 0 && std::fputc('\n', File) != EOF && std::fflush(File) == 0;
+        if (std::fputs(lines.c_str(), File) >= 0 && std::fflush(File) == 0) {
+            Whole += static_cast<long>(lines.size());
+            return true;
+        }
+        const int error = errno;
+        // What the buffer still holds is dropped with the file's end.
+        if (::ftruncate(fileno(File), Whole) == 0) std::fseek(File, Whole, SEEK_SET);
+        errno = error;
+        return false;
     }
+    const char* What() const { return Kind == TKind::Stats ? "statistics" : "cluster"; }
 };
 
 TRecordings::TRecordings() = default;
@@ -57,11 +71,22 @@ TRecordings::~TRecordings()
 
 bool TRecordings::StartStats(std::uint64_t every, const std::string& path, std::string& problem)
 {
-    auto r = std::make_unique<TRecording>(TRecording::TKind::Stats, every, path);
+    return StartTable(true, every, path, problem);
+}
+
+bool TRecordings::StartClusters(std::uint64_t every, const std::string& path, std::string& problem)
+{
+    return StartTable(false, every, path, problem);
+}
+
+bool TRecordings::StartTable(bool stats, std::uint64_t every, const std::string& path, std::string& problem)
+{
+    auto r = std::make_unique<TRecording>(stats ? TRecording::TKind::Stats : TRecording::TKind::Clusters, every,
+                                          path);
     errno = 0;
     r->File = std::fopen(path.c_str(), "w");
-    if (r->File == nullptr || !r->WriteLine(ObservablesCsvHeader())) {
-        problem = "cannot write the statistics file " + Quote(path) + Reason(errno);
+    if (r->File == nullptr || !r->WriteLines((stats ? ObservablesCsvHeader() : ClustersCsvHeader()) + '\n')) {
+        problem = "cannot write the " + std::string(r->What()) + " file " + Quote(path) + Reason(errno);
         return false;
     }
     Active_.push_back(std::move(r));
@@ -97,17 +122,20 @@ bool TRecordings::AfterTick(TScriptWindow& window)
         TRecording& r = **it;
         bool written = true;
         if (tick % r.Every == 0) {
-            if (r.Kind == TRecording::TKind::Stats) {
-                written = r.WriteLine(ObservablesCsvRow(Observer_.Observe(window.World(), tick)));
-                if (!written) Failure_ = "cannot write the statistics file " + Quote(r.Path) + Reason(errno);
+            if (r.Kind == TRecording::TKind::Stats || r.Kind == TRecording::TKind::Clusters) {
+                written = r.WriteLines(r.Kind == TRecording::TKind::Stats
+                                           ? ObservablesCsvRow(Observer_.Observe(window.World(), tick)) + '\n'
+                                           : ClustersCsvRows(FindClusters(*window.World().Agents), tick));
+                if (!written) Failure_ = "cannot write the " + std::string(r.What()) + " file " + Quote(r.Path) + Reason(errno);
             } else if (r.Kind == TRecording::TKind::Video) {
                 written = r.Video->Frame(window.PlateShown(), Failure_);
             } else {
                 char name[32];
                 std::snprintf(name, sizeof name, "frame-%08llu.png", static_cast<unsigned long long>(tick));
                 const std::string path = (std::filesystem::path(r.Path) / name).string();
-                written = WritePng(window.PlateShown(), path);
-                if (!written) Failure_ = "cannot write the frame file " + Quote(path);
+                std::string reason;
+                written = WritePng(window.PlateShown(), path, false, reason);
+                if (!written) Failure_ = "cannot write the frame file " + Quote(path) + ": " + reason;
             }
         }
         if (written) {
@@ -135,7 +163,8 @@ void TRecordings::StopAll()
         if (r->Video && !r->Video->Finish(problem)) Failure_ = problem;
         if (r->File == nullptr) continue;
         errno = 0;
-        if (std::fclose(r->File) != 0) Failure_ = "cannot write the statistics file " + Quote(r->Path) + Reason(errno);
+        if (std::fclose(r->File) != 0)
+            Failure_ = "cannot write the " + std::string(r->What()) + " file " + Quote(r->Path) + Reason(errno);
         r->File = nullptr;
     }
     Active_.clear();

@@ -23,6 +23,7 @@ public:
     // Each starts a recording; false, with `problem` saying which file and why, when its
     // file or folder cannot be written.
     bool StartStats(std::uint64_t every, const std::string& path, std::string& problem);
+    bool StartClusters(std::uint64_t every, const std::string& path, std::string& problem);
     bool StartFrames(std::uint64_t every, const std::string& folder, std::string& problem);
     bool StartVideo(std::uint64_t every, const std::string& path, int width, int height, std::string& problem);
     // After a tick of `window`: writes what is due. False when something could not be
@@ -33,9 +34,11 @@ public:
 
     // What could not be written since the last look, or empty.
     std::string TakeFailure();
+    bool Failed() const { return !Failure_.empty(); }
 
 private:
     struct TRecording;
+    bool StartTable(bool stats, std::uint64_t every, const std::string& path, std::string& problem);
     std::vector<std::unique_ptr<TRecording>> Active_;
     TObserver Observer_;
     std::string Failure_;

@@ -1,16 +1,20 @@
 #include "ScriptRunner.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <charconv>
 #include <filesystem>
 #include <istream>
 #include <ostream>
 
+#include "Clusters.h"
 #include "Dump.h"
 #include "Observables.h"
 #include "PngFile.h"
 #include "Snapshot.h"
 #include "SoftBitmap.h"
+#include "WholeFile.h"
 
 namespace ui {
 
@@ -79,11 +83,22 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
         S::TCommand{"frame", "frame PATH", "write the plate's picture as PNG", true, 0, 0, &S::Frame},
         S::TCommand{"step", "step [N]", "N ticks (1 by default), paused or not", false, 0, 1, &S::Step},
         S::TCommand{"stats", "stats", "print the observables as one line of JSON", false, 0, 0, &S::Stats},
-        S::TCommand{"record", "record stats|frames|video EVERY PATH",
+        S::TCommand{"settings", "settings", "print every slider, check box and count box as one line of JSON", false,
+                    0, 0, &S::Settings},
+        S::TCommand{"clusters", "clusters", "print every cluster (size, reds, blues, yellows) as one line of JSON",
+                    false, 0, 0, &S::ClustersCommand},
+        S::TCommand{"until", "until NAME OP VALUE [for K] max N",
+                    "ticks until the observable NAME OP VALUE holds on K ticks in a row (OP: == != < <= > >=), "
+                    "at most N; prints {\"until\":true|false,\"Ticks\":T}",
+                    false, 5, 7, &S::Until},
+        S::TCommand{"record", "record stats|clusters|frames|video EVERY PATH",
                     "after every tick whose number is a multiple of EVERY, a CSV row of the observables to the file "
-                    "PATH, the plate's picture as PATH/frame-NNNNNNNN.png, or a frame of the H.264 video PATH "
-                    "(through ffmpeg); record stop ends every recording",
+                    "PATH, a row a cluster, the plate's picture as PATH/frame-NNNNNNNN.png, or a frame of the "
+                    "H.264 video PATH (through ffmpeg); record stop ends every recording",
                     true, 0, 0, &S::Record},
+        S::TCommand{"export", "export agents PATH",
+                    "write a CSV of every agent: Index,Kind,X,Y,VX,VY,BondState,Pairs,Links,Cluster", true, 0, 0,
+                    &S::Export},
         S::TCommand{"save", "save PATH", "write a snapshot of the whole world to PATH", true, 0, 0, &S::Save},
         S::TCommand{"load", "load PATH",
                     "replace the whole world by the snapshot at PATH (a relative PATH from the script's folder)", true,
@@ -97,6 +112,7 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
 std::string ScriptRunner::Help()
 {
     std::string help = "usage: moveplate-headless [SCRIPT]   (SCRIPT absent or \"-\": standard input)\n"
+                       "       moveplate-headless --check SCRIPT   (reads the script without running it)\n"
                        "       moveplate-headless --help | --version\n"
                        "\n"
                        "One command a line; blank lines and lines starting with # are ignored.\n";
@@ -113,8 +129,38 @@ std::string ScriptRunner::Help()
     }
     help += "\n"
             "Messages of the error box print as \"error: ...\" and the run goes on; a line that\n"
-            "cannot be run is reported on standard error and ends the run with status 2.\n";
-    return help;
+            "cannot be run is reported on standard error and ends the run with status 2.\n"
+            "\n"
+            "Observables (stats, record stats, until):";
+    for (const char* name : ObservableNames()) (help += ' ') += name;
+    return help + "\n\nSettings (slider, check, edit):\n" + SettingsHelp();
+}
+
+std::string ScriptRunner::SettingsHelp()
+{
+    using K = facsSteer::TControlKind;
+    std::string text;
+    for (const auto& spec : facsSteer::Layout()) {
+        std::string line = "  " + std::string(spec.Name);
+        line.resize(std::max<std::size_t>(line.size() + 1, 22), ' ');
+        if (spec.Kind == K::ScrollBar)
+            line += "slider     " + std::to_string(spec.Min) + " .. " + std::to_string(spec.Max) + ", starts at " +
+                    std::to_string(spec.Position);
+        else if (spec.Kind == K::CheckBox)
+            line += std::string("check box  starts ") + (spec.Checked ? "on" : "off");
+        else if (spec.Kind == K::Edit)
+            line += "count box  starts \"" + std::string(spec.Caption) + "\"";
+        else
+            continue;
+        line.resize(std::max<std::size_t>(line.size() + 1, 58), ' ');
+        std::string caption(facsSteer::PersonCaption(spec));
+        if (spec.Kind == K::Edit) {
+            (text += line) += "count for \"" + caption + "\"\n";
+            continue;
+        }
+        (text += line) += "\"" + caption + "\"\n";
+    }
+    return text;
 }
 
 ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err)
@@ -166,6 +212,29 @@ int ScriptRunner::Run(std::istream& script)
     return 0;
 }
 
+int ScriptRunner::Check(std::istream& script)
+{
+    Checking_ = true;
+    std::string line;
+    std::uint64_t number = 0;
+    int status = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        std::string problem;
+        if (RunLine(line, problem)) continue;
+        Err_ << "line " << number << ": " << problem << '\n';
+        status = 2;
+    }
+    Checking_ = false;
+    return status;
+}
+
+bool ScriptRunner::Known(facsSteer::TControlKind kind, const std::string& name) const
+{
+    const facsSteer::TControlSpec* spec = facsSteer::FindControl(name);
+    return spec != nullptr && spec->Kind == kind;
+}
+
 bool ScriptRunner::RunLine(const std::string& rawLine, std::string& problem)
 {
     std::string line = rawLine;
@@ -210,7 +279,8 @@ bool ScriptRunner::Edit(const TArguments& args, std::string& problem)
     const std::size_t nameEnd = args.Rest.find(' ');
     const std::string name = args.Rest.substr(0, nameEnd);
     const std::string text = nameEnd == std::string::npos ? std::string() : args.Rest.substr(nameEnd + 1);
-    if (Window_.SetEdit(name, text) != TScriptWindow::Result::Done) {
+    if (Checking_ ? !Known(facsSteer::TControlKind::Edit, name)
+                  : Window_.SetEdit(name, text) != TScriptWindow::Result::Done) {
         problem = "unknown count box " + Quote(name);
         return false;
     }
@@ -219,7 +289,8 @@ bool ScriptRunner::Edit(const TArguments& args, std::string& problem)
 
 bool ScriptRunner::Click(const TArguments& args, std::string& problem)
 {
-    if (Window_.Click(args.Words[0]) != TScriptWindow::Result::Done) {
+    if (Checking_ ? !Known(facsSteer::TControlKind::Button, args.Words[0])
+                  : Window_.Click(args.Words[0]) != TScriptWindow::Result::Done) {
         problem = "unknown button " + Quote(args.Words[0]);
         return false;
     }
@@ -234,7 +305,13 @@ bool ScriptRunner::Slider(const TArguments& args, std::string& problem)
         problem = "slider position " + Quote(args.Words[1]) + " is not an integer";
         return false;
     }
-    const TScriptWindow::Result result = Window_.SetSlider(name, pos);
+    TScriptWindow::Result result = TScriptWindow::Result::Done;
+    if (!Checking_)
+        result = Window_.SetSlider(name, pos);
+    else if (!Known(facsSteer::TControlKind::ScrollBar, name))
+        result = TScriptWindow::Result::NoSuchControl;
+    else if (const auto& bar = *facsSteer::FindControl(name); pos < bar.Min || pos > bar.Max)
+        result = TScriptWindow::Result::OutOfRange;
     if (result == TScriptWindow::Result::NoSuchControl) {
         problem = "unknown slider " + Quote(name);
         return false;
@@ -255,7 +332,8 @@ bool ScriptRunner::Check(const TArguments& args, std::string& problem)
         problem = "check takes on or off, not " + Quote(state);
         return false;
     }
-    if (Window_.SetCheck(args.Words[0], state == "on") != TScriptWindow::Result::Done) {
+    if (Checking_ ? !Known(facsSteer::TControlKind::CheckBox, args.Words[0])
+                  : Window_.SetCheck(args.Words[0], state == "on") != TScriptWindow::Result::Done) {
         problem = "unknown check box " + Quote(args.Words[0]);
         return false;
     }
@@ -269,13 +347,13 @@ bool ScriptRunner::Move(const TArguments& args, std::string& problem)
         problem = "move needs two 32-bit integers";
         return false;
     }
-    Window_.MovePointer(x, y);
+    if (!Checking_) Window_.MovePointer(x, y);
     return true;
 }
 
 bool ScriptRunner::PlateClick(const TArguments&, std::string&)
 {
-    Window_.ClickPlate();
+    if (!Checking_) Window_.ClickPlate();
     return true;
 }
 
@@ -286,7 +364,7 @@ bool ScriptRunner::Idle(const TArguments& args, std::string& problem)
         problem = "idle count " + Quote(args.Words[0]) + " is not a non-negative integer";
         return false;
     }
-    Window_.Idle(calls);
+    if (!Checking_) Window_.Idle(calls);
     return true;
 }
 
@@ -297,7 +375,7 @@ bool ScriptRunner::Seed(const TArguments& args, std::string& problem)
         problem = "seed " + Quote(args.Words[0]) + " is not an integer from 0 to 4294967295";
         return false;
     }
-    Window_.World().Rand.RandSeed = seed;
+    if (!Checking_) Window_.World().Rand.RandSeed = seed;
     return true;
 }
 
@@ -307,6 +385,7 @@ bool ScriptRunner::Dump(const TArguments& args, std::string& problem)
         problem = "dump takes only the word cells, not " + Quote(args.Words[0]);
         return false;
     }
+    if (Checking_) return true;
     WriteDump(Out_, Window_, !args.Words.empty());
     Out_ << '\n';
     return true;
@@ -318,8 +397,9 @@ bool ScriptRunner::Frame(const TArguments& args, std::string& problem)
         problem = "frame needs a file path";
         return false;
     }
-    if (!WritePng(Window_.PlateShown(), args.Rest)) {
-        problem = "cannot write the frame file " + Quote(args.Rest);
+    std::string reason;
+    if (!Checking_ && !WritePng(Window_.PlateShown(), args.Rest, false, reason)) {
+        problem = "cannot write the frame file " + Quote(args.Rest) + ": " + reason;
         return false;
     }
     return true;
@@ -327,6 +407,7 @@ bool ScriptRunner::Frame(const TArguments& args, std::string& problem)
 
 bool ScriptRunner::Reset(const TArguments&, std::string& problem)
 {
+    if (Checking_) return true;
     Recordings_.StopAll();
     problem = Recordings_.TakeFailure();
     Window_.Reset();
@@ -339,7 +420,7 @@ bool ScriptRunner::Save(const TArguments& args, std::string& problem)
         problem = "save needs a file path";
         return false;
     }
-    return SaveSnapshot(Window_, args.Rest, problem);
+    return Checking_ || SaveSnapshot(Window_, args.Rest, problem);
 }
 
 bool ScriptRunner::Load(const TArguments& args, std::string& problem)
@@ -348,6 +429,7 @@ bool ScriptRunner::Load(const TArguments& args, std::string& problem)
         problem = "load needs a file path";
         return false;
     }
+    if (Checking_) return true;
     std::filesystem::path path(args.Rest);
     if (path.is_relative() && !ScriptFolder_.empty()) path = std::filesystem::path(ScriptFolder_) / path;
     if (!LoadSnapshot(Window_, path.string(), problem)) return false;
@@ -362,28 +444,30 @@ bool ScriptRunner::Step(const TArguments& args, std::string& problem)
         problem = "step count " + Quote(args.Words[0]) + " is not a non-negative integer";
         return false;
     }
-    Window_.Step(count);
+    if (!Checking_) Window_.Step(count);
     return true;
 }
 
 bool ScriptRunner::Stats(const TArguments&, std::string&)
 {
+    if (Checking_) return true;
     Out_ << ObservablesJson(Observe(Window_.World(), Window_.Ticks())) << '\n';
     return true;
 }
 
 bool ScriptRunner::Record(const TArguments& args, std::string& problem)
 {
-    const std::string usage = "usage: record stats|frames|video EVERY PATH, or record stop";
+    const std::string usage = "usage: record stats|clusters|frames|video EVERY PATH, or record stop";
     if (args.Rest == "stop") {
+        if (Checking_) return true;
         Recordings_.StopAll();
         problem = Recordings_.TakeFailure();
         return problem.empty();
     }
     const std::size_t kindEnd = args.Rest.find(' ');
     const std::string kind = args.Rest.substr(0, kindEnd);
-    if (kind != "stats" && kind != "frames" && kind != "video") {
-        problem = "record takes stats, frames, video or stop, not " + Quote(kind) + "; " + usage;
+    if (kind != "stats" && kind != "clusters" && kind != "frames" && kind != "video") {
+        problem = "record takes stats, clusters, frames, video or stop, not " + Quote(kind) + "; " + usage;
         return false;
     }
     const std::size_t everyEnd = kindEnd == std::string::npos ? kindEnd : args.Rest.find(' ', kindEnd + 1);
@@ -398,10 +482,132 @@ bool ScriptRunner::Record(const TArguments& args, std::string& problem)
         return false;
     }
     const std::string path = args.Rest.substr(everyEnd + 1);
+    if (Checking_) return true;
     if (kind == "stats") return Recordings_.StartStats(every, path, problem);
+    if (kind == "clusters") return Recordings_.StartClusters(every, path, problem);
     if (kind == "frames") return Recordings_.StartFrames(every, path, problem);
     const auto& plate = Window_.World().ImagePaint;
     return Recordings_.StartVideo(every, path, plate.Width(), plate.Height(), problem);
+}
+
+bool ScriptRunner::Settings(const TArguments&, std::string&)
+{
+    if (Checking_) return true;
+    using K = facsSteer::TControlKind;
+    facsSteer::TControls& controls = Window_.WorldControls();
+    std::string json = "{";
+    for (const auto& spec : facsSteer::Layout()) {
+        std::string value;
+        if (spec.Kind == K::ScrollBar)
+            value = std::to_string(controls.ScrollBar(spec.Name).Position());
+        else if (spec.Kind == K::CheckBox)
+            value.assign(1, controls.CheckBox(spec.Name).Checked() ? '1' : '0');
+        else if (spec.Kind == K::Edit)
+            value = JsonString(controls.Edit(spec.Name).Text());
+        else
+            continue;
+        if (json.size() > 1) json += ',';
+        json += '"';
+        json += spec.Name;
+        json += "\":";
+        json += value;
+    }
+    Out_ << json << "}\n";
+    return true;
+}
+
+bool ScriptRunner::ClustersCommand(const TArguments&, std::string&)
+{
+    if (Checking_) return true;
+    Out_ << ClustersJson(FindClusters(*Window_.World().Agents), Window_.Ticks()) << '\n';
+    return true;
+}
+
+bool ScriptRunner::Export(const TArguments& args, std::string& problem)
+{
+    const std::string prefix = "agents ";
+    if (args.Rest.rfind(prefix, 0) != 0 || args.Rest.size() == prefix.size()) {
+        problem = "usage: export agents PATH";
+        return false;
+    }
+    if (Checking_) return true;
+    const std::string path = args.Rest.substr(prefix.size());
+    const agenten::TAgentList& agents = *Window_.World().Agents;
+    std::string reason;
+    if (!WriteWholeFile(path, AgentsCsv(agents, FindClusters(agents)), true, reason)) {
+        problem = "cannot write the agents file " + Quote(path) + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool ScriptRunner::Until(const TArguments& args, std::string& problem)
+{
+    const std::vector<std::string>& w = args.Words;
+    const std::string usage = "usage: until NAME OP VALUE [for K] max N";
+    const int index = FindObservable(w[0]);
+    if (index < 0) {
+        problem = "until: " + Quote(w[0]) + " is not an observable";
+        return false;
+    }
+    static constexpr std::array<std::string_view, 6> kOps{"==", "!=", "<", "<=", ">", ">="};
+    const auto op = std::find(kOps.begin(), kOps.end(), w[1]);
+    if (op == kOps.end()) {
+        problem = "until: " + Quote(w[1]) + " is not one of == != < <= > >=";
+        return false;
+    }
+    const TObservableSpec& spec = ObservableSpecs()[static_cast<std::size_t>(index)];
+    double value = 0.0;
+    if (spec.Real) {
+        const auto [ptr, ec] = std::from_chars(w[2].data(), w[2].data() + w[2].size(), value);
+        if (ec != std::errc() || ptr != w[2].data() + w[2].size() || !std::isfinite(value)) {
+            problem = "until: " + Quote(w[2]) + " is not a number";
+            return false;
+        }
+    } else {
+        std::int64_t whole = 0;
+        if (!ParseInt(w[2], whole)) {
+            problem = "until: " + std::string(spec.Name) + " is an integer, and " + Quote(w[2]) + " is not";
+            return false;
+        }
+        value = static_cast<double>(whole);
+    }
+    std::uint64_t hold = 1, most = 0;
+    std::size_t at = 3;
+    if (w.size() == 7) {
+        if (w[3] != "for" || !ParseInt(w[4], hold) || hold == 0) {
+            problem = "until: expected for K, K a whole number from 1; " + usage;
+            return false;
+        }
+        at = 5;
+    }
+    if (w.size() != at + 2 || w[at] != "max" || !ParseInt(w[at + 1], most) || most == 0) {
+        problem = "until: expected max N, N a whole number from 1; " + usage;
+        return false;
+    }
+    if (Checking_) return true;
+    const auto holds = [&](double v) {
+        switch (op - kOps.begin()) {
+        case 0: return v == value;
+        case 1: return v != value;
+        case 2: return v < value;
+        case 3: return v <= value;
+        case 4: return v > value;
+        default: return v >= value;
+        }
+    };
+    // Each tick it runs is measured: its scan counts the bonds, as a recording's does.
+    std::uint64_t inRow = 0;
+    bool met = false;
+    for (std::uint64_t k = 0; k < most && !met && !Recordings_.Failed(); ++k) {
+        Window_.World().CensusTick = Window_.Ticks() + 1;
+        Window_.Step(1);
+        inRow = holds(spec.Value(Observer_.Observe(Window_.World(), Window_.Ticks()))) ? inRow + 1 : 0;
+        met = inRow >= hold;
+    }
+    LastUntil_ = met;
+    Out_ << "{\"until\":" << (met ? "true" : "false") << ",\"Ticks\":" << Window_.Ticks() << "}\n";
+    return true;
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,8 +29,14 @@ public:
 
     // Exit status: 0, or 2 after a line that cannot be run.
     int Run(std::istream& script);
+    // Reads every line without running any, reporting each that could not run for a reason
+    // seen without running it; status 2 when there was any, else 0.
+    int Check(std::istream& script);
     // One line (without its line break); false when it cannot be run, with `problem` set.
     bool RunLine(const std::string& line, std::string& problem);
+
+    // Whether the last `until` held (empty before any ran).
+    std::optional<bool> LastUntil() const { return LastUntil_; }
 
     // The headless window of its own (only for a runner made without a window).
     HeadlessWindow& Window() { return *Own_; }
@@ -56,6 +63,8 @@ public:
     static std::span<const TCommand> Commands();
     // The usage text of the program: every command with the controls it takes.
     static std::string Help();
+    // Every control a script can set, a line each: name, kind, range or start state, caption.
+    static std::string SettingsHelp();
 
 private:
     bool Edit(const TArguments& args, std::string& problem);
@@ -74,6 +83,12 @@ private:
     bool Record(const TArguments& args, std::string& problem);
     bool Save(const TArguments& args, std::string& problem);
     bool Load(const TArguments& args, std::string& problem);
+    bool Settings(const TArguments& args, std::string& problem);
+    bool ClustersCommand(const TArguments& args, std::string& problem);
+    bool Export(const TArguments& args, std::string& problem);
+    bool Until(const TArguments& args, std::string& problem);
+    // In a check, whether the layout has a control of that kind and name.
+    bool Known(facsSteer::TControlKind kind, const std::string& name) const;
     // Reports a line that cannot be run, or a recording that failed while it ran.
     int Stop(std::uint64_t line, const std::string& problem);
 
@@ -82,7 +97,10 @@ private:
     std::unique_ptr<HeadlessWindow> Own_;
     TScriptWindow& Window_;
     TRecordings Recordings_;
+    TObserver Observer_;
     std::string ScriptFolder_;
+    bool Checking_ = false; // lines are read, not run
+    std::optional<bool> LastUntil_;
 };
 
 } // namespace ui

@@ -59,7 +59,7 @@ private:
     // run keeps its whole course in little memory.
     struct TSample {
         std::uint64_t Tick;
-        std::array<double, 13> Values;
+        std::array<double, kObservableCount> Values;
     };
 
     void BuildReadouts(QWidget* panel);

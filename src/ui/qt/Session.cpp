@@ -275,8 +275,9 @@ bool Session::eventFilter(QObject* watched, QEvent* event)
 
 bool Session::SavePicture(const QString& path, QString& problem)
 {
-    if (WritePng(Main_->PlateShown(), path.toStdString())) return true;
-    problem = QStringLiteral("cannot write the picture '") + path + "'";
+    std::string reason;
+    if (WritePng(Main_->PlateShown(), path.toStdString(), true, reason)) return true;
+    problem = QStringLiteral("cannot write the picture '") + path + "': " + QString::fromStdString(reason);
     return false;
 }
 
