@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,7 @@ TEST(HeadlessScript, CommentsBlankLinesAndCrLf)
 struct BadLine {
     const char* name;
     const char* line;
+    bool seenUnrun = true; // --check reports it without running the script
 };
 
 class HeadlessBadLine : public testing::TestWithParam<BadLine> {};
@@ -126,6 +128,67 @@ TEST_P(HeadlessBadLine, StopsTheRunWithStatusTwo)
     EXPECT_EQ(r.out, ""); // nothing after the bad line ran
     EXPECT_EQ(r.err.rfind("line 2: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    // A check reads the line as a run would, reports it the same way and runs nothing.
+    if (!GetParam().seenUnrun) return;
+    std::istringstream in(std::string("click Button_Create\n") + GetParam().line + "\ndump\nbogus 1\n");
+    std::ostringstream out, err;
+    ui::ScriptRunner checker(out, err);
+    EXPECT_EQ(checker.Check(in), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), r.err + "line 4: unknown command 'bogus'\n");
+    EXPECT_EQ(checker.Window().Plate().Agents->Count(), 0);
+}
+
+TEST(HeadlessScript, CheckPassesEveryExampleScript)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MOVEPLATE_EXAMPLES)) {
+        if (entry.path().extension() != ".script" || entry.path().filename() == "blue-distance.script") continue;
+        std::ifstream in(entry.path());
+        std::ostringstream out, err;
+        ui::ScriptRunner checker(out, err);
+        EXPECT_EQ(checker.Check(in), 0) << entry.path() << ": " << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+// `until` measures after every tick it runs and stops on the K-th tick in a row that holds.
+TEST(HeadlessScript, UntilStopsWhenTheConditionHeldLongEnough)
+{
+    const std::string start = "click Button_Create\nclick ButtonCreateB\n";
+    const auto r = RunScript(start + "until Ticks >= 7 max 100\nuntil Ticks != 0 for 3 max 100\n"
+                                     "until Agents < 10 max 4\nuntil MeanSpeed >= 0.0 for 2 max 9\nstats\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0], "{\"until\":true,\"Ticks\":7}"); // measured after each tick, not before
+    EXPECT_EQ(got[1], "{\"until\":true,\"Ticks\":10}");
+    EXPECT_EQ(got[2], "{\"until\":false,\"Ticks\":14}");
+    EXPECT_EQ(got[3], "{\"until\":true,\"Ticks\":16}");
+    // Measuring as it goes changes nothing in the world: the same ticks without it.
+    const auto plain = RunScript(start + "step 16\nstats\n");
+    EXPECT_EQ(got[4] + "\n", plain.out);
+}
+
+// `settings` shows every control a person sets, by name in layout order, as it stands.
+TEST(HeadlessScript, SettingsShowEveryControlAsItStands)
+{
+    const auto r = RunScript("slider ScrollBar_DistBlau 45\ncheck CB_showGelb on\nedit Edi_NrRed  7\"\nsettings\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"ScrollBar1\":0,\"CheckB_Zellen\":0,\"ScrollBar_DistGelb\":14,\"ScrollBar_MinDist\":5,"
+                     "\"ScrollBar_DistBlau\":45,\"ScrollBar_DistRot\":75,\"CB_showRed\":0,\"CB_showBlau\":0,"
+                     "\"CB_showGelb\":1,\"CB_Verbind\":1,\"SB_BindGelb\":6,\"SB_BindBlau\":6,\"SB_BindRot\":6,"
+                     "\"SB_RepelDistGelb\":6,\"SB_RepelDistBlau\":10,\"SB_RepelDistRot\":10,"
+                     "\"Edi_NrRed\":\" 7\\\"\",\"Edi_NrBlau\":\"90\",\"Edi_NrGelb\":\"90\"}\n");
+    // The help lists the same controls with their ranges and captions.
+    const std::string help = ui::ScriptRunner::SettingsHelp();
+    EXPECT_NE(help.find("ScrollBar_DistRot   slider     5 .. 200, starts at 75   \"Anlager Dist. Rot:\""),
+              std::string::npos)
+        << help;
+    EXPECT_NE(help.find("CB_showBlau         check box  starts off               \"show (range rings of blues)\""),
+              std::string::npos);
+    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 19);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,9 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"idle_negative", "idle -1"}, BadLine{"idle_word", "idle many"},
                     BadLine{"seed_too_big", "seed 4294967296"}, BadLine{"seed_negative", "seed -1"},
                     BadLine{"dump_word", "dump all"}, BadLine{"frame_missing", "frame"},
-                    BadLine{"frame_unwritable", "frame /nonexistent-dir/x.png"}, BadLine{"leading_space", " idle"},
-                    BadLine{"double_space", "move 1  2"}, BadLine{"trailing_space", "idle 2 "},
-                    BadLine{"plateclick_extra", "plateclick 1"}),
+                    BadLine{"frame_unwritable", "frame /nonexistent-dir/x.png", false},
+                    BadLine{"leading_space", " idle"}, BadLine{"double_space", "move 1  2"},
+                    BadLine{"trailing_space", "idle 2 "}, BadLine{"plateclick_extra", "plateclick 1"},
+                    BadLine{"until_unknown_observable", "until Speed > 1 max 5"},
+                    BadLine{"until_unknown_operator", "until Moving = 0 max 5"},
+                    BadLine{"until_decimal_for_integer", "until Moving == 0.5 max 5"},
+                    BadLine{"until_no_max", "until Moving == 0 for 3 most 5"},
+                    BadLine{"until_max_zero", "until Moving == 0 max 0"},
+                    BadLine{"until_for_zero", "until Moving == 0 for 0 max 5"},
+                    BadLine{"until_short", "until Moving == 0"}, BadLine{"settings_extra", "settings now"},
+                    BadLine{"export_what", "export cells x.csv"}),
     [](const testing::TestParamInfo<BadLine>& row) { return std::string(row.param.name); });
 
 TEST(HeadlessScript, FrameIsBlackUntilSomethingIsDrawn)

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "WorldFixture.h"
+#include "ui/Clusters.h"
 #include "ui/Dump.h"
 #include "ui/HeadlessWindow.h"
 #include "ui/Observables.h"
@@ -67,9 +69,49 @@ TEST_P(KnownWorld, CountsBondsClustersAndMotion)
     std::string names;
     for (const auto& [name, value] : j.items()) names += name + " ";
     EXPECT_EQ(names, "Ticks Agents Reds Blues Yellows Bonds Clusters LargestCluster Singles Moving MeanSpeed "
-                     "BlueCells YellowCells ");
+                     "BlueCells YellowCells MeanClusterSize ClusteredFraction ");
     EXPECT_EQ(j["MeanSpeed"].get<double>(), sum / 7);
     EXPECT_EQ(j["Bonds"], 3);
+    EXPECT_EQ(o.MeanClusterSize, 5.0 / 2.0);
+    EXPECT_EQ(j["ClusteredFraction"].get<double>(), 5.0 / 7.0);
+
+    // Every cluster: the chain (3 agents) first, then the pair; 5 and 6 are alone.
+    const ui::TClusterTable table = ui::FindClusters(*w.plate().Agents);
+    EXPECT_EQ(ui::ClustersJson(table, 17), "{\"Ticks\":17,\"Singles\":2,\"Clusters\":["
+                                           "{\"Size\":3,\"Reds\":1,\"Blues\":1,\"Yellows\":1},"
+                                           "{\"Size\":2,\"Reds\":2,\"Blues\":0,\"Yellows\":0}]}");
+    EXPECT_EQ(ui::ClustersCsvRows(table, 17), "17,1,3,1,1,1\n17,2,2,2,0,0\n");
+    const std::string csv = ui::AgentsCsv(*w.plate().Agents, table);
+    EXPECT_EQ(csv, "Index,Kind,X,Y,VX,VY,BondState,Pairs,Links,Cluster\n"
+                   "0,0,10,10,0.4,-0.5,0,1,0,1\n"
+                   "1,1,20,10,0.0,0.6,0,0,1,1\n"
+                   "2,2,30,10,3.0,4.0,0,0,2,1\n"
+                   "3,0,40,10,-1.5,0.0,0,1,0,2\n"
+                   "4,0,50,10,0.0,0.0,0,1,0,2\n"
+                   "5,1,60,10,0.0,0.0,0,0,3,\n"
+                   "6,2,70,10,0.0,0.0,0,0,0,\n");
+}
+
+// Ties of size are ordered by the lowest agent index; a lone agent is no cluster, though
+// LargestCluster counts it as one.
+TEST(Observables, ClustersOfEqualSizeByLowestIndexAndNoneWithoutBonds)
+{
+    World w;
+    for (int k = 0; k < 6; ++k) w.add({0, 10 * k, 10});
+    (*w.plate().Agents)[5].Pairs = {2}; // pair {2,5}, opened by 2
+    (*w.plate().Agents)[1].Pairs = {4}; // pair {1,4}, opened by 1: first of the two
+    ui::TClusterTable table = ui::FindClusters(*w.plate().Agents);
+    EXPECT_EQ(ui::ClustersCsvRows(table, 0), "0,1,2,2,0,0\n0,2,2,2,0,0\n");
+    EXPECT_EQ(table.RankOf, (std::vector<std::int32_t>{0, 1, 2, 0, 1, 2}));
+    World lone;
+    lone.add({0, 10, 10});
+    table = ui::FindClusters(*lone.plate().Agents);
+    EXPECT_EQ(ui::ClustersJson(table, 0), "{\"Ticks\":0,\"Singles\":1,\"Clusters\":[]}");
+    const ui::TObservables o = ui::Observe(lone.plate(), 0);
+    EXPECT_EQ(o.LargestCluster, 1);
+    EXPECT_EQ(o.Clusters, 0);
+    EXPECT_EQ(o.MeanClusterSize, 0.0);
+    EXPECT_EQ(o.ClusteredFraction, 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Observables, KnownWorld, testing::Bool(), [](const testing::TestParamInfo<bool>& p) {
@@ -92,6 +134,17 @@ TEST(Observables, TickedWorldCountsTheSameWithListsInAnyOrder)
     const ui::TObservables ticked = observer.Observe(w.Plate(), w.Ticks());
     ASSERT_GT(ticked.Bonds, 1000);
     ASSERT_GT(ticked.Clusters, 1);
+    // The cluster table tells the same as the counts.
+    const ui::TClusterTable table = ui::FindClusters(*w.Plate().Agents);
+    ASSERT_EQ(static_cast<std::int64_t>(table.Clusters.size()), ticked.Clusters);
+    EXPECT_EQ(table.Singles, ticked.Singles);
+    EXPECT_EQ(table.Clusters.front().Size, ticked.LargestCluster);
+    std::int64_t members = 0;
+    for (const auto& c : table.Clusters) {
+        EXPECT_EQ(c.Size, c.Reds + c.Blues + c.Yellows);
+        members += c.Size;
+    }
+    EXPECT_EQ(static_cast<double>(members) / static_cast<double>(ticked.Clusters), ticked.MeanClusterSize);
     auto& agents = *w.Plate().Agents;
     for (std::int32_t a = 0; a < agents.Count(); ++a) {
         std::reverse(agents[a].Pairs.begin(), agents[a].Pairs.end());
@@ -161,7 +214,7 @@ TEST(Observables, EmptyWorld)
     const ui::TObservables o = ui::Observe(w.plate(), 0);
     EXPECT_EQ(o.LargestCluster, 0);
     EXPECT_EQ(o.MeanSpeed, 0.0);
-    EXPECT_EQ(ui::ObservablesCsvRow(o), "0,0,0,0,0,0,0,0,0,0,0.0,0,0");
+    EXPECT_EQ(ui::ObservablesCsvRow(o), "0,0,0,0,0,0,0,0,0,0,0.0,0,0,0.0,0.0");
 }
 
 namespace {
@@ -205,6 +258,41 @@ TEST(Observables, StatsEqualsTheLastRecordedRow)
     std::filesystem::remove(path);
 }
 
+// `record clusters` writes at each such tick the rows `clusters` prints then.
+TEST(Observables, RecordedClustersEqualClustersAtTheSameTicks)
+{
+    const auto path = (std::filesystem::temp_directory_path() / "moveplate-clusters-test.csv").string();
+    int status = 0;
+    const std::string out = RunScript("click Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\nrecord clusters 5 " +
+                                          path + "\nidle 5\nclusters\nidle 5\nclusters\n",
+                                      status);
+    ASSERT_EQ(status, 0) << out;
+    std::ifstream csv(path);
+    std::string header;
+    std::getline(csv, header);
+    EXPECT_EQ(header, "Ticks,Rank,Size,Reds,Blues,Yellows");
+    std::map<std::string, std::string> recorded; // by tick, the rows as clusters prints them
+    for (std::string row; std::getline(csv, row);) {
+        std::istringstream cells(row);
+        std::vector<std::string> c;
+        for (std::string cell; std::getline(cells, cell, ',');) c.push_back(cell);
+        ASSERT_EQ(c.size(), 6u) << row;
+        auto& json = recorded[c[0]];
+        json += std::string(json.empty() ? "" : ",") + "{\"Size\":" + c[2] + ",\"Reds\":" + c[3] +
+                ",\"Blues\":" + c[4] + ",\"Yellows\":" + c[5] + "}";
+    }
+    std::istringstream lines(out);
+    int looked = 0;
+    for (std::string line; std::getline(lines, line); ++looked) {
+        const auto j = nlohmann::ordered_json::parse(line);
+        const std::string tick = std::to_string(j["Ticks"].get<int>());
+        ASSERT_TRUE(recorded.count(tick)) << tick;
+        EXPECT_EQ(j["Clusters"].dump(), "[" + recorded[tick] + "]");
+    }
+    EXPECT_EQ(looked, 2);
+    std::filesystem::remove(path);
+}
+
 // A step while paused is the tick that unpausing for one idle call would run.
 TEST(Observables, StepWhilePausedEqualsOneIdleCallUnpaused)
 {
@@ -230,7 +318,10 @@ TEST(Observables, RecordingsThatCannotWriteStopTheRun)
     } rows[] = {{"record stats 1 /nonexistent-dir/x.csv", "cannot write the statistics file"},
                 {"record stats 0 x.csv", "is not a whole number"},
                 {"record frames 1 /proc/moveplate", "cannot make the frame folder"},
-                {"record films 1 x", "record takes stats, frames, video or stop"},
+                {"record films 1 x", "record takes stats, clusters, frames, video or stop"},
+                {"record clusters 1 /nonexistent-dir/x.csv", "cannot write the cluster file"},
+                {"export agents /nonexistent-dir/x.csv", "No such file or directory"},
+                {"export agent x.csv", "usage: export agents PATH"},
                 {"record stats 5", "missing argument"}};
     for (const auto& row : rows) {
         int status = 0;

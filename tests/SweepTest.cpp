@@ -2,6 +2,9 @@
 // the number of jobs; bad arguments are refused before any run; a failing run loses its row.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,16 +49,34 @@ ui::TVary Vary(const std::string& text)
     return vary;
 }
 
+// A snapshot of a small world, for templates that load one.
+std::string SnapshotPath()
+{
+    static const std::string path = [] {
+        const auto file = (std::filesystem::temp_directory_path() / "moveplate-sweep-test.snap").string();
+        std::istringstream in("click Button_Create\nclick ButtonCreateB\nidle 4\nsave " + file + "\n");
+        std::ostringstream out, err;
+        ui::ScriptRunner runner(out, err);
+        EXPECT_EQ(runner.Run(in), 0) << err.str();
+        return file;
+    }();
+    return path;
+}
+
 struct SweepCase {
     const char* Name;
     std::string Template;
     std::vector<std::string> Varies;
     std::int64_t Seeds;
-    std::size_t Runs;
+    std::uint64_t Every;
+    std::size_t Runs, Rows;
+    const char* UntilMet; // the column's value on every row
 };
 
 class Sweeps : public testing::TestWithParam<SweepCase> {};
 
+// Every row is what the run's script gives by hand: the end row is `stats` at its end, the
+// rows of --every those of `record stats EVERY`; the seeds give different runs.
 TEST_P(Sweeps, EveryRowIsTheRunByHand)
 {
     const SweepCase& c = GetParam();
@@ -63,19 +84,25 @@ TEST_P(Sweeps, EveryRowIsTheRunByHand)
     plan.Template = c.Template;
     for (const auto& v : c.Varies) plan.Varies.push_back(Vary(v));
     plan.Seeds = c.Seeds;
+    plan.Every = c.Every;
     std::string problem;
     ASSERT_TRUE(ui::CheckPlan(plan, problem)) << problem;
     const auto runs = ui::PlanRuns(plan);
     ASSERT_EQ(runs.size(), c.Runs);
+    ASSERT_TRUE(ui::CheckRuns(plan, runs).empty());
 
     std::ostringstream one, two;
     ui::RunSweep(plan, 1, one, [](std::size_t, const ui::TSweepRun&, const ui::TRunResult&) {});
     ui::RunSweep(plan, 2, two, [](std::size_t, const ui::TSweepRun&, const ui::TRunResult&) {});
     EXPECT_EQ(one.str(), two.str()); // the same rows in the same order
     const auto rows = Lines(one.str());
-    ASSERT_EQ(rows.size(), runs.size());
+    ASSERT_EQ(rows.size(), c.Rows);
+    const auto csv = (std::filesystem::temp_directory_path() / "moveplate-sweep-every.csv").string();
+    std::size_t at = 0;
+    std::vector<std::string> ends;
     for (std::size_t k = 0; k < runs.size(); ++k) {
-        std::string script = runs[k].Seed ? "seed " + std::to_string(*runs[k].Seed) + "\n" : "";
+        std::string script = c.Every > 0 ? "record stats " + std::to_string(c.Every) + " " + csv + "\n" : "";
+        if (runs[k].Seed && !ui::PlacesSeed(plan.Template)) script += "seed " + std::to_string(*runs[k].Seed) + "\n";
         script += ui::FillTemplate(plan, runs[k]) + "stats\n";
         std::istringstream in(script);
         std::ostringstream out, err;
@@ -84,16 +111,44 @@ TEST_P(Sweeps, EveryRowIsTheRunByHand)
         std::string lead;
         for (const auto v : runs[k].Values) lead += std::to_string(v) + ",";
         lead += runs[k].Seed ? std::to_string(*runs[k].Seed) : "";
-        EXPECT_EQ(rows[k], lead + "," + StatsValues(Lines(out.str()).back())) << "run " << k;
+        lead += "," + std::to_string(k + 1) + "," + c.UntilMet + ",";
+        if (c.Every > 0) {
+            const auto recorded = Lines(std::string(std::istreambuf_iterator<char>(std::ifstream(csv).rdbuf()), {}));
+            for (std::size_t r = 1; r < recorded.size(); ++r) EXPECT_EQ(rows[at++], lead + recorded[r]) << k;
+        }
+        const std::string end = lead + StatsValues(Lines(out.str()).back());
+        if (at == 0 || rows[at - 1] != end) {
+            EXPECT_EQ(rows[at++], end) << "run " << k;
+        }
+        ends.push_back(end.substr(end.find(',' + std::to_string(k + 1) + ',')));
     }
+    EXPECT_EQ(at, rows.size());
+    // Replicates differ: no two seeds of a combination end alike.
+    if (c.Seeds > 1)
+        for (std::size_t k = 1; k < ends.size(); ++k)
+            if (runs[k].Values == runs[k - 1].Values) {
+                EXPECT_NE(ends[k].substr(ends[k].find(',', 1)), ends[k - 1].substr(ends[k - 1].find(',', 1)));
+            }
+    std::filesystem::remove(csv);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sweep, Sweeps,
-    testing::Values(SweepCase{"NoVary", "click Button_Create\nidle 10\n", {}, 0, 1},
-                    SweepCase{"NoVaryThreeSeeds", "click Button_Create\nidle 10\n", {}, 3, 3},
-                    SweepCase{"OneVary", "edit Edi_NrRed {R}\nclick Button_Create\nidle 10\n", {"R=5:25:10"}, 0, 3},
-                    SweepCase{"TwoVariesTwoSeeds", kTemplate, {"R=10:20:10", "D=20:40:20"}, 2, 8}),
+    testing::Values(
+        SweepCase{"NoVary", "click Button_Create\nidle 10\n", {}, 0, 0, 1, 1, ""},
+        SweepCase{"NoVaryThreeSeeds", "click Button_Create\nidle 10\n", {}, 3, 0, 3, 3, ""},
+        SweepCase{"OneVary", "edit Edi_NrRed {R}\nclick Button_Create\nidle 10\n", {"R=5:25:10"}, 0, 0, 3, 3, ""},
+        SweepCase{"AList", "edit Edi_NrRed {R}\nclick Button_Create\nidle 10\n", {"R=25,5"}, 0, 0, 2, 2, ""},
+        SweepCase{"TwoVariesTwoSeeds", kTemplate, {"R=10:20:10", "D=20:40:20"}, 2, 0, 8, 8, ""},
+        SweepCase{"SeedAfterReset", "click Button_Create\nidle 3\nreset\nseed {Seed}\nclick Button_Create\nidle 10\n",
+                  {}, 3, 0, 3, 3, ""},
+        SweepCase{"SeedAfterLoad", "load " + SnapshotPath() + "\nseed {Seed}\nclick ButtonCreateY\nidle 10\n", {}, 2,
+                  0, 2, 2, ""},
+        SweepCase{"EveryTenTicks", "click Button_Create\nclick ButtonCreateB\nidle 25\n", {}, 2, 10, 2, 6, ""},
+        SweepCase{"EveryEndingOnARow", "click Button_Create\nidle 20\n", {}, 0, 10, 1, 2, ""},
+        SweepCase{"EveryNoTick", "click Button_Create\n", {}, 0, 10, 1, 1, ""},
+        SweepCase{"UntilMet", "click Button_Create\nuntil Ticks >= {T} max 10\n", {"T=3,5"}, 0, 0, 2, 2, "1"},
+        SweepCase{"UntilNotMet", "click Button_Create\nuntil Agents < 5 max 3\n", {}, 0, 2, 1, 2, "0"}),
     [](const testing::TestParamInfo<SweepCase>& p) { return std::string(p.param.Name); });
 
 TEST(Sweep, RunsAreInTableOrderFirstVaryOutermostSeedsInnermost)
@@ -105,13 +160,15 @@ TEST(Sweep, RunsAreInTableOrderFirstVaryOutermostSeedsInnermost)
     for (const auto& run : ui::PlanRuns(plan)) order += ui::RunSpec(plan, run) + " ";
     EXPECT_EQ(order, "A=1,B=7,Seed=0 A=1,B=7,Seed=1 A=1,B=9,Seed=0 A=1,B=9,Seed=1 "
                      "A=2,B=7,Seed=0 A=2,B=7,Seed=1 A=2,B=9,Seed=0 A=2,B=9,Seed=1 ");
+    EXPECT_EQ(ui::RunSpec(plan, ui::PlanRuns(plan)[5], true), "A=2,B=7,Seed=1,Run=6");
     // A run's spec reads back to the same run.
     ui::TSweepPlan back;
+    back.Template = "{A} {B}";
     ui::TSweepRun run;
     std::string problem;
-    ASSERT_TRUE(ui::ParseRunSpec("A=2,B=-9,Seed=1", back, run, problem)) << problem;
-    EXPECT_EQ(ui::RunSpec(back, run), "A=2,B=-9,Seed=1");
-    EXPECT_EQ(ui::SweepHeader(back).substr(0, 9), "A,B,Seed,");
+    ASSERT_TRUE(ui::ParseRunSpec("A=2,B=-9,Seed=1,Run=4", back, run, problem)) << problem;
+    EXPECT_EQ(ui::RunSpec(back, run, true), "A=2,B=-9,Seed=1,Run=4");
+    EXPECT_EQ(ui::SweepHeader(back).substr(0, 25), "A,B,Seed,Run,UntilMet,Tic");
 }
 
 TEST(Sweep, BadArgumentsAreRefusedBeforeAnyRun)
@@ -120,10 +177,17 @@ TEST(Sweep, BadArgumentsAreRefusedBeforeAnyRun)
         const char* Vary;
         const char* Says;
     } cases[] = {
-        {"R=5:1", "FROM is greater than TO"}, {"R=1:5:0", "STEP must be 1 or more"},
-        {"R=1:x", "expected integers"},       {"R=1", "expected integers"},
-        {"R=1:2:3:4", "expected integers"},   {"R", "expected NAME=FROM:TO"},
-        {"9R=1:2", "the name must be"},       {"R=0:9223372036854775807", "more than a million values"},
+        {"R=5:1", "FROM is greater than TO"},
+        {"R=1:5:0", "STEP must be 1 or more"},
+        {"R=1:x", "expected integers"},
+        {"R=1.5", "expected integers"},
+        {"R=1:2:3:4", "expected integers"},
+        {"R", "expected NAME=FROM:TO"},
+        {"9R=1:2", "the name must be"},
+        {"R=0:9223372036854775807", "more than a million values"},
+        {"R=5:50:50", "TO is not FROM plus a whole number of STEPs (the last value would be 5)"},
+        {"R=3,4,3", "the value 3 is listed twice"},
+        {"R=3,,4", "expected integers"},
     };
     for (const auto& c : cases) {
         ui::TVary vary;
@@ -134,29 +198,64 @@ TEST(Sweep, BadArgumentsAreRefusedBeforeAnyRun)
     struct PlanCase {
         const char* Template;
         std::vector<std::string> Varies;
+        std::int64_t Seeds;
         const char* Says;
     } plans[] = {
-        {"edit Edi_NrRed {R}\nidle {N}\n", {"R=1:2"}, "names {N}, which no --vary gives"},
-        {"idle 1\n", {"R=1:2", "R=3:4"}, "varied twice"},
-        {"idle 1\n", {"Seed=1:2"}, "is a column"},
-        {"idle 1\n", {"Bonds=1:2"}, "is a column"},
+        {"edit Edi_NrRed {R}\nidle {N}\n", {"R=1:2"}, 0, "names {N}, which no --vary gives"},
+        {"idle {R}\n", {"R=1:2", "R=3:4"}, 0, "varied twice"},
+        {"idle {Seed}\n", {"Seed=1:2"}, 0, "is a column"},
+        {"idle {Run}\n", {"Run=1:2"}, 0, "is a column"},
+        {"idle {UntilMet}\n", {"UntilMet=1:2"}, 0, "is a column"},
+        {"idle {Bonds}\n", {"Bonds=1:2"}, 0, "is a column"},
+        {"idle {MeanClusterSize}\n", {"MeanClusterSize=1:2"}, 0, "is a column"},
+        {"idle 1\n", {"R=1:2"}, 0, "--vary R: the template never uses {R}"},
+        {"seed {Seed}\nidle 1\n", {}, 0, "names {Seed}, but no --seeds"},
+        {"click Button_Create\nreset\nidle 1\n", {}, 2, "line 2 (reset) would set the generator back"},
+        {"load a.snap\nidle 1\n", {}, 2, "line 1 (load) would set the generator back"},
+        {"seed 5\nidle 1\n", {}, 2, "line 1 (seed) would set the generator back"},
+        {"reset\nseed {Seed}\nload a.snap\n", {}, 2, "line 3 (load) would set the generator back"},
+        {"seed {Seed}\nseed {Seed}\n", {}, 2, "line 2 (seed) would set the generator back"},
     };
     for (const auto& c : plans) {
         ui::TSweepPlan plan;
         plan.Template = c.Template;
+        plan.Seeds = c.Seeds;
         for (const auto& v : c.Varies) plan.Varies.push_back(Vary(v));
         std::string problem;
         EXPECT_FALSE(ui::CheckPlan(plan, problem)) << c.Says;
         EXPECT_NE(problem.find(c.Says), std::string::npos) << problem;
     }
+    // A reset before `seed {Seed}` is where the replicates part, and comments are no commands.
+    ui::TSweepPlan placed;
+    placed.Template = "reset\n# reset\nseed {Seed}\r\nidle 1\n";
+    placed.Seeds = 2;
+    std::string problem;
+    EXPECT_TRUE(ui::CheckPlan(placed, problem)) << problem;
+    // Lines that cannot run are found in every run's script before any run.
+    ui::TSweepPlan bad;
+    bad.Template = "slider ScrollBar_DistBlau {D}\nidel 3\n";
+    bad.Varies = {Vary("D=4,5")};
+    bad.Seeds = 2;
+    EXPECT_EQ(ui::CheckRuns(bad, ui::PlanRuns(bad)),
+              (std::vector<std::string>{
+                  "run D=4,Seed=0: line 1: position 4 outside the range 5 .. 120 of ScrollBar_DistBlau",
+                  "run D=4,Seed=0: line 2: unknown command 'idel'",
+                  "run D=4,Seed=1: line 1: position 4 outside the range 5 .. 120 of ScrollBar_DistBlau",
+                  "run D=4,Seed=1: line 2: unknown command 'idel'", "run D=5,Seed=0: line 2: unknown command 'idel'",
+                  "run D=5,Seed=1: line 2: unknown command 'idel'"}));
     // Braces that hold no name are text of the script.
     EXPECT_EQ(ui::Placeholders("a {R} {} {1x} {R} {b_2}"), (std::vector<std::string>{"R", "b_2"}));
 }
 
 TEST(Sweep, AFailingRunLosesOnlyItsRow)
 {
+    const auto dir = std::filesystem::temp_directory_path() / "moveplate-sweep-fail";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(SnapshotPath(), dir / "5.snap", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(SnapshotPath(), dir / "6.snap", std::filesystem::copy_options::overwrite_existing);
     ui::TSweepPlan plan;
-    plan.Template = "edit Edi_NrRed 10\nclick Button_Create\nslider ScrollBar_DistBlau {D}\nidle 3\n";
+    plan.Template = "edit Edi_NrRed 10\nclick Button_Create\nload {D}.snap\nidle 3\n";
+    plan.TemplateFolder = dir.string();
     plan.Varies = {Vary("D=4:6")};
     std::ostringstream out;
     std::vector<std::string> told;
@@ -165,12 +264,13 @@ TEST(Sweep, AFailingRunLosesOnlyItsRow)
     });
     ASSERT_EQ(results.size(), 3u);
     EXPECT_FALSE(results[0].Ok);
-    EXPECT_EQ(told,
-              (std::vector<std::string>{"0: line 3: position 4 outside the range 5 .. 120 of ScrollBar_DistBlau"}));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("0: line 3: ", 0), 0u) << told[0];
     const auto rows = Lines(out.str());
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].substr(0, 3), "5,,");
-    EXPECT_EQ(rows[1].substr(0, 3), "6,,");
+    EXPECT_EQ(rows[0].substr(0, 7), "5,,2,,7"); // the snapshot's 4 ticks and 3 more
+    EXPECT_EQ(rows[1].substr(0, 7), "6,,3,,7");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
@@ -182,7 +282,7 @@ TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
     std::vector<ui::TRunResult> results(runs.size());
     for (std::size_t k = 0; k < runs.size(); ++k) {
         results[k].Ok = true;
-        results[k].Observed.Bonds =
+        results[k].Rows.emplace_back().Bonds =
             static_cast<std::int64_t>(10 * runs[k].Values[0] + runs[k].Values[1] + 4 * *runs[k].Seed);
     }
     results[7].Ok = false; // A=2, B=4, seed 1 failed
@@ -198,6 +298,23 @@ TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
     EXPECT_EQ(lines[1].Mean, (std::vector<double>{25, 24}));
     EXPECT_FALSE(ui::PlotLines(plan, runs, results, "C", "Bonds", lines, problem));
     EXPECT_FALSE(ui::PlotLines(plan, runs, results, "A", "Bond", lines, problem));
+    EXPECT_FALSE(ui::PlotLines(plan, runs, results, "Ticks", "Bonds", lines, problem)); // no --every
+
+    // Over time: a point at each tick, over the seeds that have a row there.
+    plan.Every = 10;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        results[k].Rows.clear();
+        for (std::uint64_t t = 10; t <= 20 + 10 * *runs[k].Seed; t += 10) {
+            results[k].Rows.emplace_back().Ticks = t;
+            results[k].Rows.back().Bonds = static_cast<std::int64_t>(t) + *runs[k].Seed;
+        }
+    }
+    ASSERT_TRUE(ui::PlotLines(plan, runs, results, "Ticks", "Bonds", lines, problem)) << problem;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].Label, "A=1, B=3");
+    EXPECT_EQ(lines[0].X, (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(lines[0].Mean, (std::vector<double>{10.5, 20.5, 31}));
+    EXPECT_EQ(lines[3].Mean, (std::vector<double>{10, 20})); // its seed 1 failed
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // moveplate-sweep: a headless script run over a grid of settings and seeds, one CSV row a run.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,8 @@
 
 #include "Version.h"
 #include "ui/Sweep.h"
+#include "ui/SweepRecord.h"
+#include "ui/WholeFile.h"
 #include "ui/qt/SweepPlot.h"
 
 namespace {
@@ -44,7 +50,10 @@ std::string ShellWord(const std::string& word)
 // a line per finished run.
 class TProgress {
 public:
-    explicit TProgress(std::size_t total) : Total_(total), Terminal_(isatty(STDERR_FILENO) != 0) {}
+    TProgress(std::size_t total, std::size_t kept)
+        : Total_(total), Done_(kept), Kept_(kept), Terminal_(isatty(STDERR_FILENO) != 0)
+    {
+    }
 
     void Finished(const ui::TSweepPlan& plan, const ui::TSweepRun& run, const ui::TRunResult& result)
     {
@@ -71,14 +80,63 @@ private:
         bar += std::to_string(Done_) + "/" + std::to_string(Total_) + " runs, " + std::to_string(Failed_) +
                " failed, " + Clock(elapsed) + " elapsed";
         if (Done_ < Total_)
-            bar += ", about " + Clock(elapsed / static_cast<double>(Done_) * static_cast<double>(Total_ - Done_)) +
-                   " left";
+            bar += ", about " +
+                   Clock(elapsed / static_cast<double>(Done_ - Kept_) * static_cast<double>(Total_ - Done_)) + " left";
         std::cerr << "\r\033[K" << bar << std::flush;
     }
 
-    std::size_t Total_, Done_ = 0, Failed_ = 0;
+    std::size_t Total_, Done_, Kept_, Failed_ = 0;
     bool Terminal_;
     std::chrono::steady_clock::time_point Start_ = std::chrono::steady_clock::now();
+};
+
+// The table's file: whole runs appended, and cut back to its last whole run when a write fails.
+class TTableFile {
+public:
+    ~TTableFile()
+    {
+        if (Fd_ >= 0) ::close(Fd_);
+    }
+    // Opens `path` anew, or keeps its first `kept` bytes.
+    bool Open(const std::string& path, bool keep, std::size_t kept)
+    {
+        Path_ = path;
+        Fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep ? 0 : O_TRUNC), 0666);
+        if (Fd_ < 0 || ::ftruncate(Fd_, static_cast<off_t>(kept)) != 0 ||
+            ::lseek(Fd_, static_cast<off_t>(kept), SEEK_SET) < 0)
+            return Failed();
+        Whole_ = kept;
+        return true;
+    }
+    bool Write(const std::string& text)
+    {
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(Fd_, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                Failed();
+                // Cut back to the last whole run; the write's reason is the one to tell.
+                if (::ftruncate(Fd_, static_cast<off_t>(Whole_)) == 0) ::lseek(Fd_, static_cast<off_t>(Whole_), SEEK_SET);
+                return false;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        Whole_ += text.size();
+        return true;
+    }
+    const std::string& Problem() const { return Problem_; }
+
+private:
+    bool Failed()
+    {
+        Problem_ = "cannot write " + Path_ + ": " + std::strerror(errno);
+        return false;
+    }
+
+    int Fd_ = -1;
+    std::string Path_, Problem_;
+    std::size_t Whole_ = 0;
 };
 
 int Fail(const std::string& problem)
@@ -87,34 +145,64 @@ int Fail(const std::string& problem)
     return 2;
 }
 
+// Reads every run's script; prints each line that cannot run. False when there was any.
+bool ScriptsRun(const ui::TSweepPlan& plan, const std::vector<ui::TSweepRun>& runs)
+{
+    const std::vector<std::string> problems = ui::CheckRuns(plan, runs);
+    for (const std::string& p : problems) std::cerr << "moveplate-sweep: " << p << '\n';
+    if (!problems.empty())
+        std::cerr << "moveplate-sweep: " << problems.size() << " line" << (problems.size() == 1 ? "" : "s")
+                  << " of the runs' scripts cannot run; no run was started\n";
+    return problems.empty();
+}
+
+bool WriteRecord(const std::string& out, const ui::TSweepPlan& plan, const ui::TSweepRecord& record)
+{
+    std::string reason;
+    if (ui::WriteWholeFile(out + ".json", ui::RecordJson(plan, record).dump(2) + '\n', true, reason)) return true;
+    std::cerr << "moveplate-sweep: cannot write " << out << ".json: " << reason << '\n';
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"Runs a moveplate-headless script once for every combination of the --vary values and seeds,\n"
-                 "and writes one CSV row a run: the varied values, Seed, then the observables at the end of the "
-                 "run.\nIn the template, {NAME} stands for the value of --vary NAME.",
+                 "and writes one CSV row a run: the varied values, Seed, Run, UntilMet, then the observables at\n"
+                 "the end of the run (with --every, also every N ticks). In the template, {NAME} stands for the\n"
+                 "value of --vary NAME, {Seed} for the run's seed and {Run} for its row number in the table.",
                  "moveplate-sweep"};
     std::string templatePath, outPath = "-", one;
     std::vector<std::string> varyTexts, plot;
     std::int64_t seeds = 0;
+    std::uint64_t every = 0;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    bool commands = false, header = false;
+    bool commands = false, header = false, resume = false;
     app.add_option("TEMPLATE", templatePath, "the headless script with {NAME} placeholders")->required();
-    app.add_option("--vary", varyTexts, "NAME=FROM:TO[:STEP]: the integers FROM to TO by STEP (1 when absent)")
-        ->type_name("NAME=FROM:TO[:STEP]");
-    app.add_option("--seeds", seeds, "N runs a combination, with seed 0 ... N-1 (without: one run, no seed line)")
+    app.add_option("--vary", varyTexts,
+                   "NAME=FROM:TO[:STEP]: the integers FROM to TO by STEP (1 when absent; TO must be reached), or "
+                   "NAME=a,b,c: those integers in that order")
+        ->type_name("NAME=FROM:TO[:STEP]|NAME=a,b,c");
+    app.add_option("--seeds", seeds,
+                   "N runs a combination, with seed 0 ... N-1, set before the first line or where the template has "
+                   "the line `seed {Seed}`")
         ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
+    app.add_option("--every", every, "also a row at every tick whose number is a multiple of N")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 62));
     app.add_option("--jobs", jobs, "runs at once (default: the number of cores)")->check(CLI::Range(1, 1024));
-    app.add_option("--out", outPath, "the CSV file (default, or -: standard output)");
-    app.add_option("--plot", plot, "X:Y FILE.png: observable Y against the varied X, as an 800 x 500 PNG")
+    app.add_option("--out", outPath,
+                   "the CSV file (default, or -: standard output); FILE.json beside it tells how it was made");
+    app.add_flag("--resume", resume, "with --out FILE: keep FILE's whole runs and run the rest");
+    app.add_option("--plot", plot,
+                   "X:Y FILE.png: observable Y against the varied X (or Ticks, with --every), as an 800 x 500 PNG")
         ->expected(2)
         ->type_name("X:Y FILE.png");
     auto* commandsFlag =
         app.add_flag("--commands", commands, "print a shell command a run (for other machines) instead of running");
     app.add_flag("--header", header, "with --commands: print the CSV header line first")->needs(commandsFlag);
-    app.add_option("--one", one, "NAME=V,...,Seed=S: run that single run and print its row without header");
+    app.add_option("--one", one, "NAME=V,...,Seed=S,Run=K: run that single run and print its rows without header");
     app.set_version_flag("--version", std::string("moveplate-sweep ") + MOVEPLATE_VERSION);
     try {
         app.parse(argc, argv);
@@ -128,22 +216,24 @@ int main(int argc, char** argv)
     std::ostringstream text;
     if (!file || !(text << file.rdbuf()) || file.bad()) return Fail("cannot read the template " + templatePath);
     plan.Template = text.str();
+    plan.Every = every;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(templatePath, error);
     plan.TemplateFolder = absolute.parent_path().string();
     std::string problem;
 
     if (!one.empty()) {
-        if (!varyTexts.empty() || seeds != 0 || !plot.empty() || commands)
-            return Fail("--one takes no --vary, --seeds, --plot or --commands");
+        if (!varyTexts.empty() || seeds != 0 || !plot.empty() || commands || resume)
+            return Fail("--one takes no --vary, --seeds, --plot, --commands or --resume");
         ui::TSweepRun run;
         if (!ui::ParseRunSpec(one, plan, run, problem)) return Fail(problem);
+        if (!ScriptsRun(plan, {run})) return 2;
         const ui::TRunResult result = ui::RunOne(plan, run, false);
         if (!result.Ok) {
             std::cerr << "run " << one << " failed: " << result.Problem << '\n';
             return 1;
         }
-        std::cout << ui::SweepRow(run, result.Observed) << '\n' << std::flush;
+        std::cout << ui::SweepRows(run, result) << std::flush;
         return std::cout ? 0 : 1;
     }
 
@@ -154,6 +244,8 @@ int main(int argc, char** argv)
     }
     plan.Seeds = seeds;
     if (!ui::CheckPlan(plan, problem)) return Fail(problem);
+    if (resume && outPath == "-") return Fail("--resume needs --out FILE: a table on standard output cannot be resumed");
+    if (resume && !plot.empty()) return Fail("--resume takes no --plot");
     std::string plotX, plotY;
     if (!plot.empty()) {
         const std::size_t colon = plot[0].find(':');
@@ -164,36 +256,74 @@ int main(int argc, char** argv)
         if (!ui::PlotLines(plan, {}, {}, plotX, plotY, none, problem)) return Fail(problem);
     }
     const std::vector<ui::TSweepRun> runs = ui::PlanRuns(plan);
+    if (!ScriptsRun(plan, runs)) return 2;
 
     if (commands) {
         if (header) std::cout << ui::SweepHeader(plan) << '\n';
+        const std::string everyOption = every > 0 ? " --every " + std::to_string(every) : std::string();
         for (const ui::TSweepRun& run : runs)
-            std::cout << "moveplate-sweep " << ShellWord(absolute.string()) << " --one "
-                      << ShellWord(ui::RunSpec(plan, run)) << '\n';
+            std::cout << "moveplate-sweep " << ShellWord(absolute.string()) << everyOption << " --one "
+                      << ShellWord(ui::RunSpec(plan, run, true)) << '\n';
         return std::cout.flush() ? 0 : 1;
     }
 
-    std::ofstream outFile;
-    if (outPath != "-") {
-        outFile.open(outPath, std::ios::binary | std::ios::trunc);
-        if (!outFile) return Fail("cannot write " + outPath);
+    ui::TSweepRecord record;
+    record.Version = MOVEPLATE_VERSION;
+    record.Command.assign(argv, argv + argc);
+    record.Started = ui::UtcNow();
+    ui::TResume kept;
+    if (resume && !ui::ReadResume(outPath, plan, record.Version, kept, problem)) return Fail(problem);
+    TTableFile table;
+    const bool toFile = outPath != "-";
+    const std::string headerLine = ui::SweepHeader(plan) + '\n';
+    if (toFile) {
+        if (!table.Open(outPath, kept.Header, kept.KeptBytes) || (!kept.Header && !table.Write(headerLine)))
+            return Fail(table.Problem());
+        record.Failed = kept.Failed;
+        if (!WriteRecord(outPath, plan, record)) return 2;
+    } else if (!(std::cout << headerLine << std::flush)) {
+        return Fail("cannot write standard output");
     }
-    std::ostream& out = outPath == "-" ? std::cout : outFile;
-    out << ui::SweepHeader(plan) << '\n' << std::flush;
-    TProgress progress(runs.size());
-    const auto results =
-        ui::RunSweep(plan, jobs, out, [&](std::size_t, const ui::TSweepRun& run, const ui::TRunResult& result) {
-            progress.Finished(plan, run, result);
-        });
-    progress.End();
     int status = 0;
-    if (!out) {
-        std::cerr << "moveplate-sweep: cannot write " << (outPath == "-" ? std::string("standard output") : outPath)
-                  << '\n';
+    for (const auto& f : kept.Failed) {
+        std::cerr << "run " << f.Spec << " failed: " << f.Message << '\n';
         status = 1;
     }
-    for (const auto& result : results)
-        if (!result.Ok) status = 1;
+    TProgress progress(runs.size(), kept.First);
+    std::mutex recordMutex;
+    const auto results = ui::RunSweep(
+        plan, jobs,
+        [&](const std::string& rows) {
+            if (toFile) return table.Write(rows);
+            std::cout << rows << std::flush;
+            return static_cast<bool>(std::cout);
+        },
+        [&](std::size_t, const ui::TSweepRun& run, const ui::TRunResult& result) {
+            progress.Finished(plan, run, result);
+            if (result.Ok || !toFile) return;
+            std::lock_guard lock(recordMutex);
+            record.Failed.push_back({run.Run, ui::RunSpec(plan, run), result.Problem});
+            std::sort(record.Failed.begin(), record.Failed.end(),
+                      [](const auto& x, const auto& y) { return x.Run < y.Run; });
+            WriteRecord(outPath, plan, record);
+        },
+        kept.First);
+    progress.End();
+    bool complete = true;
+    for (std::size_t k = kept.First; k < results.size(); ++k) {
+        if (!results[k].Ok && results[k].Problem.empty()) complete = false; // never ran: the table failed
+        if (!results[k].Ok) status = 1;
+    }
+    if (!complete) {
+        std::cerr << "moveplate-sweep: "
+                  << (toFile ? table.Problem() : std::string("cannot write standard output"))
+                  << "; the table holds the whole runs before it, and no further run was started\n";
+        status = 1;
+    }
+    if (toFile) {
+        record.Ended = ui::UtcNow();
+        if (!WriteRecord(outPath, plan, record)) status = 1;
+    }
     if (!plot.empty()) {
         std::vector<ui::TPlotLine> lines;
         ui::PlotLines(plan, runs, results, plotX, plotY, lines, problem);

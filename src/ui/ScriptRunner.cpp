@@ -167,14 +167,34 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err)
     : Out_(out), Err_(err), Own_(std::make_unique<HeadlessWindow>()), Window_(*Own_)
 {
     Window_.OnError = [this](const std::string& message) { Out_ << "error: " << message << '\n'; };
-    Window_.AfterTick = [this] { return Recordings_.AfterTick(Window_); };
+    Window_.AfterTick = [this] { return AfterTick(); };
 }
 
 ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, TScriptWindow& window)
     : Out_(out), Err_(err), Window_(window)
 {
     Window_.OnError = [this](const std::string& message) { Out_ << "error: " << message << '\n'; };
-    Window_.AfterTick = [this] { return Recordings_.AfterTick(Window_); };
+    Window_.AfterTick = [this] { return AfterTick(); };
+}
+
+bool ScriptRunner::AfterTick()
+{
+    const bool ok = Recordings_.AfterTick(Window_);
+    if (SampleEvery_ == 0) return ok;
+    facsSteer::TMovePlate& world = Window_.World();
+    const std::uint64_t tick = Window_.Ticks();
+    if (tick % SampleEvery_ == 0) Sample_(Observer_.Observe(world, tick));
+    // The scan of the next sampled tick counts the bonds, as a recording's does.
+    const std::uint64_t due = (tick / SampleEvery_ + 1) * SampleEvery_;
+    if (world.CensusTick == 0 || due < world.CensusTick) world.CensusTick = due;
+    return ok;
+}
+
+void ScriptRunner::SampleEvery(std::uint64_t every, std::function<void(const TObservables&)> sample)
+{
+    SampleEvery_ = every;
+    Sample_ = std::move(sample);
+    Window_.World().CensusTick = every;
 }
 
 ScriptRunner::~ScriptRunner()

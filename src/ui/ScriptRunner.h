@@ -35,6 +35,8 @@ public:
     // One line (without its line break); false when it cannot be run, with `problem` set.
     bool RunLine(const std::string& line, std::string& problem);
 
+    // Hands `sample` the observables after every tick whose number is a multiple of `every`.
+    void SampleEvery(std::uint64_t every, std::function<void(const TObservables&)> sample);
     // Whether the last `until` held (empty before any ran).
     std::optional<bool> LastUntil() const { return LastUntil_; }
 
@@ -91,6 +93,8 @@ private:
     bool Known(facsSteer::TControlKind kind, const std::string& name) const;
     // Reports a line that cannot be run, or a recording that failed while it ran.
     int Stop(std::uint64_t line, const std::string& problem);
+    // After each tick: the recordings, the samples, and which tick's scan counts the bonds.
+    bool AfterTick();
 
     std::ostream& Out_;
     std::ostream& Err_;
@@ -101,6 +105,8 @@ private:
     std::string ScriptFolder_;
     bool Checking_ = false; // lines are read, not run
     std::optional<bool> LastUntil_;
+    std::uint64_t SampleEvery_ = 0;
+    std::function<void(const TObservables&)> Sample_;
 };
 
 } // namespace ui

@@ -5,9 +5,11 @@
 #include <charconv>
 #include <condition_variable>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <unordered_map>
 
 #include "ScriptRunner.h"
 
@@ -59,23 +61,41 @@ bool ParseInteger(std::string_view text, std::int64_t& value)
 
 bool IsColumn(std::string_view name)
 {
-    if (name == "Seed") return true;
-    for (const char* observable : ObservableNames())
-        if (name == observable) return true;
-    return false;
+    return name == "Seed" || name == "Run" || name == "UntilMet" || FindObservable(name) >= 0;
 }
+
+// The script's lines, without line ends.
+std::vector<std::string_view> ScriptLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    }
+    return lines;
+}
+
+// The command word of a line that runs one.
+std::string_view Command(std::string_view line)
+{
+    if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '#') return {};
+    return line.substr(0, line.find(' '));
+}
+
+bool SetsGenerator(std::string_view line)
+{
+    const std::string_view command = Command(line);
+    return command == "reset" || command == "load" || command == "seed";
+}
+
+const char* const kPlaceSeed =
+    "; a sweep with --seeds sets the generator before the first line: put a line `seed {Seed}` where the "
+    "replicates should part (after the last reset or load), and the sweep adds none of its own";
 
 } // namespace
-
-std::vector<std::int64_t> TVary::Values() const
-{
-    std::vector<std::int64_t> values;
-    for (std::int64_t v = From;; v += Step) {
-        values.push_back(v);
-        if (To - v < Step) break; // also where v + Step would overflow
-    }
-    return values;
-}
 
 bool ParseVary(std::string_view text, TVary& vary, std::string& problem)
 {
@@ -83,37 +103,72 @@ bool ParseVary(std::string_view text, TVary& vary, std::string& problem)
     problem = "--vary ";
     problem += text;
     if (equals == std::string_view::npos) {
-        problem += ": expected NAME=FROM:TO[:STEP]";
+        problem += ": expected NAME=FROM:TO[:STEP] or NAME=a,b,c";
         return false;
     }
     vary.Name = std::string(text.substr(0, equals));
+    vary.Text = std::string(text.substr(equals + 1));
+    vary.Values.clear();
     if (!IsName(vary.Name)) {
         problem += ": the name must be letters, digits and _, not beginning with a digit";
         return false;
     }
+    const std::string_view values = text.substr(equals + 1);
+    if (values.find(':') == std::string_view::npos) {
+        for (std::string_view rest = values;;) {
+            const std::size_t comma = rest.find(',');
+            std::int64_t v = 0;
+            if (!ParseInteger(rest.substr(0, comma), v)) {
+                problem += ": expected integers FROM:TO, FROM:TO:STEP or a list a,b,c";
+                return false;
+            }
+            if (std::find(vary.Values.begin(), vary.Values.end(), v) != vary.Values.end()) {
+                problem += ": the value " + std::to_string(v) + " is listed twice";
+                return false;
+            }
+            vary.Values.push_back(v);
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+        problem.clear();
+        return true;
+    }
     std::vector<std::string_view> parts;
-    std::string_view range = text.substr(equals + 1);
+    std::string_view range = values;
     for (std::size_t colon; (colon = range.find(':')) != std::string_view::npos; range.remove_prefix(colon + 1))
         parts.push_back(range.substr(0, colon));
     parts.push_back(range);
-    vary.Step = 1;
-    if (parts.size() < 2 || parts.size() > 3 || !ParseInteger(parts[0], vary.From) ||
-        !ParseInteger(parts[1], vary.To) || (parts.size() == 3 && !ParseInteger(parts[2], vary.Step))) {
-        problem += ": expected integers FROM:TO or FROM:TO:STEP";
+    std::int64_t from = 0, to = 0, step = 1;
+    if (parts.size() < 2 || parts.size() > 3 || !ParseInteger(parts[0], from) || !ParseInteger(parts[1], to) ||
+        (parts.size() == 3 && !ParseInteger(parts[2], step))) {
+        problem += ": expected integers FROM:TO, FROM:TO:STEP or a list a,b,c";
         return false;
     }
-    if (vary.Step < 1) {
+    if (step < 1) {
         problem += ": STEP must be 1 or more";
         return false;
     }
-    if (vary.From > vary.To) {
+    if (from > to) {
         problem += ": FROM is greater than TO";
         return false;
     }
-    if ((vary.To - vary.From) / vary.Step >= 1'000'000) {
+    // Differences of 64-bit integers taken without overflow.
+    const auto span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+    if (span / static_cast<std::uint64_t>(step) >= 1'000'000) {
         problem += ": more than a million values";
         return false;
     }
+    if (span % static_cast<std::uint64_t>(step) != 0) {
+        const auto last = static_cast<std::int64_t>(static_cast<std::uint64_t>(from) +
+                                                    span / static_cast<std::uint64_t>(step) *
+                                                        static_cast<std::uint64_t>(step));
+        problem += ": TO is not FROM plus a whole number of STEPs (the last value would be " +
+                   std::to_string(last) + ")";
+        return false;
+    }
+    for (std::uint64_t k = 0; k <= span / static_cast<std::uint64_t>(step); ++k)
+        vary.Values.push_back(
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + k * static_cast<std::uint64_t>(step)));
     problem.clear();
     return true;
 }
@@ -130,8 +185,16 @@ std::vector<std::string> Placeholders(std::string_view text)
     return names;
 }
 
+bool PlacesSeed(std::string_view text)
+{
+    for (const std::string_view line : ScriptLines(text))
+        if (line == "seed {Seed}") return true;
+    return false;
+}
+
 bool CheckPlan(const TSweepPlan& plan, std::string& problem)
 {
+    const std::vector<std::string> used = Placeholders(plan.Template);
     for (std::size_t k = 0; k < plan.Varies.size(); ++k) {
         const std::string& name = plan.Varies[k].Name;
         if (IsColumn(name)) {
@@ -143,8 +206,14 @@ bool CheckPlan(const TSweepPlan& plan, std::string& problem)
                 problem = "the name " + name + " is varied twice";
                 return false;
             }
+        if (std::find(used.begin(), used.end(), name) == used.end()) {
+            problem = "--vary " + name + ": the template never uses {" + name + "}, so every value would run the "
+                      "same script";
+            return false;
+        }
     }
-    for (const std::string& name : Placeholders(plan.Template)) {
+    for (const std::string& name : used) {
+        if (name == "Seed" || name == "Run") continue;
         const bool varied =
             std::any_of(plan.Varies.begin(), plan.Varies.end(), [&](const TVary& v) { return v.Name == name; });
         if (!varied) {
@@ -156,29 +225,51 @@ bool CheckPlan(const TSweepPlan& plan, std::string& problem)
         problem = "--seeds must lie between 1 and 4294967296";
         return false;
     }
+    const bool seedUsed = std::find(used.begin(), used.end(), "Seed") != used.end();
+    if (seedUsed && plan.Seeds == 0) {
+        problem = "the template names {Seed}, but no --seeds gives seeds";
+        return false;
+    }
+    if (plan.Seeds > 0) {
+        const std::vector<std::string_view> lines = ScriptLines(plan.Template);
+        const bool placed = PlacesSeed(plan.Template);
+        bool after = !placed; // without `seed {Seed}` the sweep's own seed comes before every line
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (lines[k] == "seed {Seed}" && !after) {
+                after = true;
+                continue;
+            }
+            if (after && SetsGenerator(lines[k])) {
+                problem = "line " + std::to_string(k + 1) + " (" + std::string(Command(lines[k])) +
+                          ") would set the generator back after the seed, and every seed would give the same run" +
+                          kPlaceSeed;
+                return false;
+            }
+        }
+    }
     problem.clear();
     return true;
 }
 
 std::vector<TSweepRun> PlanRuns(const TSweepPlan& plan)
 {
-    std::vector<std::vector<std::int64_t>> values;
-    for (const TVary& v : plan.Varies) values.push_back(v.Values());
     std::vector<TSweepRun> runs;
-    std::vector<std::size_t> at(values.size(), 0);
+    std::vector<std::size_t> at(plan.Varies.size(), 0);
     for (;;) {
         TSweepRun run;
-        for (std::size_t k = 0; k < values.size(); ++k) run.Values.push_back(values[k][at[k]]);
-        if (plan.Seeds == 0)
+        for (std::size_t k = 0; k < plan.Varies.size(); ++k) run.Values.push_back(plan.Varies[k].Values[at[k]]);
+        if (plan.Seeds == 0) {
+            run.Run = static_cast<std::int64_t>(runs.size()) + 1;
             runs.push_back(run);
-        else
+        } else
             for (std::int64_t s = 0; s < plan.Seeds; ++s) {
                 run.Seed = static_cast<std::uint32_t>(s);
+                run.Run = static_cast<std::int64_t>(runs.size()) + 1;
                 runs.push_back(run);
             }
         // The last setting turns fastest.
-        std::size_t k = values.size();
-        while (k > 0 && ++at[k - 1] == values[k - 1].size()) at[--k] = 0;
+        std::size_t k = plan.Varies.size();
+        while (k > 0 && ++at[k - 1] == plan.Varies[k - 1].Values.size()) at[--k] = 0;
         if (k == 0) return runs;
     }
 }
@@ -189,11 +280,35 @@ std::string FillTemplate(const TSweepPlan& plan, const TSweepRun& run)
     ScanTemplate(
         plan.Template,
         [&](std::string_view name) {
+            if (name == "Seed" && run.Seed) script += std::to_string(*run.Seed);
+            if (name == "Run") script += std::to_string(run.Run);
             for (std::size_t k = 0; k < plan.Varies.size(); ++k)
                 if (plan.Varies[k].Name == name) script += std::to_string(run.Values[k]);
         },
         [&](std::string_view piece) { script += piece; });
     return script;
+}
+
+std::vector<std::string> CheckRuns(const TSweepPlan& plan, const std::vector<TSweepRun>& runs)
+{
+    std::vector<std::string> problems;
+    std::ostringstream out, err;
+    ScriptRunner runner(out, err);
+    // Runs that differ only by their seed mostly read the same script: each is read once.
+    std::unordered_map<std::string, std::string> seen;
+    for (const TSweepRun& run : runs) {
+        const std::string script = FillTemplate(plan, run);
+        auto it = seen.find(script);
+        if (it == seen.end()) {
+            err.str("");
+            std::istringstream in(script);
+            runner.Check(in);
+            it = seen.emplace(script, err.str()).first;
+        }
+        std::istringstream lines(it->second);
+        for (std::string line; std::getline(lines, line);) problems.push_back("run " + RunSpec(plan, run) + ": " + line);
+    }
+    return problems;
 }
 
 TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker)
@@ -203,9 +318,11 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker)
     runner.SetScriptFolder(plan.TemplateFolder);
     if (soloWorker) runner.Window().Plate().Workers.SetLimit(1);
     TRunResult result;
+    if (plan.Every > 0)
+        runner.SampleEvery(plan.Every, [&](const TObservables& o) { result.Rows.push_back(o); });
     // The seed is set before the first line, so that the template's line numbers stand.
     std::string problem;
-    if (run.Seed && !runner.RunLine("seed " + std::to_string(*run.Seed), problem)) {
+    if (run.Seed && !PlacesSeed(plan.Template) && !runner.RunLine("seed " + std::to_string(*run.Seed), problem)) {
         result.Problem = problem;
         return result;
     }
@@ -213,10 +330,14 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker)
     if (runner.Run(script) != 0) {
         result.Problem = err.str();
         while (!result.Problem.empty() && result.Problem.back() == '\n') result.Problem.pop_back();
+        result.Rows.clear();
         return result;
     }
     result.Ok = true;
-    result.Observed = Observe(runner.Window().Plate(), runner.Window().Ticks());
+    result.UntilMet = runner.LastUntil();
+    const TObservables end = Observe(runner.Window().Plate(), runner.Window().Ticks());
+    // A run that ends on a sampled tick has its end row already.
+    if (result.Rows.empty() || result.Rows.back().Ticks != end.Ticks) result.Rows.push_back(end);
     return result;
 }
 
@@ -224,33 +345,41 @@ std::string SweepHeader(const TSweepPlan& plan)
 {
     std::string header;
     for (const TVary& v : plan.Varies) (header += v.Name) += ',';
-    return header + "Seed," + ObservablesCsvHeader();
+    return header + "Seed,Run,UntilMet," + ObservablesCsvHeader();
 }
 
-std::string SweepRow(const TSweepRun& run, const TObservables& observed)
+std::string SweepRows(const TSweepRun& run, const TRunResult& result)
 {
-    std::string row;
-    for (const std::int64_t v : run.Values) (row += std::to_string(v)) += ',';
-    if (run.Seed) row += std::to_string(*run.Seed);
-    return (row += ',') + ObservablesCsvRow(observed);
+    std::string lead;
+    for (const std::int64_t v : run.Values) (lead += std::to_string(v)) += ',';
+    if (run.Seed) lead += std::to_string(*run.Seed);
+    lead += ',';
+    if (run.Run > 0) lead += std::to_string(run.Run);
+    lead += ',';
+    if (result.UntilMet) lead += *result.UntilMet ? '1' : '0';
+    lead += ',';
+    std::string rows;
+    for (const TObservables& o : result.Rows) (rows += lead + ObservablesCsvRow(o)) += '\n';
+    return rows;
 }
 
-std::string RunSpec(const TSweepPlan& plan, const TSweepRun& run)
+std::string RunSpec(const TSweepPlan& plan, const TSweepRun& run, bool withRun)
 {
     std::string spec;
-    for (std::size_t k = 0; k < plan.Varies.size(); ++k) {
+    const auto add = [&](const std::string& item) {
         if (!spec.empty()) spec += ',';
-        ((spec += plan.Varies[k].Name) += '=') += std::to_string(run.Values[k]);
-    }
-    if (run.Seed) {
-        if (!spec.empty()) spec += ',';
-        spec += "Seed=" + std::to_string(*run.Seed);
-    }
+        spec += item;
+    };
+    for (std::size_t k = 0; k < plan.Varies.size(); ++k) add(plan.Varies[k].Name + "=" + std::to_string(run.Values[k]));
+    if (run.Seed) add("Seed=" + std::to_string(*run.Seed));
+    if (withRun && run.Run > 0) add("Run=" + std::to_string(run.Run));
     return spec;
 }
 
 bool ParseRunSpec(std::string_view text, TSweepPlan& plan, TSweepRun& run, std::string& problem)
 {
+    const std::string templateText = plan.Template;
+    std::vector<std::string> used = Placeholders(templateText);
     plan.Varies.clear();
     plan.Seeds = 0;
     run = {};
@@ -275,23 +404,51 @@ bool ParseRunSpec(std::string_view text, TSweepPlan& plan, TSweepRun& run, std::
             plan.Seeds = 1;
             continue;
         }
-        plan.Varies.push_back({std::string(name), value, value, 1});
+        if (name == "Run") {
+            if (value < 1) {
+                problem = "--one: Run must be 1 or more";
+                return false;
+            }
+            run.Run = value;
+            continue;
+        }
+        plan.Varies.push_back({std::string(name), std::to_string(value), {value}});
         run.Values.push_back(value);
+    }
+    if (run.Run == 0 && std::find(used.begin(), used.end(), "Run") != used.end()) {
+        problem = "--one: the template names {Run}, so the run needs Run=K";
+        return false;
     }
     return CheckPlan(plan, problem);
 }
 
-std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished)
+std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished,
+                                 std::size_t first)
+{
+    return RunSweep(
+        plan, jobs,
+        [&](const std::string& rows) {
+            out << rows;
+            out.flush();
+            return static_cast<bool>(out);
+        },
+        finished, first);
+}
+
+std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteRows& write, const TFinished& finished,
+                                 std::size_t first)
 {
     const std::vector<TSweepRun> runs = PlanRuns(plan);
     std::vector<TRunResult> results(runs.size());
     std::vector<bool> done(runs.size(), false);
     std::mutex mutex;
     std::condition_variable changed;
-    std::atomic<std::size_t> next{0};
-    jobs = std::max(1, std::min<int>(jobs, static_cast<int>(runs.size())));
+    std::atomic<std::size_t> next{first};
+    std::atomic<bool> stopped{false};
+    const std::size_t count = runs.size() > first ? runs.size() - first : 0;
+    jobs = std::max(1, std::min<int>(jobs, static_cast<int>(std::min<std::size_t>(count, 1024))));
     const auto work = [&] {
-        for (std::size_t k; (k = next++) < runs.size();) {
+        for (std::size_t k; !stopped && (k = next++) < runs.size();) {
             TRunResult result = RunOne(plan, runs[k], jobs > 1);
             std::lock_guard lock(mutex);
             results[k] = std::move(result);
@@ -299,46 +456,50 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream&
             finished(k, runs[k], results[k]);
             changed.notify_one();
         }
+        // The writer learns that no further run comes.
+        std::lock_guard lock(mutex);
+        changed.notify_one();
     };
-    // One job runs on the calling thread; several run on threads of their own while the
-    // calling thread writes the rows.
+    // The runs go on threads of their own while this one writes the rows as their turn comes.
     std::vector<std::jthread> workers;
-    if (jobs == 1)
-        work();
-    else
-        for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
     std::unique_lock lock(mutex);
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-        changed.wait(lock, [&] { return done[k]; });
-        if (!results[k].Ok) continue;
-        out << SweepRow(runs[k], results[k].Observed) << '\n';
-        out.flush();
+    for (std::size_t k = first; k < runs.size(); ++k) {
+        changed.wait(lock, [&] { return done[k] || stopped; });
+        if (!done[k]) break;
+        if (results[k].Ok && !write(SweepRows(runs[k], results[k]))) break;
     }
+    stopped = true;
+    lock.unlock();
+    workers.clear();
     return results;
 }
 
 bool PlotLines(const TSweepPlan& plan, const std::vector<TSweepRun>& runs, const std::vector<TRunResult>& results,
                const std::string& x, const std::string& y, std::vector<TPlotLine>& lines, std::string& problem)
 {
+    const bool overTime = x == "Ticks" && plan.Every > 0;
     const auto vx = std::find_if(plan.Varies.begin(), plan.Varies.end(), [&](const TVary& v) { return v.Name == x; });
-    if (vx == plan.Varies.end()) {
-        problem = "--plot: " + x + " is not a varied setting";
+    if (vx == plan.Varies.end() && !overTime) {
+        problem = "--plot: " + x + " is not a varied setting" + (plan.Every > 0 ? " nor Ticks" : "");
         return false;
     }
-    const auto names = ObservableNames();
-    const auto oy = std::find_if(names.begin(), names.end(), [&](const char* name) { return y == name; });
-    if (oy == names.end()) {
+    const int yi = FindObservable(y);
+    if (yi < 0) {
         problem = "--plot: " + y + " is not an observable";
         return false;
     }
-    const auto xi = static_cast<std::size_t>(vx - plan.Varies.begin());
-    const auto yi = static_cast<std::size_t>(oy - names.begin());
-    // Lines keyed by the other settings' values, points by X, in the table's order.
+    const std::size_t xi = overTime ? plan.Varies.size() : static_cast<std::size_t>(vx - plan.Varies.begin());
+    // Lines keyed by the other settings' values; points by X, summed over the seeds.
+    struct TPoint {
+        double Sum = 0.0, Min = 0.0, Max = 0.0;
+        int Count = 0;
+    };
     std::vector<std::vector<std::int64_t>> keys;
-    std::vector<std::vector<int>> counts;
+    std::vector<std::map<double, TPoint>> points;
     lines.clear();
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-        if (!results[k].Ok) continue;
+    for (std::size_t k = 0; k < runs.size() && k < results.size(); ++k) {
+        if (!results[k].Ok || results[k].Rows.empty()) continue;
         std::vector<std::int64_t> key;
         std::string label;
         for (std::size_t j = 0; j < plan.Varies.size(); ++j) {
@@ -351,28 +512,30 @@ bool PlotLines(const TSweepPlan& plan, const std::vector<TSweepRun>& runs, const
         if (at == keys.end()) {
             keys.push_back(key);
             lines.push_back({label, {}, {}, {}, {}});
-            counts.emplace_back();
+            points.emplace_back();
             at = keys.end() - 1;
         }
-        TPlotLine& line = lines[static_cast<std::size_t>(at - keys.begin())];
-        std::vector<int>& count = counts[static_cast<std::size_t>(at - keys.begin())];
-        const double px = static_cast<double>(runs[k].Values[xi]);
-        const double py = ObservableValue(results[k].Observed, yi);
-        if (line.X.empty() || line.X.back() != px) {
-            line.X.push_back(px);
-            line.Mean.push_back(0.0);
-            line.Min.push_back(py);
-            line.Max.push_back(py);
-            count.push_back(0);
-        }
-        // The seeds of one point are consecutive runs: summed here, divided below.
-        line.Mean.back() += py;
-        ++count.back();
-        line.Min.back() = std::min(line.Min.back(), py);
-        line.Max.back() = std::max(line.Max.back(), py);
+        auto& line = points[static_cast<std::size_t>(at - keys.begin())];
+        const auto add = [&](double px, const TObservables& o) {
+            const double py = ObservableValue(o, static_cast<std::size_t>(yi));
+            TPoint& p = line[px];
+            p.Min = p.Count == 0 ? py : std::min(p.Min, py);
+            p.Max = p.Count == 0 ? py : std::max(p.Max, py);
+            p.Sum += py;
+            ++p.Count;
+        };
+        if (overTime)
+            for (const TObservables& o : results[k].Rows) add(static_cast<double>(o.Ticks), o);
+        else
+            add(static_cast<double>(runs[k].Values[xi]), results[k].Rows.back());
     }
     for (std::size_t l = 0; l < lines.size(); ++l)
-        for (std::size_t p = 0; p < lines[l].X.size(); ++p) lines[l].Mean[p] /= counts[l][p];
+        for (const auto& [px, p] : points[l]) {
+            lines[l].X.push_back(px);
+            lines[l].Mean.push_back(p.Sum / p.Count);
+            lines[l].Min.push_back(p.Min);
+            lines[l].Max.push_back(p.Max);
+        }
     problem.clear();
     return true;
 }

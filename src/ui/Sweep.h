@@ -11,72 +11,93 @@
 
 namespace ui {
 
-// One setting a sweep varies: the integers From, From + Step, ... up to To.
+// One setting a sweep varies: FROM:TO[:STEP] (TO reached exactly) or a list a,b,c.
 struct TVary {
     std::string Name;
-    std::int64_t From = 0, To = 0, Step = 1;
-    std::vector<std::int64_t> Values() const;
+    std::string Text; // the values as given, after the '='
+    std::vector<std::int64_t> Values;
 };
 
-// Reads "NAME=FROM:TO[:STEP]"; false, with `problem` saying what is wrong, otherwise.
+// Reads "NAME=FROM:TO[:STEP]" or "NAME=a,b,c"; false, with `problem` saying what is wrong,
+// otherwise.
 bool ParseVary(std::string_view text, TVary& vary, std::string& problem);
 
-// A sweep: a script in which {NAME} stands for a value of a varied setting, run once per
-// combination of values and seed.
+// A sweep: a script in which {NAME} stands for a value of a varied setting, {Seed} for the
+// run's seed and {Run} for its place in the table, run once per combination of values and seed.
 struct TSweepPlan {
     std::string Template;
     std::string TemplateFolder; // where a relative `load` path is taken from
     std::vector<TVary> Varies; // the first one outermost
-    std::int64_t Seeds = 0; // 0: one run a combination, without a seed line
+    std::int64_t Seeds = 0; // 0: one run a combination, without a seed
+    std::uint64_t Every = 0; // 0: a row at the end of each run; else also one every so many ticks
 };
 
-// One run: a value for each varied setting (in the plan's order), and its seed.
+// One run: a value for each varied setting (in the plan's order), its seed, and its place in
+// the table from 1 (0: not known, as for --one without Run).
 struct TSweepRun {
     std::vector<std::int64_t> Values;
     std::optional<std::uint32_t> Seed;
+    std::int64_t Run = 0;
 };
 
 // The names of the template's placeholders, each once, in order of appearance.
 std::vector<std::string> Placeholders(std::string_view text);
-// False, with `problem`, when the template names a setting no --vary gives, a name is given
-// twice or clashes with a column of the table.
+// Whether the template places the seed itself: a line that is exactly `seed {Seed}`.
+bool PlacesSeed(std::string_view text);
+// False, with `problem`, when the plan cannot give replicates that differ or names a value
+// nothing gives: a placeholder no --vary gives, a --vary the template never uses, a name
+// given twice or named like a column, {Seed} without seeds, or a `reset`, `load` or `seed`
+// line that would set the generator back after the sweep's seed.
 bool CheckPlan(const TSweepPlan& plan, std::string& problem);
 // Every run in the table's order: the first varied setting outermost, seeds innermost.
 std::vector<TSweepRun> PlanRuns(const TSweepPlan& plan);
 // The template with the run's values in place of its placeholders.
 std::string FillTemplate(const TSweepPlan& plan, const TSweepRun& run);
+// Reads every run's script without running it: one message a line that cannot run,
+// "run D=5,Seed=0: line 3: ...".
+std::vector<std::string> CheckRuns(const TSweepPlan& plan, const std::vector<TSweepRun>& runs);
 
-// What one run gives.
+// What one run gives: its rows (one at the end, or with Every one every so many ticks and one
+// at the end) and whether its last `until` held.
 struct TRunResult {
     bool Ok = false;
-    TObservables Observed;
+    std::vector<TObservables> Rows;
+    std::optional<bool> UntilMet;
     std::string Problem; // the runner's message when the script failed
 };
 // Runs one run to the end of its script in a fresh world; `soloWorker`: its world uses one
 // worker (several runs share the cores).
 TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker);
 
-// The table's header and a run's row (without line breaks).
+// The table's header and a run's rows (each line ended).
 std::string SweepHeader(const TSweepPlan& plan);
-std::string SweepRow(const TSweepRun& run, const TObservables& observed);
-// A run as "NAME=V,...,Seed=S", the form --one takes; and read back against the plan's
-// names (the values replace the plan's ranges).
-std::string RunSpec(const TSweepPlan& plan, const TSweepRun& run);
+std::string SweepRows(const TSweepRun& run, const TRunResult& result);
+// A run as "NAME=V,...,Seed=S[,Run=K]", the form --one takes; and read back against the
+// plan's names (the values replace the plan's).
+std::string RunSpec(const TSweepPlan& plan, const TSweepRun& run, bool withRun = false);
 bool ParseRunSpec(std::string_view text, TSweepPlan& plan, TSweepRun& run, std::string& problem);
 
-// Runs the whole sweep on `jobs` threads. Rows go to `out` in the table's order as their turn
-// comes, each flushed; `finished` hears of every run when it ends (in any order). Returns
-// the results, indexed like PlanRuns.
+// Runs the sweep's runs from `first` (an index of PlanRuns) on `jobs` threads. Each run's
+// block of rows goes to `write` in the table's order as its turn comes; when `write` fails,
+// no new run starts. `finished` hears of every run when it ends (in any order). Returns the
+// results, indexed like PlanRuns (those before `first`, or never run, left empty).
 using TFinished = std::function<void(std::size_t index, const TSweepRun& run, const TRunResult& result)>;
-std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished);
+using TWriteRows = std::function<bool(const std::string& rows)>;
+std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteRows& write, const TFinished& finished,
+                                 std::size_t first = 0);
+// The same, writing to a stream and flushing after each run.
+std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished,
+                                 std::size_t first = 0);
 
 // One line of a plot: the observable's mean, least and greatest value over the seeds at
-// each value of the varied setting X, for one combination of the other settings.
+// each value of X (a varied setting, or Ticks for a sweep with Every), for one combination
+// of the other settings.
 struct TPlotLine {
     std::string Label; // the other settings, "A=1, B=2" (empty when there are none)
     std::vector<double> X, Mean, Min, Max;
 };
-// False when X is not a varied setting or Y not an observable.
+// False when X is neither a varied setting nor Ticks of a sweep with Every, or Y not an
+// observable.
 bool PlotLines(const TSweepPlan& plan, const std::vector<TSweepRun>& runs, const std::vector<TRunResult>& results,
                const std::string& x, const std::string& y, std::vector<TPlotLine>& lines, std::string& problem);
 

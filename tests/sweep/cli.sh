@@ -4,6 +4,8 @@
 # Usage: cli.sh PATH/TO/moveplate-sweep
 set -euo pipefail
 sweep=$1
+headless=$(dirname "$(realpath "$sweep")")/moveplate-headless
+build_headless() { "$headless" >/dev/null; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 mkdir "$dir/bin"
@@ -37,17 +39,56 @@ cmp "$dir/table.csv" "$dir/again.csv" || fail "the commands' rows differ from th
 
 # Standard output holds the table alone.
 moveplate-sweep "$dir/sweep.script" --vary R=10:10 --vary D=20:20 --out - 2>/dev/null >"$dir/stdout"
-[ "$(wc -l <"$dir/stdout")" -eq 2 ] && head -1 "$dir/stdout" | grep -q "^R,D,Seed,Ticks," || fail "standard output"
+[ "$(wc -l <"$dir/stdout")" -eq 2 ] && head -1 "$dir/stdout" | grep -q "^R,D,Seed,Run,UntilMet,Ticks," || fail "standard output"
 
-# Before any run: status 2. A failing run: its row left out, status 1.
+# Before any run: status 2, no table. A failing run: its row left out, status 1, and the
+# description lists it.
 set +e
 moveplate-sweep "$dir/sweep.script" --vary R=1:2 2>"$dir/err"; [ $? -eq 2 ] || fail "unknown placeholder: status"
 grep -q "{D}" "$dir/err" || fail "unknown placeholder: $(cat "$dir/err")"
 moveplate-sweep "$dir/missing.script" --vary R=1:2 2>/dev/null; [ $? -eq 2 ] || fail "missing template: status"
-moveplate-sweep "$dir/sweep.script" --vary R=1:2 --vary D=4:5 --out "$dir/fail.csv" 2>"$dir/err"; [ $? -eq 1 ] ||
+moveplate-sweep "$dir/sweep.script" --vary R=1:2 --vary D=4:5 --out "$dir/never.csv" 2>"$dir/err"
+[ $? -eq 2 ] && [ ! -e "$dir/never.csv" ] || fail "a slider out of range: status, or a table was made"
+grep -q "run R=1,D=4: line 4: position 4 outside" "$dir/err" || fail "checked before running: $(cat "$dir/err")"
+printf 'load {D}.snap\nidle 3\n' >"$dir/load.script"
+printf 'click Button_Create\nsave %s/6.snap\n' "$dir" | build_headless
+moveplate-sweep "$dir/load.script" --vary D=5:6 --out "$dir/fail.csv" 2>"$dir/err"; [ $? -eq 1 ] ||
   fail "failing run: status"
 set -e
-[ "$(wc -l <"$dir/fail.csv")" -eq 3 ] || fail "failing runs: rows $(cat "$dir/fail.csv")"
-grep -q "run R=1,D=4 failed: line 4: position 4 outside" "$dir/err" || fail "failing run: $(cat "$dir/err")"
+[ "$(wc -l <"$dir/fail.csv")" -eq 2 ] || fail "failing runs: rows $(cat "$dir/fail.csv")"
+grep -q "run D=5 failed: line 1: cannot" "$dir/err" || fail "failing run: $(cat "$dir/err")"
+python3 - "$dir/fail.csv.json" <<'PY' || fail "the description of the failing sweep"
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert [f["run"] for f in d["failed"]] == [1] and d["failed"][0]["spec"] == "D=5", d
+assert d["seeds"] == 0 and d["varies"] == [{"name": "D", "values": "5:6"}] and d["ended"], d
+PY
+
+# Resume: a table cut anywhere (between runs, inside a run's block, inside a line, before
+# the first row) and resumed equals the whole one; so does a sweep killed at any moment.
+rargs=("$dir/sweep.script" --vary R=10:20:10 --vary D=20,30 --seeds 2 --every 10 --jobs 2)
+moveplate-sweep "${rargs[@]}" --out "$dir/whole.csv" 2>/dev/null
+size=$(stat -c %s "$dir/whole.csv")
+for cut in 0 20 $(head -1 "$dir/whole.csv" | wc -c) 400 $((size / 2)) $((size - 1)) "$size"; do
+  head -c "$cut" "$dir/whole.csv" >"$dir/cut.csv"
+  cp "$dir/whole.csv.json" "$dir/cut.csv.json"
+  moveplate-sweep "${rargs[@]}" --out "$dir/cut.csv" --resume 2>/dev/null || fail "resume after $cut bytes: status"
+  cmp -s "$dir/cut.csv" "$dir/whole.csv" || fail "resume after $cut bytes: the table differs"
+done
+for delay in 0.05 0.15 0.3; do
+  moveplate-sweep "${rargs[@]}" --out "$dir/killed.csv" 2>/dev/null &
+  sleep "$delay"
+  kill -9 $! 2>/dev/null || true
+  wait $! 2>/dev/null || true
+  moveplate-sweep "${rargs[@]}" --out "$dir/killed.csv" --resume 2>/dev/null || fail "resume after kill: status"
+  cmp -s "$dir/killed.csv" "$dir/whole.csv" || fail "resume after a kill at ${delay}s: the table differs"
+done
+set +e
+moveplate-sweep "${rargs[@]:0:5}" --seeds 3 --every 10 --out "$dir/whole.csv" --resume 2>"$dir/err"; [ $? -eq 2 ] ||
+  fail "resume of another sweep: status"
+grep -q "seeds: the table's 2, now 3" "$dir/err" || fail "resume of another sweep: $(cat "$dir/err")"
+moveplate-sweep "${rargs[@]}" --out - --resume 2>/dev/null; [ $? -eq 2 ] || fail "resume to standard output"
+set -e
+cmp -s "$dir/killed.csv" "$dir/whole.csv" || fail "a refused resume changed the table"
 moveplate-sweep --version | grep -q "^moveplate-sweep " || fail "--version"
 echo "sweep command line: all passed"
