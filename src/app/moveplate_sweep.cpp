@@ -277,10 +277,11 @@ int main(int argc, char** argv)
     const bool toFile = outPath != "-";
     const std::string headerLine = ui::SweepHeader(plan) + '\n';
     if (toFile) {
-        if (!table.Open(outPath, kept.Header, kept.KeptBytes) || (!kept.Header && !table.Write(headerLine)))
-            return Fail(table.Problem());
+        // The description first: a table is never without the description it can be resumed by.
         record.Failed = kept.Failed;
         if (!WriteRecord(outPath, plan, record)) return 2;
+        if (!table.Open(outPath, kept.Header, kept.KeptBytes) || (!kept.Header && !table.Write(headerLine)))
+            return Fail(table.Problem());
     } else if (!(std::cout << headerLine << std::flush)) {
         return Fail("cannot write standard output");
     }
