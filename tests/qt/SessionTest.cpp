@@ -145,6 +145,40 @@ private slots:
                            "," + std::to_string(o.Singles) + "\n");
     }
 
+    // The agents and clusters exported from the observer are what the runner's `export agents`
+    // and `record clusters` write of the same world; a chart each chosen observable.
+    void exportsAreTheRunnersFiles()
+    {
+        Create("Button_Create");
+        Create("ButtonCreateB");
+        Settle(100);
+        Pause();
+        const std::string snap = Temp("moveplate-session-export.snap"), agents = Temp("moveplate-session-agents.csv"),
+                          clusters = Temp("moveplate-session-clusters.csv"),
+                          runnerAgents = Temp("moveplate-session-agents-runner.csv");
+        QString problem;
+        QVERIFY2(s->SaveSnapshot(QString::fromStdString(snap), problem), qPrintable(problem));
+        QVERIFY2(s->Observer().ExportAgents(QString::fromStdString(agents), problem), qPrintable(problem));
+        QVERIFY2(s->Observer().ExportClusters(QString::fromStdString(clusters), problem), qPrintable(problem));
+        std::istringstream in("load " + snap + "\nexport agents " + runnerAgents + "\nclusters\n");
+        std::ostringstream out, err;
+        ui::ScriptRunner runner(out, err);
+        QCOMPARE(runner.Run(in), 0);
+        QCOMPARE(FileBytes(agents), FileBytes(runnerAgents));
+        const std::string rows = FileBytes(clusters);
+        QVERIFY2(rows.rfind("Ticks,Rank,Size,Reds,Blues,Yellows\n" + std::to_string(main().World().Ticks) + ",1,", 0) ==
+                     0,
+                 rows.c_str());
+        const std::size_t lines = static_cast<std::size_t>(std::count(rows.begin(), rows.end(), '\n'));
+        const std::string json = out.str();
+        QCOMPARE(lines - 1, static_cast<std::size_t>(std::count(json.begin(), json.end(), '{') - 1));
+        QVERIFY(!s->Observer().ExportAgents(QStringLiteral("/nonexistent-dir/a.csv"), problem));
+        QVERIFY2(problem.contains(QStringLiteral("No such file or directory")), qPrintable(problem));
+        QCOMPARE(s->Observer().ShownPlots(), (std::vector<std::string>{"Bonds", "Clusters", "Singles"}));
+        for (const char* name : {snap.c_str(), agents.c_str(), clusters.c_str(), runnerAgents.c_str()})
+            std::filesystem::remove(name);
+    }
+
     // Pause at once, then steps: each is the runner's `step`.
     void stepIsTheRunnersStep()
     {

@@ -13,6 +13,7 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
@@ -21,9 +22,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
 #include "QtWindow.h"
+#include "ui/Clusters.h"
+#include "ui/WholeFile.h"
 
 namespace ui::qt {
 
@@ -94,18 +96,16 @@ void ObserverWindow::BuildReadouts(QWidget* panel)
 void ObserverWindow::BuildPlots(QWidget* panel)
 {
     auto* layout = new QVBoxLayout(panel);
-    Chart_ = new QChart;
-    Chart_->legend()->setAlignment(Qt::AlignBottom);
-    AxisX_ = new QValueAxis;
-    AxisY_ = new QValueAxis;
-    AxisX_->setTitleText(QStringLiteral("Ticks"));
-    AxisX_->setLabelFormat("%d");
-    AxisY_->setLabelFormat("%g");
-    Chart_->addAxis(AxisX_, Qt::AlignBottom);
-    Chart_->addAxis(AxisY_, Qt::AlignLeft);
-    auto* view = new QChartView(Chart_, panel);
-    view->setMinimumHeight(280);
-    layout->addWidget(view, 1);
+    auto* stack = new QWidget(panel);
+    auto* charts = new QVBoxLayout(stack);
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(0);
+    auto* scroll = new QScrollArea(panel);
+    scroll->setWidget(stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(280);
+    layout->addWidget(scroll, 1);
     auto* choose = new QGridLayout;
     const auto names = ObservableNames();
     for (std::size_t k = 1; k < names.size(); ++k) {
@@ -113,31 +113,67 @@ void ObserverWindow::BuildPlots(QWidget* panel)
         box->setObjectName(QStringLiteral("plot ") + names[k]);
         const std::string_view name = names[k];
         box->setChecked(name == "Bonds" || name == "Clusters" || name == "Singles");
+        auto* chart = new QChart;
+        chart->legend()->hide();
+        chart->setTitle(box->text());
+        chart->setMargins(QMargins(2, 0, 2, 0));
+        chart->setBackgroundRoundness(0);
+        QFont small = chart->titleFont();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        chart->setTitleFont(small);
         auto* series = new QLineSeries;
         series->setName(box->text());
-        Chart_->addSeries(series);
-        series->attachAxis(AxisX_);
-        series->attachAxis(AxisY_);
-        series->setVisible(box->isChecked());
-        connect(box, &QCheckBox::toggled, this, [this, series](bool on) {
-            series->setVisible(on);
+        chart->addSeries(series);
+        auto* x = new QValueAxis;
+        auto* y = new QValueAxis;
+        x->setLabelFormat("%d");
+        y->setLabelFormat("%g");
+        x->setLabelsFont(small);
+        y->setLabelsFont(small);
+        y->setTickCount(3);
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        series->attachAxis(x);
+        series->attachAxis(y);
+        auto* view = new QChartView(chart, stack);
+        view->setObjectName(QStringLiteral("chart ") + names[k]);
+        view->setMinimumHeight(95);
+        view->setVisible(box->isChecked());
+        charts->addWidget(view);
+        connect(box, &QCheckBox::toggled, this, [this, view](bool on) {
+            view->setVisible(on);
             UpdatePlots();
         });
         Chosen_.push_back(box);
-        Series_.push_back(series);
+        Plots_.push_back({view, series, x, y});
         const int at = static_cast<int>(k - 1);
         choose->addWidget(box, at / 4, at % 4);
     }
+    charts->addStretch(1);
     layout->addLayout(choose);
     auto* row = new QHBoxLayout;
     Span_ = new QComboBox(panel);
     Span_->addItems({QStringLiteral("Last 10,000 ticks"), QStringLiteral("Whole run")});
     connect(Span_, &QComboBox::currentIndexChanged, this, [this] { UpdatePlots(); });
-    auto* exportCsv = new QPushButton(QStringLiteral("Export CSV…"), panel);
-    connect(exportCsv, &QPushButton::clicked, this, [this] { ExportCsv(); });
     row->addWidget(Span_);
     row->addStretch(1);
-    row->addWidget(exportCsv);
+    const auto exportButton = [&](const QString& caption, auto action) {
+        auto* b = new QPushButton(caption, panel);
+        b->setObjectName(caption);
+        connect(b, &QPushButton::clicked, this, action);
+        row->addWidget(b);
+    };
+    exportButton(QStringLiteral("Export CSV…"), [this] {
+        ExportDialog(QStringLiteral("Export CSV"), QStringLiteral("observables.csv"), &ObserverWindow::ExportPlot);
+    });
+    exportButton(QStringLiteral("Export agents…"), [this] {
+        ExportDialog(QStringLiteral("Export agents"),
+                     QStringLiteral("agents-tick-%1.csv").arg(Main_.World().Ticks), &ObserverWindow::ExportAgents);
+    });
+    exportButton(QStringLiteral("Export clusters…"), [this] {
+        ExportDialog(QStringLiteral("Export clusters"),
+                     QStringLiteral("clusters-tick-%1.csv").arg(Main_.World().Ticks), &ObserverWindow::ExportClusters);
+    });
     layout->addLayout(row);
 }
 
@@ -307,25 +343,40 @@ std::vector<const ObserverWindow::TSample*> ObserverWindow::ShownSamples() const
 void ObserverWindow::UpdatePlots()
 {
     const auto shown = ShownSamples();
-    double low = INFINITY, high = -INFINITY;
-    for (std::size_t k = 0; k < Series_.size(); ++k) {
-        if (!Series_[k]->isVisible()) continue;
+    if (shown.empty()) return;
+    const double first = static_cast<double>(shown.front()->Tick), last = static_cast<double>(shown.back()->Tick);
+    // The tick labels only under the lowest chart shown: the charts share the axis.
+    TPlot* lowest = nullptr;
+    for (TPlot& p : Plots_)
+        if (p.View->isVisibleTo(this)) lowest = &p;
+    for (std::size_t k = 0; k < Plots_.size(); ++k) {
+        TPlot& p = Plots_[k];
+        if (!p.View->isVisibleTo(this)) continue;
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(shown.size()));
+        double low = INFINITY, high = -INFINITY;
         for (const TSample* s : shown) {
             const double v = s->Values[k + 1];
             points.append(QPointF(static_cast<double>(s->Tick), v));
             low = std::min(low, v);
             high = std::max(high, v);
         }
-        Series_[k]->replace(points);
+        p.Series->replace(points);
+        p.X->setRange(first, std::max(last, first + 1));
+        p.X->setLabelsVisible(&p == lowest);
+        if (!(low <= high)) continue;
+        const double margin = std::max((high - low) * 0.05, high == low ? std::max(std::fabs(high) * 0.05, 0.5) : 0.0);
+        p.Y->setRange(low >= 0 && low - margin < 0 ? 0.0 : low - margin, high + margin);
+        p.Y->applyNiceNumbers();
     }
-    if (shown.empty() || !(low <= high)) return;
-    const double first = static_cast<double>(shown.front()->Tick), last = static_cast<double>(shown.back()->Tick);
-    AxisX_->setRange(first, std::max(last, first + 1));
-    const double margin = std::max((high - low) * 0.05, 0.5);
-    AxisY_->setRange(low >= 0 ? 0.0 : low - margin, high + margin);
-    AxisY_->applyNiceNumbers();
+}
+
+std::vector<std::string> ObserverWindow::ShownPlots() const
+{
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < Plots_.size(); ++k)
+        if (Chosen_[k]->isChecked()) names.emplace_back(ObservableNames()[k + 1]);
+    return names;
 }
 
 std::string ObserverWindow::PlotCsv() const
@@ -338,7 +389,7 @@ std::string ObserverWindow::PlotCsv() const
         csv += std::to_string(s->Tick);
         for (std::size_t k = 0; k < Chosen_.size(); ++k)
             if (Chosen_[k]->isChecked()) {
-                // Counts as integers, the mean speed in the shortest form that reads back.
+                // Counts as integers, doubles in the shortest form that reads back.
                 char text[32];
                 const auto end = std::to_chars(text, text + sizeof text, s->Values[k + 1]).ptr;
                 (csv += ',').append(text, end);
@@ -348,15 +399,45 @@ std::string ObserverWindow::PlotCsv() const
     return csv;
 }
 
-void ObserverWindow::ExportCsv()
+namespace {
+
+bool Write(const QString& path, const std::string& text, QString& problem)
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"), QString(),
-                                                      QStringLiteral("CSV files (*.csv);;All files (*)"));
+    std::string reason;
+    if (WriteWholeFile(path.toStdString(), text, true, reason)) return true;
+    problem = QStringLiteral("Cannot write ") + path + ": " + QString::fromStdString(reason);
+    return false;
+}
+
+} // namespace
+
+bool ObserverWindow::ExportPlot(const QString& path, QString& problem) const
+{
+    return Write(path, PlotCsv(), problem);
+}
+
+bool ObserverWindow::ExportAgents(const QString& path, QString& problem) const
+{
+    const agenten::TAgentList& agents = *Main_.World().Agents;
+    return Write(path, AgentsCsv(agents, FindClusters(agents)), problem);
+}
+
+bool ObserverWindow::ExportClusters(const QString& path, QString& problem) const
+{
+    const facsSteer::TMovePlate& world = Main_.World();
+    return Write(path, ClustersCsvHeader() + '\n' + ClustersCsvRows(FindClusters(*world.Agents), world.Ticks),
+                 problem);
+}
+
+void ObserverWindow::ExportDialog(const QString& title, const QString& name,
+                                  bool (ObserverWindow::*write)(const QString&, QString&) const)
+{
+    const QString path =
+        QFileDialog::getSaveFileName(this, title, name, QStringLiteral("CSV files (*.csv);;All files (*)"));
+    activateWindow(); // without a window manager nobody hands the keyboard back
     if (path.isEmpty()) return;
-    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    out << PlotCsv();
-    out.close();
-    if (!out) QMessageBox::critical(this, QStringLiteral("MovePlate"), QStringLiteral("Cannot write ") + path + ".");
+    QString problem;
+    if (!(this->*write)(path, problem)) QMessageBox::critical(this, QStringLiteral("MovePlate"), problem + ".");
 }
 
 QString ObserverWindow::Readout(const char* name) const

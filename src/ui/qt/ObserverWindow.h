@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QChart;
+class QChartView;
 class QComboBox;
 class QLabel;
 class QLineSeries;
@@ -45,6 +46,13 @@ public:
     const TObservables& Shown() const { return Shown_; }
     // The points of the plots as CSV: Ticks and the chosen observables.
     std::string PlotCsv() const;
+    // The files of "Export CSV…", "Export agents…" and "Export clusters…" (the agents and
+    // clusters of the world as it is now); false with the reason when it cannot be written.
+    bool ExportPlot(const QString& path, QString& problem) const;
+    bool ExportAgents(const QString& path, QString& problem) const;
+    bool ExportClusters(const QString& path, QString& problem) const;
+    // The observables whose plots are shown.
+    std::vector<std::string> ShownPlots() const;
 
     std::function<void()> OnStep, OnSaveSnapshot, OnOpenSnapshot, OnSavePicture, OnRecordVideo, OnStopRecording,
         OnNewWorld, OnRecordActions, OnStopActions;
@@ -67,7 +75,9 @@ private:
     void BuildTools(QWidget* panel);
     void Schedule();
     void UpdatePlots();
-    void ExportCsv();
+    // Asks where, with `name` proposed, and writes there.
+    void ExportDialog(const QString& title, const QString& name,
+                      bool (ObserverWindow::*write)(const QString&, QString&) const);
     // The samples the plots show: the last 10,000 ticks, or the whole run.
     std::vector<const TSample*> ShownSamples() const;
 
@@ -78,11 +88,15 @@ private:
     bool Measured_ = false;
     QTimer* Timer_ = nullptr;
     std::vector<QLabel*> Values_; // one a readout, in the order of kReadouts
-    QChart* Chart_ = nullptr;
-    QValueAxis* AxisX_ = nullptr;
-    QValueAxis* AxisY_ = nullptr;
+    // One small chart an observable, each on a scale of its own, stacked over one tick axis.
+    struct TPlot {
+        QChartView* View;
+        QLineSeries* Series;
+        QValueAxis* X;
+        QValueAxis* Y;
+    };
     std::vector<QCheckBox*> Chosen_; // one an observable
-    std::vector<QLineSeries*> Series_;
+    std::vector<TPlot> Plots_; // likewise
     QComboBox* Span_ = nullptr;
     QSpinBox* Limit_ = nullptr;
     QPushButton* Step_ = nullptr;
