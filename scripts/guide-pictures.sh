@@ -25,12 +25,20 @@ moveplate-headless "$root/examples/guide/stir.script" >/dev/null
 moveplate-headless "$root/examples/guide/lone-red.script" >lone-red.jsonl
 moveplate-headless "$root/examples/guide/blue-30.script" >blue-30.json
 moveplate-headless "$root/examples/guide/blue-80.script" >blue-80.json
+moveplate-headless "$root/examples/guide/rules.script" >rules.jsonl
+moveplate-headless "$root/examples/guide/nearest.script" >nearest.json
+moveplate-headless "$root/examples/guide/attach-slider.script" >attach-slider.jsonl
+moveplate-headless "$root/examples/guide/cells.script" >cells.jsonl
+moveplate-headless --help >help.txt
 # The sweep the guide shows, with its two plots.
 moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds 4 --out blue.csv \
   --plot D:Clusters "$root/docs/guide/sweep-clusters.png" 2>/dev/null
 moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds 4 --out blue-again.csv \
   --plot D:LargestCluster "$root/docs/guide/sweep-largest.png" 2>/dev/null
 cmp -s blue.csv blue-again.csv || { echo "the same sweep gave two tables" >&2; exit 1; }
+# The same question over time: a row every 50 ticks, until the runs settle.
+moveplate-sweep "$root/examples/blue-distance.script" --vary D=30,80 --seeds 4 --every 50 --out blue-time.csv \
+  --plot Ticks:Clusters "$root/docs/guide/sweep-clusters-time.png" 2>/dev/null
 cp "$root/docs/guide/sweep-clusters.png" "$root/docs/sweep-clusters.png"
 python3 "$root/scripts/guide_figures.py" "$work" "$root/docs/guide.md"
 

@@ -40,12 +40,18 @@ for line in open(os.path.join(work, "lone-red.jsonl")):
                  len(a["Neighbors"]) - 2])
 figures["lone-red"] = table(["Ticks", "X", "Y", "speed (px/tick)", "agents within reach"], lone)
 
-both = []
+both, sizes = [], []
 for d in (30, 80):
-    s = json.loads(open(os.path.join(work, "blue-%d.json" % d)).read().strip().splitlines()[-1])
-    both.append([d, s["Bonds"], s["Clusters"], s["LargestCluster"], s["Singles"], s["Moving"]])
-figures["blue-two"] = table(["blue attachment distance", "Bonds", "Clusters", "LargestCluster", "Singles",
-                             "Moving"], both)
+    lines = open(os.path.join(work, "blue-%d.json" % d)).read().strip().splitlines()
+    s, c = json.loads(lines[-2]), json.loads(lines[-1])
+    both.append([d, s["Bonds"], s["Clusters"], s["LargestCluster"], "%.1f" % s["MeanClusterSize"], s["Singles"],
+                 s["Moving"]])
+    sizes.append([d, ", ".join("%d (%d/%d/%d)" % (k["Size"], k["Reds"], k["Blues"], k["Yellows"])
+                               for k in c["Clusters"]), c["Singles"]])
+figures["blue-two"] = table(["blue attachment distance", "Bonds", "Clusters", "LargestCluster", "MeanClusterSize",
+                             "Singles", "Moving"], both)
+figures["blue-clusters"] = table(["blue attachment distance", "clusters: size (reds/blues/yellows)", "lone agents"],
+                                 sizes)
 course = []
 r30, r80 = rows("blue-30.csv"), rows("blue-80.csv")
 for a, b in zip(r30, r80):
@@ -62,11 +68,74 @@ for d, rs in sorted(by.items()):
     m = lambda k: statistics.mean(float(r[k]) for r in rs)
     lo = lambda k: min(int(r[k]) for r in rs)
     hi = lambda k: max(int(r[k]) for r in rs)
-    sweep.append([d, "%.2f" % m("Clusters"), "%d–%d" % (lo("Clusters"), hi("Clusters")), "%.1f" % m("LargestCluster"),
-                  "%d–%d" % (lo("LargestCluster"), hi("LargestCluster")), "%.2f" % m("Singles")])
-figures["sweep"] = table(["D", "Clusters (mean)", "Clusters (range)", "LargestCluster (mean)",
-                          "LargestCluster (range)", "Singles (mean)"], sweep)
+    settled = sum(r["UntilMet"] == "1" for r in rs)
+    sweep.append([d, "%d of %d" % (settled, len(rs)), "%.2f" % m("Clusters"), "%d–%d" % (lo("Clusters"), hi("Clusters")),
+                  "%.1f" % m("MeanClusterSize"), "%.1f" % m("LargestCluster"),
+                  "%d–%d" % (lo("LargestCluster"), hi("LargestCluster")), "%.2f" % m("Singles"), "%.0f" % m("Moving")])
+figures["sweep"] = table(["D", "settled", "Clusters (mean)", "Clusters (range)", "MeanClusterSize (mean)",
+                          "LargestCluster (mean)", "LargestCluster (range)", "Singles (mean)", "Moving (mean)"], sweep)
 figures["sweep-head"] = "    " + "\n    ".join(open(os.path.join(work, "blue.csv")).read().splitlines()[:4]) + "\n    …"
+
+# The rules, each on a small world of its own (examples/guide/rules.script).
+dumps = [json.loads(line) for line in open(os.path.join(work, "rules.jsonl"))]
+near, clicked, wrapped, grid, fresh, batch, seeded = dumps
+
+
+def half_even(v):
+    return int(round(v))
+
+
+rules = [["two reds at (100, 100) and (102, 102)", "`NearestDist` of each after a tick: %s (√8 = 2.83, rounded)"
+          % ", ".join("%g" % a["NearestDist"] for a in near["Agents"])]]
+for a, b in zip(clicked["Agents"], wrapped["Agents"]):
+    # Where the bound put it: its place after the tick less the step it then took.
+    x, y = b["X"] - half_even(b["VX"]), b["Y"] - half_even(b["VY"])
+    where = "stays" if (x, y) == (a["X"], a["Y"]) else "wraps to (%d, %d)" % (x, y)
+    rules.append(["a red clicked at (%d, %d), then a tick" % (a["X"], a["Y"]), where])
+on, off = grid["Agents"]
+rules.append(["reds at (100, 455) and (100, 460), then a tick",
+              "the first (on the grid) names the second in `Pairs` %s; the second (off the grid) was not scanned: "
+              "`Pairs` %s, `NearestDist` %g as created" % (on["Pairs"], off["Pairs"], off["NearestDist"])])
+rules.append(["the generator at a fresh start", "`RandSeed` %d" % fresh["RandSeed"]])
+rules.append(["a batch of reds at a fresh start, and after `seed 0`",
+              "the same world" if batch["Agents"] == seeded["Agents"] else "different worlds"])
+figures["rules"] = table(["what the script does", "what the world then holds"], rules)
+
+world = json.loads(open(os.path.join(work, "nearest.json")).read())
+agents = world["Agents"]
+same_other = 0
+for i, a in enumerate(agents):
+    ds = [half_even(math.hypot(a["X"] - b["X"], a["Y"] - b["Y"])) for j, b in enumerate(agents)
+          if j != i and b["Kind"] == a["Kind"]]
+    same_other += a["NearestSameDist"] != min(ds)
+figures["nearest"] = table(["agents", "whose `NearestSameDist` is not the distance to their nearest agent of the "
+                            "same kind"], [[len(agents), same_other]])
+
+slider = [json.loads(line) for line in open(os.path.join(work, "attach-slider.jsonl"))]
+before, moved, small1, small200, large1, large200 = slider
+states = sum(a["BondState"] == 0 for a in moved["Agents"])
+speeds = sorted({(a["VX"], a["VY"]) for a in moved["Agents"]})
+srow = lambda what, s: [what, s["Ticks"], s["Bonds"], s["Clusters"], s["LargestCluster"], s["Singles"], s["Moving"]]
+figures["attach-slider"] = table(
+    ["", "Ticks", "Bonds", "Clusters", "LargestCluster", "Singles", "Moving"],
+    [srow("settled, blue distance 30", before), srow("moved to 35: a tick later", small1),
+     srow("200 ticks later", small200), srow("moved to 120: a tick later", large1),
+     srow("200 ticks later", large200)])
+figures["attach-slider-now"] = ("Right after the move to 35, before any tick: %d of %d agents have `BondState` 0, "
+                                "every velocity component is one of %s, and the lists hold %d entries as before."
+                                % (states, len(moved["Agents"]),
+                                   ", ".join("%g" % v for v in sorted({c for p in speeds for c in p})),
+                                   sum(len(a["Pairs"]) + len(a["Links"]) for a in moved["Agents"])))
+
+cells = [json.loads(line) for line in open(os.path.join(work, "cells.jsonl"))]
+figures["cells"] = table(["", "Ticks", "BlueCells", "YellowCells"],
+                         [["\"Zellen markieren\" on", cells[0]["Ticks"], cells[0]["BlueCells"], cells[0]["YellowCells"]],
+                          ["then off, a tick later", cells[1]["Ticks"], cells[1]["BlueCells"],
+                           cells[1]["YellowCells"]]])
+
+figures["settings"] = "    " + "\n    ".join(
+    line.strip() for line in open(os.path.join(work, "help.txt")).read().split("Settings (slider, check, edit):\n")[1]
+    .splitlines())
 
 text = open(guide).read()
 for name, body in figures.items():

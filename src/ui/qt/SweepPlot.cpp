@@ -1,6 +1,7 @@
 #include "SweepPlot.h"
 
 #include <QAreaSeries>
+#include <QBuffer>
 #include <QChart>
 #include <QGraphicsScene>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+
+#include "ui/WholeFile.h"
 
 namespace ui::qt {
 
@@ -24,7 +27,10 @@ void FitX(QValueAxis* axis, double low, double high, std::size_t values)
         values = 3;
     }
     axis->setRange(low, high);
-    axis->setTickCount(values >= 2 && values <= 13 ? static_cast<int>(values) : 11);
+    if (values >= 2 && values <= 13)
+        axis->setTickCount(static_cast<int>(values));
+    else
+        axis->applyNiceNumbers(); // many values, as ticks over time: round numbers
 }
 
 // The observable's axis: round numbers a little beyond the data.
@@ -35,7 +41,8 @@ void FitY(QValueAxis* axis, double low, double high)
         high += 1.0;
     }
     const double margin = (high - low) * 0.05;
-    axis->setRange(low - margin, high + margin);
+    // Counts never go below 0, nor does their axis.
+    axis->setRange(low >= 0 ? std::max(0.0, low - margin) : low - margin, high + margin);
     axis->applyNiceNumbers();
 }
 
@@ -108,8 +115,14 @@ bool WritePlot(const std::vector<TPlotLine>& lines, const std::string& x, const 
         painter.setRenderHint(QPainter::Antialiasing);
         scene.render(&painter, QRectF(0, 0, 800, 500), QRectF(0, 0, 800, 500));
     }
-    if (!image.save(QString::fromStdString(path), "PNG")) {
-        problem = "cannot write the plot " + path;
+    // Encoded in memory, so that a plot at the path is only ever replaced whole.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    std::string reason = "cannot encode the picture";
+    if (!image.save(&buffer, "PNG") ||
+        !WriteWholeFile(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), true, reason)) {
+        problem = "cannot write the plot " + path + ": " + reason;
         return false;
     }
     return true;
