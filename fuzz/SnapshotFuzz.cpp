@@ -1,6 +1,7 @@
 // The snapshot loader on hostile files. An input that begins like a snapshot is the file as
-// it stands; any other is taken as a body and compressed behind a good header, so that the
-// fuzzer reaches the checks of the body instead of the compressed stream's own. Whatever the file,
+// it stands; any other is taken as a body and compressed behind a good header (as version 2's
+// blocks when its first byte is odd, else as version 1's gzip member), so that the fuzzer
+// reaches the checks of the body instead of the compressed stream's own. Whatever the file,
 // the loader either refuses it and leaves the world as it was, or loads a world that can tick.
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,9 @@
 #include <string>
 #include <unistd.h>
 #include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
 
 #include "ui/Dump.h"
 #include "ui/HeadlessWindow.h"
@@ -15,8 +19,32 @@
 
 namespace {
 
+// Version 2: the body in blocks compressed apart; small blocks, so that inputs span several.
+std::string Blocks(const std::uint8_t* data, std::size_t size)
+{
+    std::string body;
+    for (std::size_t at = 0; at < size; at += 4096) {
+        const std::size_t raw = std::min<std::size_t>(4096, size - at);
+        std::string packed(ZSTD_compressBound(raw), '\0');
+        const std::size_t got = ZSTD_compress(packed.data(), packed.size(), data + at, raw, 3);
+        const std::uint32_t sizes[2] = {static_cast<std::uint32_t>(raw), static_cast<std::uint32_t>(got)};
+        body.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
+        body.append(packed.data(), got);
+    }
+    return body + std::string(8, '\0');
+}
+
 std::string Wrapped(const std::uint8_t* data, std::size_t size)
 {
+    if (data[0] & 1) {
+        const std::string body = Blocks(data + 1, size - 1);
+        std::string file = "MovePlate snapshot\n";
+        const std::uint32_t version = 2;
+        const std::uint64_t bodySize = body.size();
+        file.append(reinterpret_cast<const char*>(&version), sizeof version);
+        file.append(reinterpret_cast<const char*>(&bodySize), sizeof bodySize);
+        return file + body;
+    }
     uLongf packed = compressBound(static_cast<uLong>(size)) + 32;
     std::string body(packed, '\0');
     // A gzip stream, as the saver writes it.

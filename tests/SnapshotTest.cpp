@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -108,6 +109,13 @@ protected:
         EXPECT_EQ(script.Run("idle\nload " + file + "\ndump\n"), 2);
         EXPECT_EQ(script.err.str().rfind("line 2: ", 0), 0u) << script.err.str();
     }
+    // The file with the body size of its header set to what follows it.
+    static std::string WithBodySize(std::string file)
+    {
+        const std::uint64_t body = file.size() - 31;
+        file.replace(23, 8, reinterpret_cast<const char*>(&body), 8);
+        return file;
+    }
     std::string Write(const std::string& name, const std::string& content)
     {
         const std::string path = Scratch(name);
@@ -151,12 +159,69 @@ TEST_F(SnapshotBadFile, DamagedFilesAreRefused)
          bytes_.substr(0, bytes_.size() / 2) + static_cast<char>(bytes_[bytes_.size() / 2] ^ 0x5A) +
              bytes_.substr(bytes_.size() / 2 + 1),
          "cannot be used"},
-        {"newer_version", bytes_.substr(0, 19) + std::string("\x02\x00\x00\x00", 4) + body, "newer format version (2)"},
+        {"newer_version", bytes_.substr(0, 19) + std::string("\x03\x00\x00\x00", 4) + body, "newer format version (3)"},
         {"followed_by_more", bytes_ + "more", "cannot be used"},
+        // The blocks: sizes the program never writes, and a body without its end block.
+        {"block_too_large", bytes_.substr(0, 31) + std::string("\xff\xff\xff\x7f", 4) + bytes_.substr(35),
+         "a block larger than the program writes"},
+        {"block_size_damaged", bytes_.substr(0, 35) + std::string("\xff\xff\xff\x00", 4) + bytes_.substr(39),
+         "cannot be used"},
+        {"no_end_block", WithBodySize(bytes_.substr(0, bytes_.size() - 8)), "truncated"},
+        {"empty_body", WithBodySize(bytes_.substr(0, 31) + std::string(8, '\0')), "truncated"},
     };
     for (const auto& row : rows) ExpectRefused(Write(row.name, row.content), row.says);
     ExpectRefused(std::filesystem::temp_directory_path().string(), "not a file");
     ExpectRefused(Scratch("nonexistent"), "no such file");
+}
+
+// Files of the first format version, which wrote the body as one gzip member, still load
+// exactly: this one was written by the program as it stood then, from the script below.
+TEST(SnapshotVersionOne, LoadsAsTheWorldThatSavedIt)
+{
+    const std::string made = "edit Edi_NrRed 20\nclick Button_Create\nedit Edi_NrBlau 30\nclick ButtonCreateB\n"
+                             "edit Edi_NrGelb 30\nclick ButtonCreateY\ncheck CheckB_Zellen on\ncheck CB_showBlau on\n"
+                             "idle 25\nmove 300 200\nslider ScrollBar1 40\nidle 5\n";
+    Runner live, loaded;
+    ASSERT_EQ(live.Run(made), 0);
+    ASSERT_EQ(loaded.Run("load " MOVEPLATE_TESTS "/data/version-1.snap\n"), 0) << loaded.err.str();
+    EXPECT_TRUE(live.State() == loaded.State());
+    ASSERT_EQ(live.Run("idle 10\n"), 0);
+    ASSERT_EQ(loaded.Run("idle 10\n"), 0);
+    EXPECT_TRUE(live.State() == loaded.State()) << "after 10 more ticks";
+    // A version-1 file cut short is refused like any other.
+    std::ifstream in(MOVEPLATE_TESTS "/data/version-1.snap", std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string cut = Scratch("version-1-cut.snap");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 100);
+    std::string problem;
+    EXPECT_FALSE(ui::LoadSnapshot(loaded.runner.Window(), cut, problem));
+    EXPECT_NE(problem.find("truncated"), std::string::npos) << problem;
+    std::filesystem::remove(cut);
+}
+
+// A save reports how far it came; a load stopped on the way leaves the world as it was.
+TEST(SnapshotProgress, ASaveCountsItsAgentsAndAStoppedLoadChangesNothing)
+{
+    const std::string path = Scratch("progress.snap");
+    Runner w;
+    ASSERT_EQ(w.Run("edit Edi_NrRed 700\nclick Button_Create\nidle 2\n"), 0);
+    std::vector<std::uint64_t> done;
+    std::string problem;
+    ASSERT_TRUE(ui::SaveSnapshot(w.runner.Window(), path, problem, [&](std::uint64_t d, std::uint64_t total) {
+        EXPECT_EQ(total, 700u);
+        done.push_back(d);
+        return true;
+    })) << problem;
+    EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 256, 512, 700}));
+    Runner other;
+    ASSERT_EQ(other.Run("click ButtonCreateB\nidle 3\n"), 0);
+    const std::string before = other.State();
+    EXPECT_FALSE(ui::LoadSnapshot(other.runner.Window(), path, problem, [](std::uint64_t, std::uint64_t) {
+        return false;
+    }));
+    EXPECT_NE(problem.find("was stopped"), std::string::npos) << problem;
+    EXPECT_TRUE(other.State() == before);
+    std::filesystem::remove(path);
 }
 
 TEST_F(SnapshotBadFile, ValuesTheProgramNeverMakesAreRefused)

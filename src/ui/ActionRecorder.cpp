@@ -6,6 +6,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "WholeFile.h"
+
 namespace ui {
 
 TActionRecorder::~TActionRecorder()
@@ -90,11 +92,9 @@ bool TActionRecorder::Load(const std::string& snapshot, std::uint64_t ticksBefor
     Flush(ticksBefore);
     const std::filesystem::path script(Path_);
     const std::string name = script.filename().string() + ".load-" + std::to_string(++Loads_) + ".snap";
-    std::error_code error;
-    std::filesystem::copy_file(snapshot, script.parent_path() / name, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    if (error) {
-        problem = "cannot copy the snapshot beside the recording: " + error.message();
+    std::string reason;
+    if (!CopyWholeFile(snapshot, (script.parent_path() / name).string(), reason)) {
+        problem = "cannot copy the snapshot beside the recording: " + reason;
         return false;
     }
     Write("load " + name);

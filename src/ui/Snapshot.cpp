@@ -4,14 +4,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
+#include <zstd.h>
 
 #include "SoftBitmap.h"
+#include "WholeFile.h"
 #include "WorldHost.h"
 
 namespace ui {
@@ -20,7 +24,7 @@ namespace {
 
 constexpr char kMagic[] = "MovePlate snapshot\n"; // 19 bytes, written without the NUL
 constexpr std::size_t kMagicSize = sizeof kMagic - 1;
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2; // 1: a gzip member; 2: blocks compressed apart
 constexpr std::uint32_t kEndMark = 0x21444E45; // "END!"
 // The name, the version and the size of the compressed body that follows: a file cut short
 // or followed by more is known before its body is read.
@@ -36,70 +40,161 @@ constexpr std::uint32_t kMaxLabelText = 64;
 struct TBad : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// The person stopped the reading.
+struct TCancelled {};
 
 std::string Quote(const std::string& s)
 {
     return "'" + s + "'";
 }
 
-// The compressed body, written through a buffer.
+// Version 2's body: blocks of the serialised world, each compressed on its own so that the
+// cores compress and decompress them side by side; each as its raw size (32 bits), its
+// compressed size (32 bits) and the compressed bytes; a block of raw size 0 ends the body.
+constexpr std::size_t kBlock = 4 << 20;
+constexpr int kLevel = 3;
+constexpr std::size_t kAhead = 4; // blocks in flight
+
+// Compresses blocks on worker threads and writes them to the file in order.
+class TBlockSink {
+public:
+    explicit TBlockSink(int fd) : Fd_(fd) {}
+    ~TBlockSink()
+    {
+        for (auto& f : Pending_) f.wait();
+    }
+    TBlockSink(const TBlockSink&) = delete;
+    TBlockSink& operator=(const TBlockSink&) = delete;
+
+    void Add(std::vector<char> raw)
+    {
+        Pending_.push_back(std::async(std::launch::async, [raw = std::move(raw)] { return Compress(raw); }));
+        if (Pending_.size() >= kAhead) WriteFirst();
+    }
+    // Writes what is pending and the end block; false with the reason of the first failure.
+    bool Finish(std::string& reason)
+    {
+        while (!Pending_.empty()) WriteFirst();
+        Write(std::string(8, '\0'));
+        reason = Reason_;
+        return Reason_.empty();
+    }
+    std::uint64_t Written() const { return Written_; }
+
+private:
+    static std::string Compress(const std::vector<char>& raw)
+    {
+        std::string frame(8 + ZSTD_compressBound(raw.size()), '\0');
+        const std::size_t size = ZSTD_compress(frame.data() + 8, frame.size() - 8, raw.data(), raw.size(), kLevel);
+        if (ZSTD_isError(size)) return {};
+        const auto rawSize = static_cast<std::uint32_t>(raw.size()), packed = static_cast<std::uint32_t>(size);
+        std::memcpy(frame.data(), &rawSize, 4);
+        std::memcpy(frame.data() + 4, &packed, 4);
+        frame.resize(8 + size);
+        return frame;
+    }
+    void WriteFirst()
+    {
+        std::string frame = Pending_.front().get();
+        Pending_.pop_front();
+        if (frame.empty() && Reason_.empty()) Reason_ = "the compressor failed";
+        Write(frame);
+    }
+    void Write(std::string_view data)
+    {
+        while (Reason_.empty() && !data.empty()) {
+            const ssize_t n = ::write(Fd_, data.data(), data.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                Reason_ = std::strerror(errno);
+                return;
+            }
+            Written_ += static_cast<std::uint64_t>(n);
+            data.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    int Fd_;
+    std::deque<std::future<std::string>> Pending_;
+    std::string Reason_;
+    std::uint64_t Written_ = 0;
+};
+
+// The serialised body, gathered into blocks.
 class TWriter {
 public:
-    explicit TWriter(gzFile file) : File_(file) {}
+    explicit TWriter(TBlockSink& sink) : Sink_(sink) { Buffer_.reserve(kBlock); }
     template <class T> void Put(T v)
     {
         char bytes[sizeof(T)];
         std::memcpy(bytes, &v, sizeof(T)); // little-endian, as on every machine the program builds for
         Bytes(bytes, sizeof(T));
     }
-    void Varint(std::uint64_t v)
-    {
-        while (v >= 0x80) {
-            Put<std::uint8_t>(static_cast<std::uint8_t>(v | 0x80));
-            v >>= 7;
-        }
-        Put<std::uint8_t>(static_cast<std::uint8_t>(v));
-    }
     void Text(const std::string& s)
     {
         Put<std::uint32_t>(static_cast<std::uint32_t>(s.size()));
         Bytes(s.data(), s.size());
     }
-    // Indices as differences from the one before, zigzag varints: lists in index order are small.
+    // Indices as differences from the one before, zigzag varints: lists in index order are
+    // small. Written straight into the block, a run of at most 10 bytes an entry.
     void Indices(const std::vector<std::int32_t>& list)
     {
         Put<std::uint32_t>(static_cast<std::uint32_t>(list.size()));
         std::int64_t last = 0;
         for (const std::int32_t i : list) {
+            if (Buffer_.size() + 10 > kBlock) Flush();
             const std::int64_t d = i - last;
-            Varint(static_cast<std::uint64_t>((d << 1) ^ (d >> 63)));
+            auto v = static_cast<std::uint64_t>((d << 1) ^ (d >> 63));
+            while (v >= 0x80) {
+                Buffer_.push_back(static_cast<char>(v | 0x80));
+                v >>= 7;
+            }
+            Buffer_.push_back(static_cast<char>(v));
             last = i;
         }
     }
     void Bytes(const char* data, std::size_t size)
     {
-        Buffer_.insert(Buffer_.end(), data, data + size);
-        if (Buffer_.size() >= kBuffer) Flush();
+        while (size > 0) {
+            const std::size_t take = std::min(size, kBlock - Buffer_.size());
+            Buffer_.insert(Buffer_.end(), data, data + take);
+            data += take;
+            size -= take;
+            if (Buffer_.size() == kBlock) Flush();
+        }
     }
-    bool Flush()
+    void Flush()
     {
-        if (!Buffer_.empty() && gzwrite(File_, Buffer_.data(), static_cast<unsigned>(Buffer_.size())) <= 0)
-            Failed_ = true;
-        Buffer_.clear();
-        return !Failed_;
+        if (Buffer_.empty()) return;
+        Sink_.Add(std::move(Buffer_));
+        Buffer_ = {};
+        Buffer_.reserve(kBlock);
     }
 
 private:
-    static constexpr std::size_t kBuffer = 1 << 16;
-    gzFile File_;
+    TBlockSink& Sink_;
     std::vector<char> Buffer_;
-    bool Failed_ = false;
+};
+
+// Where the reader takes the body from: version 1's gzip member, or version 2's blocks.
+class TSource {
+public:
+    virtual ~TSource() = default;
+    // The next piece of the body, not empty; false at its end.
+    virtual bool Next(std::vector<char>& into) = 0;
+    // Nothing may follow: the compressed data must check out to its end.
+    virtual void ExpectEnd() = 0;
+    // Compressed bytes read so far.
+    virtual std::uint64_t Consumed() const = 0;
 };
 
 // The compressed body, read through a buffer; every shortfall is a damaged file.
 class TReader {
 public:
-    explicit TReader(gzFile file) : File_(file) {}
+    TReader(TSource& source, const TProgress& progress, std::uint64_t total)
+        : Source_(source), Progress_(progress), Total_(total)
+    {
+    }
     template <class T> T Get()
     {
         char bytes[sizeof(T)];
@@ -157,21 +252,48 @@ public:
     void ExpectEnd()
     {
         if (Next_ < Buffer_.size()) throw TBad("data follows the end of the snapshot");
-        char extra;
-        const int got = gzread(File_, &extra, 1);
-        if (got != 0) throw TBad(got < 0 ? Damage() : std::string("data follows the end of the snapshot"));
+        Source_.ExpectEnd();
     }
 
 private:
     void Fill()
     {
-        Buffer_.resize(1 << 16);
-        const int got = gzread(File_, Buffer_.data(), static_cast<unsigned>(Buffer_.size()));
-        if (got < 0) throw TBad(Damage());
-        if (got == 0) throw TBad("the file ends too early (truncated)");
-        Buffer_.resize(static_cast<std::size_t>(got));
+        if (!Source_.Next(Buffer_)) throw TBad("the file ends too early (truncated)");
         Next_ = 0;
+        if (Progress_ && !Progress_(Source_.Consumed(), Total_)) throw TCancelled();
     }
+
+    TSource& Source_;
+    const TProgress& Progress_;
+    std::uint64_t Total_;
+    std::vector<char> Buffer_;
+    std::size_t Next_ = 0;
+};
+
+// Version 1's body: one gzip member.
+class TGzipSource : public TSource {
+public:
+    explicit TGzipSource(gzFile file) : File_(file) {}
+    ~TGzipSource() override { gzclose_r(File_); }
+    TGzipSource(const TGzipSource&) = delete;
+    TGzipSource& operator=(const TGzipSource&) = delete;
+    bool Next(std::vector<char>& into) override
+    {
+        into.resize(1 << 16);
+        const int got = gzread(File_, into.data(), static_cast<unsigned>(into.size()));
+        if (got < 0) throw TBad(Damage());
+        into.resize(static_cast<std::size_t>(got));
+        return got > 0;
+    }
+    void ExpectEnd() override
+    {
+        char extra;
+        const int got = gzread(File_, &extra, 1);
+        if (got != 0) throw TBad(got < 0 ? Damage() : std::string("data follows the end of the snapshot"));
+    }
+    std::uint64_t Consumed() const override { return static_cast<std::uint64_t>(std::max<z_off_t>(gzoffset(File_), 0)); }
+
+private:
     std::string Damage()
     {
         int code = 0;
@@ -180,9 +302,80 @@ private:
     }
 
     gzFile File_;
-    std::vector<char> Buffer_;
-    std::size_t Next_ = 0;
 };
+
+// Version 2's body: blocks read in order and decompressed a few ahead on worker threads.
+class TBlockSource : public TSource {
+public:
+    TBlockSource(std::FILE* file, std::uint64_t bodySize) : File_(file), Left_(bodySize) {}
+    ~TBlockSource() override
+    {
+        for (auto& f : Ahead_) f.wait();
+        std::fclose(File_);
+    }
+    TBlockSource(const TBlockSource&) = delete;
+    TBlockSource& operator=(const TBlockSource&) = delete;
+    bool Next(std::vector<char>& into) override
+    {
+        while (!Ended_ && Ahead_.size() < kAhead) ReadBlock();
+        if (Ahead_.empty()) return false;
+        TBlock block = Ahead_.front().get();
+        Ahead_.pop_front();
+        if (!block.Problem.empty()) throw TBad(block.Problem);
+        into = std::move(block.Raw);
+        return true;
+    }
+    void ExpectEnd() override
+    {
+        while (!Ended_) ReadBlock();
+        if (!Ahead_.empty()) throw TBad("data follows the end of the snapshot");
+        if (Left_ != 0) throw TBad("data follows the end of the snapshot");
+    }
+    std::uint64_t Consumed() const override { return Consumed_; }
+
+private:
+    struct TBlock {
+        std::vector<char> Raw;
+        std::string Problem;
+    };
+    // The next block's sizes and compressed bytes; its decompression starts at once.
+    void ReadBlock()
+    {
+        std::uint32_t sizes[2];
+        Take(sizes, sizeof sizes);
+        if (sizes[0] == 0 && sizes[1] == 0) {
+            Ended_ = true;
+            return;
+        }
+        if (sizes[0] == 0 || sizes[0] > kBlock) throw TBad("a block larger than the program writes");
+        if (sizes[1] == 0 || sizes[1] > ZSTD_compressBound(sizes[0]) || sizes[1] > Left_)
+            throw TBad(sizes[1] > Left_ ? "the file ends too early (truncated)" : "a block's size is damaged");
+        std::vector<char> packed(sizes[1]);
+        Take(packed.data(), packed.size());
+        Ahead_.push_back(std::async(std::launch::async, [packed = std::move(packed), raw = sizes[0]] {
+            TBlock block;
+            block.Raw.resize(raw);
+            const std::size_t got = ZSTD_decompress(block.Raw.data(), raw, packed.data(), packed.size());
+            if (ZSTD_isError(got) || got != raw)
+                block.Problem = std::string("the compressed data is damaged (") +
+                                (ZSTD_isError(got) ? ZSTD_getErrorName(got) : "a block of another size") + ")";
+            return block;
+        }));
+    }
+    void Take(void* to, std::size_t size)
+    {
+        if (size > Left_ || std::fread(to, 1, size, File_) != size) throw TBad("the file ends too early (truncated)");
+        Left_ -= size;
+        Consumed_ += size;
+    }
+
+    std::FILE* File_;
+    std::uint64_t Left_, Consumed_ = 0;
+    bool Ended_ = false;
+    std::deque<std::future<TBlock>> Ahead_;
+};
+
+
 
 struct TCanvasState {
     rtl::TColor Pen = 0, Brush = 0;
@@ -305,27 +498,22 @@ struct TContent {
 
 } // namespace
 
-bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& problem)
+bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& problem, const TProgress& progress)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const std::uint64_t unknownSize = 0;
-    if (file == nullptr || std::fwrite(kMagic, 1, kMagicSize, file) != kMagicSize ||
-        std::fwrite(&kVersion, sizeof kVersion, 1, file) != 1 ||
-        std::fwrite(&unknownSize, sizeof unknownSize, 1, file) != 1 || std::fflush(file) != 0) {
-        problem =
-            "cannot write the snapshot " + Quote(path) + (errno != 0 ? ": " + std::string(std::strerror(errno)) : "");
-        if (file != nullptr) std::fclose(file);
+    const auto fail = [&](const std::string& reason) {
+        problem = "cannot write the snapshot " + Quote(path) + ": " + reason;
         return false;
-    }
-    gzFile gz = gzdopen(dup(fileno(file)), "ab6");
-    std::fclose(file);
-    if (gz == nullptr) {
-        problem = "cannot write the snapshot " + Quote(path);
-        return false;
-    }
+    };
+    TFileReplacement file;
+    std::string reason;
+    std::string header(kMagic, kMagicSize);
+    header.append(reinterpret_cast<const char*>(&kVersion), sizeof kVersion);
+    header.append(sizeof(std::uint64_t), '\0'); // the body's size, known at its end
+    if (!file.Open(path, reason) || !file.WriteAll(header, reason)) return fail(reason);
+    TBlockSink sink(file.Descriptor());
     facsSteer::TMovePlate& p = window.World();
     facsSteer::TControls& controls = window.WorldControls();
-    TWriter w(gz);
+    TWriter w(sink);
     w.Put<std::uint64_t>(p.Ticks);
     w.Put<std::uint32_t>(p.Rand.RandSeed);
     w.Put<std::uint8_t>(p.Paused);
@@ -353,6 +541,7 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     const std::int32_t n = p.Agents->Count();
     w.Put<std::uint32_t>(static_cast<std::uint32_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
+        if (progress && i % 256 == 0) progress(static_cast<std::uint64_t>(i), static_cast<std::uint64_t>(n));
         const agenten::TAgent& a = (*p.Agents)[i];
         for (const std::int32_t v : {a.X, a.Y, a.Radius}) w.Put<std::int32_t>(v);
         w.Put<double>(a.VX);
@@ -373,21 +562,17 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     w.Put<std::uint8_t>(plate != nullptr);
     if (plate != nullptr) PutPicture(w, const_cast<SoftBitmap&>(*plate));
     w.Put<std::uint32_t>(kEndMark);
-    const bool written = w.Flush();
-    bool closed = gzclose_w(gz) == Z_OK && written;
-    if (closed) { // the body's size into the header
-        std::error_code error;
-        const std::uint64_t body = std::filesystem::file_size(path, error) - kHeaderSize;
-        std::FILE* patch = error ? nullptr : std::fopen(path.c_str(), "r+b");
-        closed = patch != nullptr && std::fseek(patch, kMagicSize + sizeof kVersion, SEEK_SET) == 0 &&
-                 std::fwrite(&body, sizeof body, 1, patch) == 1;
-        if (patch != nullptr) closed = std::fclose(patch) == 0 && closed;
-    }
-    if (!closed) problem = "cannot write the snapshot " + Quote(path);
-    return closed;
+    w.Flush();
+    if (!sink.Finish(reason)) return fail(reason);
+    const std::uint64_t body = sink.Written();
+    if (::pwrite(file.Descriptor(), &body, sizeof body, kMagicSize + sizeof kVersion) != sizeof body)
+        return fail(std::strerror(errno));
+    if (!file.Commit(true, reason)) return fail(reason);
+    if (progress) progress(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(n));
+    return true;
 }
 
-bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& problem)
+bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& problem, const TProgress& progress)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -426,25 +611,27 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
                                                                          : "data follows the end of the snapshot");
         return false;
     }
-    const long bodyStart = std::ftell(file);
-    const int fd = dup(fileno(file));
-    std::fclose(file);
-    if (fd < 0 || lseek(fd, bodyStart, SEEK_SET) < 0) {
-        problem = "cannot read the snapshot " + Quote(path);
-        return false;
-    }
-    gzFile gz = gzdopen(fd, "rb");
-    if (gz == nullptr) {
-        close(fd);
-        problem = "cannot read the snapshot " + Quote(path);
-        return false;
+    std::unique_ptr<TSource> source;
+    if (version == 1) {
+        const long bodyStart = std::ftell(file);
+        const int fd = dup(fileno(file));
+        std::fclose(file);
+        gzFile gz = fd < 0 || lseek(fd, bodyStart, SEEK_SET) < 0 ? nullptr : gzdopen(fd, "rb");
+        if (gz == nullptr) {
+            if (fd >= 0) close(fd);
+            problem = "cannot read the snapshot " + Quote(path);
+            return false;
+        }
+        source = std::make_unique<TGzipSource>(gz);
+    } else {
+        source = std::make_unique<TBlockSource>(file, bodySize);
     }
     facsSteer::TMovePlate& p = window.World();
     facsSteer::TControls& controls = window.WorldControls();
     const std::int32_t width = p.BackBuffer->Width(), height = p.BackBuffer->Height();
     TContent c;
     try {
-        TReader r(gz);
+        TReader r(*source, progress, bodySize);
         c.Ticks = r.Get<std::uint64_t>();
         c.RandSeed = r.Get<std::uint32_t>();
         c.Paused = r.Get<std::uint8_t>();
@@ -514,11 +701,13 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
         if (r.Get<std::uint32_t>() != kEndMark) throw TBad("the end mark is missing");
         r.ExpectEnd();
     } catch (const TBad& bad) {
-        gzclose_r(gz);
         problem = "the snapshot " + Quote(path) + " cannot be used: " + bad.what();
         return false;
+    } catch (const TCancelled&) {
+        problem = "the opening of " + Quote(path) + " was stopped; the world is as it was";
+        return false;
     }
-    gzclose_r(gz);
+    source.reset();
 
     // All of it checked: the world is replaced.
     p.Agents = std::move(c.Agents);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -10,14 +12,20 @@ class TWorldHost;
 // the controls, the window colour, the pointer, both pictures and their drawing settings.
 // Its file names itself and its format version; the body is compressed.
 
-// Writes a snapshot of `window`'s world to `path`, as it is made; false, with `problem`
-// saying why, when the file cannot be written.
-bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& problem);
+// How far a save or load has come (`done` of `total`, in agents or bytes); false asks a load
+// to stop, leaving the world as it was.
+using TProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// Writes a snapshot of `window`'s world to `path`; a file at the path is replaced only by a
+// complete snapshot. False, with `problem` saying why, when it cannot be written.
+bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& problem,
+                  const TProgress& progress = {});
 
 // Reads the snapshot at `path` and checks all of it; only then replaces the world. False,
 // with `problem` naming what is wrong, when the file cannot be read, is no snapshot, is
 // damaged, holds a value the program could never reach, or comes from a newer version: the
 // world is then unchanged.
-bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& problem);
+bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& problem,
+                  const TProgress& progress = {});
 
 } // namespace ui

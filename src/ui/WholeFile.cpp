@@ -25,19 +25,6 @@ std::filesystem::path Target(const std::filesystem::path& path)
     return target;
 }
 
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 void SyncFolder(const std::filesystem::path& folder)
 {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -48,44 +35,109 @@ void SyncFolder(const std::filesystem::path& folder)
 
 } // namespace
 
-bool WriteWholeFile(const std::string& path, std::string_view data, bool durable, std::string& reason)
+TFileReplacement::~TFileReplacement()
 {
+    Abandon();
+}
+
+void TFileReplacement::Abandon()
+{
+    if (Fd_ < 0) return;
+    ::close(Fd_);
+    ::unlink(Temporary_.c_str());
+    Fd_ = -1;
+}
+
+bool TFileReplacement::Open(const std::string& path, std::string& reason)
+{
+    Abandon();
     const std::filesystem::path target = Target(path);
-    const std::filesystem::path folder = target.parent_path();
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) {
+    KeepMode_ = ::stat(target.c_str(), &old) == 0;
+    if (KeepMode_ && S_ISDIR(old.st_mode)) {
         reason = std::strerror(EISDIR);
         return false;
     }
+    Mode_ = KeepMode_ ? (old.st_mode & 07777) : 0666;
     std::string hidden = ".";
     hidden += target.filename().string();
     hidden += ".tmp-";
     hidden += std::to_string(::getpid());
-    const std::filesystem::path temporary = folder / hidden;
-    const mode_t mode = exists ? (old.st_mode & 07777) : 0666;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
+    Target_ = target.string();
+    Temporary_ = (target.parent_path() / hidden).string();
+    Fd_ = ::open(Temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, Mode_);
+    if (Fd_ < 0) {
         reason = std::strerror(errno);
         return false;
     }
-    bool ok = WriteAll(fd, data) && (!exists || ::fchmod(fd, mode) == 0) && (!durable || ::fsync(fd) == 0);
+    return true;
+}
+
+bool TFileReplacement::WriteAll(std::string_view data, std::string& reason)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(Fd_, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            reason = std::strerror(errno);
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool TFileReplacement::Commit(bool durable, std::string& reason)
+{
+    // A new file's mode follows the umask; an existing one's is kept.
+    bool ok = (!KeepMode_ || ::fchmod(Fd_, static_cast<mode_t>(Mode_)) == 0) && (!durable || ::fsync(Fd_) == 0);
     int error = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
+    if (::close(Fd_) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    Fd_ = -1;
+    if (ok && ::rename(Temporary_.c_str(), Target_.c_str()) != 0) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        ::unlink(temporary.c_str());
+        ::unlink(Temporary_.c_str());
         reason = std::strerror(error);
         return false;
     }
-    if (durable) SyncFolder(folder);
+    if (durable) SyncFolder(std::filesystem::path(Target_).parent_path());
     return true;
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view data, bool durable, std::string& reason)
+{
+    TFileReplacement file;
+    return file.Open(path, reason) && file.WriteAll(data, reason) && file.Commit(durable, reason);
+}
+
+bool CopyWholeFile(const std::string& from, const std::string& to, std::string& reason)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    TFileReplacement file;
+    bool ok = file.Open(to, reason);
+    std::string buffer(1 << 20, '\0');
+    while (ok) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = std::strerror(errno);
+            ok = false;
+        }
+        if (got <= 0) break;
+        ok = file.WriteAll(std::string_view(buffer.data(), static_cast<std::size_t>(got)), reason);
+    }
+    ::close(in);
+    return ok && file.Commit(true, reason);
 }
 
 } // namespace ui

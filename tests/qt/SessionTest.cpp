@@ -2,6 +2,7 @@
 // the runner's `stats`, Step is the runner's `step`, the speed limit changes only how often
 // ticks run, snapshots round-trip through the window, and the keys leave the controls alone.
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -177,6 +178,44 @@ private slots:
         QCOMPARE(s->Observer().ShownPlots(), (std::vector<std::string>{"Bonds", "Clusters", "Singles"}));
         for (const char* name : {snap.c_str(), agents.c_str(), clusters.c_str(), runnerAgents.c_str()})
             std::filesystem::remove(name);
+    }
+
+    // A long open shows its progress and can be stopped there: the world stays as it was, and
+    // no tick runs meanwhile.
+    void aStoppedOpenKeepsTheWorld()
+    {
+        const std::string big = Temp("moveplate-session-big.snap");
+        {
+            std::istringstream in("edit Edi_NrRed 4000\nclick Button_Create\nedit Edi_NrBlau 4000\n"
+                                  "click ButtonCreateB\nidle 1\nsave " + big + "\n");
+            std::ostringstream out, err;
+            ui::ScriptRunner runner(out, err);
+            QCOMPARE(runner.Run(in), 0);
+        }
+        Create("Button_Create");
+        Settle(20);
+        const std::string before = ui::DumpJson(main(), true);
+        const std::uint64_t ticks = main().World().Ticks;
+        s->ProgressAfterMs = 0;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+                    shown = true;
+                    dialog->cancel();
+                }
+        });
+        QString problem;
+        QVERIFY(!s->OpenSnapshot(QString::fromStdString(big), problem));
+        QVERIFY(shown);
+        QVERIFY2(problem.contains(QStringLiteral("was stopped")), qPrintable(problem));
+        QCOMPARE(main().World().Ticks, ticks);
+        QVERIFY(ui::DumpJson(main(), true) == before);
+        s->ProgressAfterMs = 500;
+        // Not stopped, the same file opens.
+        QVERIFY2(s->OpenSnapshot(QString::fromStdString(big), problem), qPrintable(problem));
+        QCOMPARE(main().World().Agents->Count(), 8000);
+        std::filesystem::remove(big);
     }
 
     // Pause at once, then steps: each is the runner's `step`.

@@ -85,6 +85,7 @@ public:
     void IdleCall() { OnIdle(); }
     // While a replay drives the ticks, the window's own idle calls stop.
     void SetOwnIdle(bool own);
+    bool OwnIdle() const { return OwnIdle_; }
     // Runs a handler as its control would.
     void Perform(facsSteer::THandler handler) { Dispatch(handler); }
 

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -145,15 +147,42 @@ void Session::ToggleObserver()
 
 void Session::StepWhilePaused()
 {
-    if (Main_->World().Paused == 0 || Replaying_) return;
+    if (Main_->World().Paused == 0 || Replaying_ || Busy_) return;
     Main_->Step();
     if (Observer_->isVisible()) Observer_->Refresh();
+}
+
+bool Session::WithProgress(const QString& label, bool cancellable,
+                           const std::function<bool(const ui::TProgress&)>& work)
+{
+    const QPointer<QWidget> parent = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : Main_.get();
+    QProgressDialog dialog(label, cancellable ? QStringLiteral("Cancel") : QString(), 0, 1000, parent);
+    if (!cancellable) dialog.setCancelButton(nullptr);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setMinimumDuration(ProgressAfterMs);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
+    const bool ownIdle = Main_->OwnIdle();
+    Main_->SetOwnIdle(false);
+    Busy_ = true;
+    const bool done = work([&](std::uint64_t part, std::uint64_t total) {
+        dialog.setValue(total == 0 ? 0 : static_cast<int>(part * 1000 / total));
+        QCoreApplication::processEvents();
+        return !dialog.wasCanceled();
+    });
+    Busy_ = false;
+    Main_->SetOwnIdle(ownIdle);
+    if (parent) parent->activateWindow(); // without a window manager nobody hands the keyboard back
+    return done;
 }
 
 bool Session::SaveSnapshot(const QString& path, QString& problem)
 {
     std::string why;
-    if (ui::SaveSnapshot(*Main_, path.toStdString(), why)) return true;
+    if (WithProgress(QStringLiteral("Saving the snapshot…"), false, [&](const ui::TProgress& progress) {
+            return ui::SaveSnapshot(*Main_, path.toStdString(), why, progress);
+        }))
+        return true;
     problem = QString::fromStdString(why);
     return false;
 }
@@ -162,7 +191,9 @@ bool Session::OpenSnapshot(const QString& path, QString& problem)
 {
     std::string why;
     const std::uint64_t before = Main_->World().Ticks;
-    if (!ui::LoadSnapshot(*Main_, path.toStdString(), why)) {
+    if (!WithProgress(QStringLiteral("Opening the snapshot…"), true, [&](const ui::TProgress& progress) {
+            return ui::LoadSnapshot(*Main_, path.toStdString(), why, progress);
+        })) {
         problem = QString::fromStdString(why);
         return false;
     }
@@ -329,6 +360,7 @@ void Session::NewWorld()
 
 void Session::SaveSnapshotDialog()
 {
+    if (Busy_) return;
     const QString path = AskPath(QStringLiteral("Save snapshot"), QString::fromLatin1(kSnapshotFilter), true);
     QString problem;
     if (!path.isEmpty() && !SaveSnapshot(path, problem)) ShowProblem(problem);
@@ -336,7 +368,7 @@ void Session::SaveSnapshotDialog()
 
 void Session::OpenSnapshotDialog()
 {
-    if (Replaying_) return;
+    if (Replaying_ || Busy_) return;
     const QString path = AskPath(QStringLiteral("Open snapshot"), QString::fromLatin1(kSnapshotFilter), false);
     QString problem;
     if (!path.isEmpty() && !OpenSnapshot(path, problem)) ShowProblem(problem);

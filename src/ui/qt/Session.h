@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/ActionRecorder.h"
+#include "ui/Snapshot.h"
 #include "ui/VideoEncoder.h"
 
 namespace ui::qt {
@@ -50,6 +51,8 @@ public:
     // standard output. Returns the runner's status; a line that cannot be run shows the box.
     int Replay(const QString& path);
     bool Replaying() const { return Replaying_; }
+    // How long a save or open runs before its progress dialog shows (tests show it at once).
+    int ProgressAfterMs = 500;
 
     // The dialogs the keys and buttons open; a problem goes to the error box.
     void SaveSnapshotDialog();
@@ -72,6 +75,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs a save or an open with a progress dialog that shows when it lasts over half a
+    // second; the world does not tick meanwhile, and the windows repaint. `cancellable`: the
+    // dialog can stop it.
+    bool WithProgress(const QString& label, bool cancellable,
+                      const std::function<bool(const ui::TProgress&)>& work);
     void AfterTick();
 
     std::unique_ptr<QtWindow> Main_;
@@ -81,6 +89,7 @@ private:
     int VideoEvery_ = 1;
     std::unique_ptr<TActionRecorder> Recorder_;
     bool Replaying_ = false;
+    bool Busy_ = false; // a snapshot is being saved or opened
     class ReplayWindow* Replay_ = nullptr;
 };
 
