@@ -173,8 +173,9 @@ void RecordedTick(benchmark::State& state)
 }
 
 // The largest lists the sliders reach: 40,000 reds at attachment distance 200 each name
-// nearly every other after one tick. Its dump and its snapshot are written once each, and
-// the memory besides the world's own is shown.
+// nearly every other after one tick. Its dump and its snapshot are written once each, the
+// snapshot read back into another window, and the memory besides the world's own is shown
+// (before the load, which holds a second world).
 void LargestWorld(benchmark::State& state)
 {
     ui::HeadlessWindow w;
@@ -191,7 +192,8 @@ void LargestWorld(benchmark::State& state)
     const auto folder = std::filesystem::temp_directory_path();
     const std::string dumpPath = (folder / "moveplate-bench-largest.json").string();
     const std::string snapPath = (folder / "moveplate-bench-largest.snap").string();
-    double dumpSeconds = 0.0, saveSeconds = 0.0;
+    double dumpSeconds = 0.0, saveSeconds = 0.0, loadSeconds = 0.0;
+    long extraKiB = 0;
     std::string problem;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -204,13 +206,19 @@ void LargestWorld(benchmark::State& state)
         auto end = std::chrono::steady_clock::now();
         dumpSeconds = std::chrono::duration<double>(mid - start).count();
         saveSeconds = std::chrono::duration<double>(end - mid).count();
+        extraKiB = StatusKiB("VmHWM:") - worldKiB;
+        ui::HeadlessWindow into;
+        start = std::chrono::steady_clock::now();
+        if (!ui::LoadSnapshot(into, snapPath, problem)) state.SkipWithError(problem.c_str());
+        loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["list_entries_M"] = static_cast<double>(entries) / 1e6;
     state.counters["world_MiB"] = static_cast<double>(worldKiB) / 1024.0;
-    state.counters["extra_MiB"] = static_cast<double>(StatusKiB("VmHWM:") - worldKiB) / 1024.0;
+    state.counters["extra_MiB"] = static_cast<double>(extraKiB) / 1024.0;
     state.counters["dump_s"] = dumpSeconds;
     state.counters["dump_MiB"] = static_cast<double>(std::filesystem::file_size(dumpPath)) / (1 << 20);
     state.counters["save_s"] = saveSeconds;
+    state.counters["load_s"] = loadSeconds;
     state.counters["snapshot_MiB"] = static_cast<double>(std::filesystem::file_size(snapPath)) / (1 << 20);
     std::filesystem::remove(dumpPath);
     std::filesystem::remove(snapPath);

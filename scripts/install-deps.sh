@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need, if any is missing.
+# Installs the Debian packages the build, the tests and the window need, if any is missing;
+# with --cluster, those of the live Slurm test instead.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -8,6 +9,10 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils ffmpeg openbox
   clang-14 clang-format-14 libclang-rt-14-dev libomp-14-dev
 )
+# The live cluster test's own set, installed only when it asks (--cluster).
+if [ "${1:-}" = --cluster ]; then
+  packages=(slurmctld slurmd slurm-client munge parallel)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -18,7 +18,9 @@
 
 #include "Version.h"
 #include "ui/Sweep.h"
+#include "ui/SweepMerge.h"
 #include "ui/SweepRecord.h"
+#include "ui/SweepSlurm.h"
 #include "ui/WholeFile.h"
 #include "ui/qt/SweepPlot.h"
 
@@ -33,17 +35,6 @@ std::string Clock(double seconds)
     else
         std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
     return text;
-}
-
-// A word a POSIX shell takes as it stands.
-std::string ShellWord(const std::string& word)
-{
-    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-                                                "_-./=,:+@%") == std::string::npos)
-        return word;
-    std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // Where the runs stand, on standard error: a bar redrawn in place on a terminal, otherwise
@@ -179,7 +170,10 @@ int main(int argc, char** argv)
     std::int64_t seeds = 0;
     std::uint64_t every = 0;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    bool commands = false, header = false, resume = false;
+    bool commands = false, header = false, resume = false, slurm = false;
+    std::string shardText, slurmScript;
+    std::vector<std::string> mergeFiles, slurmOptions;
+    std::uint64_t slurmTasks = 0, slurmCpus = 1;
     app.add_option("TEMPLATE", templatePath, "the headless script with {NAME} placeholders")->required();
     app.add_option("--vary", varyTexts,
                    "NAME=FROM:TO[:STEP]: the integers FROM to TO by STEP (1 when absent; TO must be reached), or "
@@ -203,6 +197,19 @@ int main(int argc, char** argv)
         app.add_flag("--commands", commands, "print a shell command a run (for other machines) instead of running");
     app.add_flag("--header", header, "with --commands: print the CSV header line first")->needs(commandsFlag);
     app.add_option("--one", one, "NAME=V,...,Seed=S,Run=K: run that single run and print its rows without header");
+    app.add_option("--shard", shardText, "K/N: only the runs whose (Run - 1) mod N is K (0 <= K < N)")
+        ->type_name("K/N");
+    app.add_option("--merge", mergeFiles,
+                   "FILE...: put shard tables (or rows of --one) together into the sweep's table, to --out")
+        ->type_name("FILE...");
+    app.add_flag("--slurm", slurm, "submit the sweep to Slurm as a job array of shards (needs --out FILE)");
+    app.add_option("--slurm-script", slurmScript, "FILE: write that job array's batch script to FILE, not submitting");
+    app.add_option("--slurm-tasks", slurmTasks, "N array tasks (default: the runs, at most 1000)")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 32));
+    app.add_option("--slurm-cpus", slurmCpus, "C cores a task (default 1), the runs it runs at once")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{4096}));
+    app.add_option("--slurm-option", slurmOptions, "ARG: one more sbatch option for the script (repeatable)")
+        ->type_name("ARG");
     app.set_version_flag("--version", std::string("moveplate-sweep ") + MOVEPLATE_VERSION);
     try {
         app.parse(argc, argv);
@@ -223,8 +230,9 @@ int main(int argc, char** argv)
     std::string problem;
 
     if (!one.empty()) {
-        if (!varyTexts.empty() || seeds != 0 || !plot.empty() || commands || resume)
-            return Fail("--one takes no --vary, --seeds, --plot, --commands or --resume");
+        if (!varyTexts.empty() || seeds != 0 || !plot.empty() || commands || resume || !shardText.empty() ||
+            !mergeFiles.empty() || slurm || !slurmScript.empty())
+            return Fail("--one takes no --vary, --seeds, --plot, --commands, --resume, --shard, --merge or --slurm");
         ui::TSweepRun run;
         if (!ui::ParseRunSpec(one, plan, run, problem)) return Fail(problem);
         if (!ScriptsRun(plan, {run})) return 2;
@@ -246,6 +254,26 @@ int main(int argc, char** argv)
     if (!ui::CheckPlan(plan, problem)) return Fail(problem);
     if (resume && outPath == "-") return Fail("--resume needs --out FILE: a table on standard output cannot be resumed");
     if (resume && !plot.empty()) return Fail("--resume takes no --plot");
+    std::uint64_t shard = 0, shards = 0;
+    if (!shardText.empty()) {
+        const std::size_t slash = shardText.find('/');
+        try {
+            std::size_t used = 0, usedN = 0;
+            shard = std::stoull(shardText.substr(0, slash), &used);
+            shards = slash == std::string::npos ? 0 : std::stoull(shardText.substr(slash + 1), &usedN);
+            if (used != slash || usedN != shardText.size() - slash - 1) shards = 0;
+        } catch (const std::exception&) {
+            shards = 0;
+        }
+        if (shards == 0 || shard >= shards) return Fail("--shard: expected K/N with 0 <= K < N, not " + shardText);
+        if (!plot.empty() || commands || !mergeFiles.empty() || slurm || !slurmScript.empty())
+            return Fail("--shard takes no --plot, --commands, --merge or --slurm: plot the merged table");
+    }
+    const bool toSlurm = slurm || !slurmScript.empty();
+    if (toSlurm && (outPath == "-" || !plot.empty() || commands || !mergeFiles.empty() || resume))
+        return Fail("--slurm needs --out FILE, and takes no --plot, --commands, --merge or --resume");
+    if (!mergeFiles.empty() && (!plot.empty() || commands || resume))
+        return Fail("--merge takes no --plot, --commands or --resume");
     std::string plotX, plotY;
     if (!plot.empty()) {
         const std::size_t colon = plot[0].find(':');
@@ -258,12 +286,65 @@ int main(int argc, char** argv)
     const std::vector<ui::TSweepRun> runs = ui::PlanRuns(plan);
     if (!ScriptsRun(plan, runs)) return 2;
 
+    if (!mergeFiles.empty()) {
+        ui::TMerged merged;
+        if (!ui::MergeTables(plan, MOVEPLATE_VERSION, mergeFiles, merged, problem)) return Fail(problem);
+        for (const auto& f : merged.Failed) std::cerr << "run " << f.Spec << " failed: " << f.Message << '\n';
+        std::string reason;
+        if (outPath == "-") {
+            std::cout << merged.Table << std::flush;
+            if (!std::cout) return Fail("cannot write standard output");
+        } else if (!ui::WriteWholeFile(outPath, merged.Table, true, reason)) {
+            return Fail("cannot write " + outPath + ": " + reason);
+        }
+        return merged.Failed.empty() ? 0 : 1;
+    }
+
+    if (toSlurm) {
+        ui::TSlurmJob job;
+        char self[4096];
+        const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        job.Program = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string(argv[0]);
+        job.SweepArguments.push_back(absolute.string());
+        for (const std::string& v : varyTexts) {
+            job.SweepArguments.push_back("--vary");
+            job.SweepArguments.push_back(v);
+        }
+        if (seeds > 0) job.SweepArguments.insert(job.SweepArguments.end(), {"--seeds", std::to_string(seeds)});
+        if (every > 0) job.SweepArguments.insert(job.SweepArguments.end(), {"--every", std::to_string(every)});
+        job.Table = std::filesystem::absolute(outPath, error).string();
+        job.Tasks = slurmTasks > 0 ? std::min<std::uint64_t>(slurmTasks, runs.size())
+                                   : std::min<std::uint64_t>(runs.size(), 1000);
+        job.Cpus = slurmCpus;
+        job.Options = slurmOptions;
+        const std::string script = ui::SlurmScript(job);
+        const std::string scriptPath = slurmScript.empty() ? job.Table + ".slurm.sh" : slurmScript;
+        std::string reason;
+        if (!ui::WriteWholeFile(scriptPath, script, true, reason))
+            return Fail("cannot write " + scriptPath + ": " + reason);
+        std::string merge = "moveplate-sweep " + ui::ShellWord(absolute.string());
+        for (std::size_t k = 1; k < job.SweepArguments.size(); ++k) merge += " " + ui::ShellWord(job.SweepArguments[k]);
+        merge += " --merge " + ui::ShellWord(job.Table + ".shard-") + "*" +
+                 ui::ShellWord("-of-" + std::to_string(job.Tasks) + ".csv") + " --out " + ui::ShellWord(job.Table);
+        if (!slurmScript.empty()) {
+            std::cout << "wrote " << scriptPath << "; submit it with: sbatch " << ui::ShellWord(scriptPath)
+                      << "\nwhen every task has ended: " << merge << '\n';
+            return 0;
+        }
+        std::string jobId;
+        if (!ui::SubmitSlurm(scriptPath, jobId, problem)) return Fail(problem);
+        std::cout << jobId << '\n' << std::flush;
+        std::cerr << "submitted job " << jobId << ": " << job.Tasks << " tasks of " << job.Cpus << " core"
+                  << (job.Cpus == 1 ? "" : "s") << "; when every task has ended:\n  " << merge << '\n';
+        return 0;
+    }
+
     if (commands) {
         if (header) std::cout << ui::SweepHeader(plan) << '\n';
         const std::string everyOption = every > 0 ? " --every " + std::to_string(every) : std::string();
         for (const ui::TSweepRun& run : runs)
-            std::cout << "moveplate-sweep " << ShellWord(absolute.string()) << everyOption << " --one "
-                      << ShellWord(ui::RunSpec(plan, run, true)) << '\n';
+            std::cout << "moveplate-sweep " << ui::ShellWord(absolute.string()) << everyOption << " --one "
+                      << ui::ShellWord(ui::RunSpec(plan, run, true)) << '\n';
         return std::cout.flush() ? 0 : 1;
     }
 
@@ -271,8 +352,15 @@ int main(int argc, char** argv)
     record.Version = MOVEPLATE_VERSION;
     record.Command.assign(argv, argv + argc);
     record.Started = ui::UtcNow();
+    if (shards > 0) record.Shard = std::to_string(shard) + "/" + std::to_string(shards);
     ui::TResume kept;
-    if (resume && !ui::ReadResume(outPath, plan, record.Version, kept, problem)) return Fail(problem);
+    if (resume && !ui::ReadResume(outPath, plan, record.Version, record.Shard, kept, problem)) return Fail(problem);
+    // The runs this table holds (a shard's only), from the first not yet kept.
+    std::vector<std::size_t> indices =
+        shards > 0 ? ui::ShardRuns(runs.size(), shard, shards) : ui::ShardRuns(runs.size(), 0, 1);
+    const auto keptRuns = static_cast<std::size_t>(
+        std::lower_bound(indices.begin(), indices.end(), kept.First) - indices.begin());
+    indices.erase(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(keptRuns));
     TTableFile table;
     const bool toFile = outPath != "-";
     const std::string headerLine = ui::SweepHeader(plan) + '\n';
@@ -290,7 +378,7 @@ int main(int argc, char** argv)
         std::cerr << "run " << f.Spec << " failed: " << f.Message << '\n';
         status = 1;
     }
-    TProgress progress(runs.size(), kept.First);
+    TProgress progress(indices.size() + keptRuns, keptRuns);
     std::mutex recordMutex;
     const auto results = ui::RunSweep(
         plan, jobs,
@@ -308,10 +396,10 @@ int main(int argc, char** argv)
                       [](const auto& x, const auto& y) { return x.Run < y.Run; });
             WriteRecord(outPath, plan, record);
         },
-        kept.First);
+        indices);
     progress.End();
     bool complete = true;
-    for (std::size_t k = kept.First; k < results.size(); ++k) {
+    for (const std::size_t k : indices) {
         if (!results[k].Ok && results[k].Problem.empty()) complete = false; // never ran: the table failed
         if (!results[k].Ok) status = 1;
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -46,6 +47,18 @@ struct TCancelled {};
 std::string Quote(const std::string& s)
 {
     return "'" + s + "'";
+}
+
+// Fresh memory of a long list made present in one call: the largest worlds fill gigabytes of
+// lists, and a fault a page costs more than the decoding (most of all in virtual machines).
+// Where the kernel cannot, the pages fault in one by one as before.
+void Prefault(void* data, std::size_t bytes)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes < 4 * kPage) return;
+    const auto from = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 // Version 2's body: blocks of the serialised world, each compressed on its own so that the
@@ -226,15 +239,46 @@ public:
         const auto size = Get<std::uint32_t>();
         if (size > most) throw TBad(std::string(what) + " holds more entries than the program makes");
         std::vector<std::int32_t> list;
-        std::int64_t last = 0;
-        for (std::uint32_t k = 0; k < size; ++k) {
-            const std::uint64_t z = Varint();
-            const auto d = static_cast<std::int64_t>(z >> 1) ^ -static_cast<std::int64_t>(z & 1);
-            last += d;
-            if (last < 0 || last >= facsSteer::kMaxAgents)
-                throw TBad(std::string(what) + " names an agent index no world can have");
-            list.push_back(static_cast<std::int32_t>(last));
+        list.reserve(size);
+        Prefault(list.data(), size * sizeof(std::int32_t));
+        list.resize(size);
+        std::int32_t* const out = list.data();
+        // Unsigned, so that hostile differences wrap instead of overflowing; an index outside
+        // 0 .. 39999 (a negative one wraps far above) is refused.
+        std::uint64_t last = 0;
+        bool bad = false;
+        std::uint32_t k = 0;
+        const auto add = [&](std::uint64_t z) {
+            last += (z >> 1) ^ (0 - (z & 1));
+            bad |= last >= static_cast<std::uint64_t>(facsSteer::kMaxAgents);
+            out[k++] = static_cast<std::int32_t>(last);
+        };
+        while (k < size) {
+            // Straight from the buffer while a whole entry (at most 10 bytes) surely lies in
+            // it; entry by entry through Varint() near its end.
+            const auto* const begin = reinterpret_cast<const std::uint8_t*>(Buffer_.data());
+            const auto* at = begin + Next_;
+            if (Buffer_.size() >= 10) {
+                const auto* const safe = begin + (Buffer_.size() - 10);
+                while (k < size && at <= safe) {
+                    std::uint64_t z = *at++;
+                    if (z >= 0x80) { // most differences of a list in index order take one byte
+                        z &= 0x7F;
+                        for (int shift = 7;; shift += 7) {
+                            if (shift > 63) throw TBad("a number runs on too long");
+                            const std::uint8_t b = *at++;
+                            z |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+                            if (b < 0x80) break;
+                        }
+                    }
+                    add(z);
+                }
+                Next_ = static_cast<std::size_t>(at - begin);
+            }
+            if (bad) break;
+            if (k < size) add(Varint());
         }
+        if (bad) throw TBad(std::string(what) + " names an agent index no world can have");
         return list;
     }
     void Bytes(char* to, std::size_t size)

@@ -422,9 +422,17 @@ bool ParseRunSpec(std::string_view text, TSweepPlan& plan, TSweepRun& run, std::
     return CheckPlan(plan, problem);
 }
 
-std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished,
-                                 std::size_t first)
+std::vector<std::size_t> ShardRuns(std::size_t total, std::uint64_t shard, std::uint64_t shards)
 {
+    std::vector<std::size_t> runs;
+    for (std::size_t k = shard; k < total; k += shards) runs.push_back(k);
+    return runs;
+}
+
+std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished)
+{
+    std::vector<std::size_t> all(PlanRuns(plan).size());
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
     return RunSweep(
         plan, jobs,
         [&](const std::string& rows) {
@@ -432,23 +440,23 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream&
             out.flush();
             return static_cast<bool>(out);
         },
-        finished, first);
+        finished, all);
 }
 
 std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteRows& write, const TFinished& finished,
-                                 std::size_t first)
+                                 const std::vector<std::size_t>& indices)
 {
     const std::vector<TSweepRun> runs = PlanRuns(plan);
     std::vector<TRunResult> results(runs.size());
     std::vector<bool> done(runs.size(), false);
     std::mutex mutex;
     std::condition_variable changed;
-    std::atomic<std::size_t> next{first};
+    std::atomic<std::size_t> next{0};
     std::atomic<bool> stopped{false};
-    const std::size_t count = runs.size() > first ? runs.size() - first : 0;
-    jobs = std::max(1, std::min<int>(jobs, static_cast<int>(std::min<std::size_t>(count, 1024))));
+    jobs = std::max(1, std::min<int>(jobs, static_cast<int>(std::min<std::size_t>(indices.size(), 1024))));
     const auto work = [&] {
-        for (std::size_t k; !stopped && (k = next++) < runs.size();) {
+        for (std::size_t at; !stopped && (at = next++) < indices.size();) {
+            const std::size_t k = indices[at];
             TRunResult result = RunOne(plan, runs[k], jobs > 1);
             std::lock_guard lock(mutex);
             results[k] = std::move(result);
@@ -464,7 +472,7 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteR
     std::vector<std::jthread> workers;
     for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
     std::unique_lock lock(mutex);
-    for (std::size_t k = first; k < runs.size(); ++k) {
+    for (const std::size_t k : indices) {
         changed.wait(lock, [&] { return done[k] || stopped; });
         if (!done[k]) break;
         if (results[k].Ok && !write(SweepRows(runs[k], results[k]))) break;

@@ -77,17 +77,20 @@ std::string SweepRows(const TSweepRun& run, const TRunResult& result);
 std::string RunSpec(const TSweepPlan& plan, const TSweepRun& run, bool withRun = false);
 bool ParseRunSpec(std::string_view text, TSweepPlan& plan, TSweepRun& run, std::string& problem);
 
-// Runs the sweep's runs from `first` (an index of PlanRuns) on `jobs` threads. Each run's
-// block of rows goes to `write` in the table's order as its turn comes; when `write` fails,
-// no new run starts. `finished` hears of every run when it ends (in any order). Returns the
-// results, indexed like PlanRuns (those before `first`, or never run, left empty).
+// The indices (of PlanRuns) of the runs of shard `shard` of `shards`: (Run - 1) mod shards
+// = shard.
+std::vector<std::size_t> ShardRuns(std::size_t total, std::uint64_t shard, std::uint64_t shards);
+
+// Runs the runs at `indices` (of PlanRuns, in table order) on `jobs` threads. Each run's block
+// of rows goes to `write` in that order as its turn comes; when `write` fails, no new run
+// starts. `finished` hears of every run when it ends (in any order). Returns the results,
+// indexed like PlanRuns (those not run left empty).
 using TFinished = std::function<void(std::size_t index, const TSweepRun& run, const TRunResult& result)>;
 using TWriteRows = std::function<bool(const std::string& rows)>;
 std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteRows& write, const TFinished& finished,
-                                 std::size_t first = 0);
-// The same, writing to a stream and flushing after each run.
-std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished,
-                                 std::size_t first = 0);
+                                 const std::vector<std::size_t>& indices);
+// Every run, writing to a stream and flushing after each run.
+std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished);
 
 // One line of a plot: the observable's mean, least and greatest value over the seeds at
 // each value of X (a varied setting, or Ticks for a sweep with Every), for one combination

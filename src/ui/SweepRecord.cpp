@@ -13,7 +13,7 @@ namespace ui {
 namespace {
 
 // The options that make the table what it is (not --jobs or --plot).
-nlohmann::ordered_json Options(const TSweepPlan& plan, const std::string& version)
+nlohmann::ordered_json Options(const TSweepPlan& plan, const std::string& version, const std::string& shard)
 {
     nlohmann::ordered_json varies = nlohmann::ordered_json::array();
     for (const TVary& v : plan.Varies) varies.push_back({{"name", v.Name}, {"values", v.Text}});
@@ -21,8 +21,11 @@ nlohmann::ordered_json Options(const TSweepPlan& plan, const std::string& versio
             {"template_sha256", Sha256Hex(plan.Template)},
             {"varies", varies},
             {"seeds", plan.Seeds},
-            {"every", plan.Every}};
+            {"every", plan.Every},
+            {"shard", shard}};
 }
+
+constexpr const char* kOptionKeys[] = {"version", "template_sha256", "varies", "seeds", "every"};
 
 } // namespace
 
@@ -53,7 +56,7 @@ std::string UtcNow()
 nlohmann::ordered_json RecordJson(const TSweepPlan& plan, const TSweepRecord& record)
 {
     nlohmann::ordered_json json = {{"program", "moveplate-sweep"}};
-    const nlohmann::ordered_json options = Options(plan, record.Version);
+    const nlohmann::ordered_json options = Options(plan, record.Version, record.Shard);
     for (auto it = options.begin(); it != options.end(); ++it) json[it.key()] = it.value();
     json["command"] = record.Command;
     json["template"] = plan.Template;
@@ -65,8 +68,20 @@ nlohmann::ordered_json RecordJson(const TSweepPlan& plan, const TSweepRecord& re
     return json;
 }
 
-bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version, TResume& resume,
-                std::string& problem)
+std::string DescriptionDiffers(const nlohmann::ordered_json& record, const TSweepPlan& plan,
+                               const std::string& version)
+{
+    std::string differs;
+    const nlohmann::ordered_json options = Options(plan, version, "");
+    for (const char* key : kOptionKeys)
+        if (!record.contains(key) || record[key] != options[key])
+            differs += std::string("\n  ") + key + ": the table's " +
+                       (record.contains(key) ? record[key].dump() : "(none)") + ", now " + options[key].dump();
+    return differs;
+}
+
+bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version,
+                const std::string& shard, TResume& resume, std::string& problem)
 {
     resume = {};
     std::error_code error;
@@ -81,12 +96,9 @@ bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::str
         problem = "--resume: the description " + table + ".json is not JSON";
         return false;
     }
-    std::string differs;
-    const nlohmann::ordered_json options = Options(plan, version);
-    for (const char* key : {"version", "template_sha256", "varies", "seeds", "every"})
-        if (!record.contains(key) || record[key] != options[key])
-            differs += std::string("\n  ") + key + ": the table's " +
-                       (record.contains(key) ? record[key].dump() : "(none)") + ", now " + options[key].dump();
+    std::string differs = DescriptionDiffers(record, plan, version);
+    if (record.value("shard", std::string()) != shard)
+        differs += "\n  shard: the table's \"" + record.value("shard", std::string()) + "\", now \"" + shard + "\"";
     if (!differs.empty()) {
         problem = "--resume: " + table + " was made by another sweep:" + differs;
         return false;

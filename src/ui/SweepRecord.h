@@ -15,6 +15,7 @@ struct TSweepRecord {
     std::string Version;
     std::vector<std::string> Command;
     std::string Started, Ended;
+    std::string Shard; // "K/N" for a shard of the sweep, else empty
     struct TFailure {
         std::int64_t Run;
         std::string Spec, Message;
@@ -37,7 +38,12 @@ struct TResume {
 // Reads TABLE and TABLE.json for a resume of `plan`. A missing TABLE starts afresh (true,
 // First 0); a description that does not match the plan, or is missing beside a table: false,
 // with what differs.
-bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version, TResume& resume,
-                std::string& problem);
+bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version,
+                const std::string& shard, TResume& resume, std::string& problem);
+
+// What differs between a table's description and the sweep `plan` of program `version` would
+// make (the shard apart): one line each, empty when nothing does.
+std::string DescriptionDiffers(const nlohmann::ordered_json& record, const TSweepPlan& plan,
+                               const std::string& version);
 
 } // namespace ui

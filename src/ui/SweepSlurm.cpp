@@ -1,0 +1,95 @@
+#include "SweepSlurm.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+extern char** environ;
+
+namespace ui {
+
+std::string ShellWord(const std::string& word)
+{
+    if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                                "_-./=,:+@%") == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ShardTable(const TSlurmJob& job, const std::string& task)
+{
+    return job.Table + ".shard-" + task + "-of-" + std::to_string(job.Tasks) + ".csv";
+}
+
+std::string SlurmScript(const TSlurmJob& job)
+{
+    const std::string tasks = std::to_string(job.Tasks), cpus = std::to_string(job.Cpus);
+    const std::string log = ShellWord(job.Table + ".shard-%a-of-" + tasks + ".log");
+    std::string s;
+    // Built by appending: GCC 12 warns wrongly of overlapping copies in chains of '+'.
+    const auto add = [&s](std::initializer_list<std::string_view> pieces) {
+        for (const std::string_view piece : pieces) s.append(piece);
+    };
+    add({"#!/bin/bash\n# A moveplate-sweep job array: task K runs shard K of ", tasks, " of the sweep whose table is\n# ",
+         job.Table, "\n# A task that failed or was cancelled can be run again: it resumes its own table.\n"});
+    add({"#SBATCH --job-name=moveplate-sweep\n#SBATCH --array=0-", std::to_string(job.Tasks - 1), "\n"});
+    add({"#SBATCH --cpus-per-task=", cpus, "\n"});
+    // Standard error to a log of its own, never into a table.
+    add({"#SBATCH --output=", log, "\n#SBATCH --error=", log, "\n"});
+    for (const std::string& option : job.Options) add({"#SBATCH ", option, "\n"});
+    add({"set -eu\nexec ", ShellWord(job.Program)});
+    for (const std::string& a : job.SweepArguments) add({" ", ShellWord(a)});
+    // Inside a task every core of the node still shows: the task's own count is taken.
+    add({" --shard \"$SLURM_ARRAY_TASK_ID/", tasks, "\" --jobs \"${SLURM_CPUS_PER_TASK:-", cpus, "}\" --out ",
+         ShellWord(job.Table + ".shard-"), "\"$SLURM_ARRAY_TASK_ID\"", ShellWord("-of-" + tasks + ".csv"), " --resume\n"});
+    return s;
+}
+
+bool SubmitSlurm(const std::string& scriptPath, std::string& jobId, std::string& problem)
+{
+    int out[2];
+    if (::pipe(out) != 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = "sbatch", parsable = "--parsable", script = scriptPath;
+    char* argv[] = {program.data(), parsable.data(), script.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "sbatch", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    if (spawned != 0) {
+        problem = "cannot start sbatch: " + std::string(std::strerror(spawned));
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        problem = "sbatch refused the job (its message is above)";
+        return false;
+    }
+    jobId = text.substr(0, text.find_first_of(";\n"));
+    return !jobId.empty();
+}
+
+} // namespace ui
