@@ -36,6 +36,18 @@ moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds
 moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds 4 --out blue-again.csv \
   --plot D:LargestCluster "$root/docs/guide/sweep-largest.png" 2>/dev/null
 cmp -s blue.csv blue-again.csv || { echo "the same sweep gave two tables" >&2; exit 1; }
+# The same sweep as the shards a Slurm job array runs, merged: the batch script as written,
+# each task's command run here one after the other.
+mkdir -p sweeps
+moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds 4 --slurm-tasks 4 \
+  --slurm-script "$work/sweeps/blue.sh" --out "$work/sweeps/blue.csv" >slurm-written.txt
+for k in 0 1 2 3; do
+  SLURM_ARRAY_TASK_ID=$k SLURM_CPUS_PER_TASK=2 bash "$work/sweeps/blue.sh" 2>/dev/null
+done
+moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds 4 \
+  --merge "$work"/sweeps/blue.csv.shard-*-of-4.csv --out "$work/sweeps/blue.csv"
+cmp -s "$work/sweeps/blue.csv" blue.csv && echo same >shards-equal.txt || echo different >shards-equal.txt
+sed -e "s|$work/sweeps|/shared/sweeps|g" -e "s|$bin|/usr/bin|g" -e "s|$root|/usr/share/doc/moveplate|g" "$work/sweeps/blue.sh" >slurm-script.txt
 # The same question over time: a row every 50 ticks, until the runs settle.
 moveplate-sweep "$root/examples/blue-distance.script" --vary D=30,80 --seeds 4 --every 50 --out blue-time.csv \
   --plot Ticks:Clusters "$root/docs/guide/sweep-clusters-time.png" 2>/dev/null

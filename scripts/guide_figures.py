@@ -137,6 +137,13 @@ figures["settings"] = "    " + "\n    ".join(
     line.strip() for line in open(os.path.join(work, "help.txt")).read().split("Settings (slider, check, edit):\n")[1]
     .splitlines())
 
+figures["slurm-script"] = "    " + "\n    ".join(open(os.path.join(work, "slurm-script.txt")).read().splitlines())
+equal = open(os.path.join(work, "shards-equal.txt")).read().strip()
+merged = open(os.path.join(work, "sweeps", "blue.csv")).read().splitlines()
+figures["slurm-merged"] = ("The four shards merged: %d rows, %s byte for byte as the table the sweep writes on one "
+                           "machine:\n\n    " % (len(merged) - 1, "the same" if equal == "same" else "NOT the same") +
+                           "\n    ".join(merged[:3]) + "\n    …")
+
 text = open(guide).read()
 for name, body in figures.items():
     pattern = re.compile(r"(<!-- figure:%s -->\n)(?:.*?\n)??(<!-- /figure -->)" % re.escape(name), re.S)

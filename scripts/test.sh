@@ -3,7 +3,8 @@
 # by GCC and by clang, and one without the vector instruction set; the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the runs that use every worker under
 # ThreadSanitizer; the Debian package, built, checked and installed; the guide's figures,
-# remade and compared with the guide; finally each fuzzer for a short while.
+# remade and compared with the guide; the sweep through GNU parallel and on a live one-node
+# Slurm; finally each fuzzer for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -36,6 +37,14 @@ rm -rf "$logs"
 # The Debian package: its contents, its dependencies, an install with apt.
 echo "== package"
 bash scripts/package.sh
+
+# Sweeps on other machines: GNU parallel over the printed commands, and a live one-node Slurm
+# (as root; it says why it skips otherwise).
+echo "== cluster"
+bash tests/cluster/parallel.sh build/release/src/app/moveplate-sweep
+slurm=0
+bash tests/cluster/slurm.sh build/release/src/app/moveplate-sweep || slurm=$?
+[ "$slurm" -eq 0 ] || [ "$slurm" -eq 77 ] || exit "$slurm"
 
 # The guide's figures come from the program as it now runs.
 echo "== guide"

@@ -33,7 +33,7 @@ step() { echo "== $*"; }
 host=$(hostname -s)
 mkdir -p "$work"/{state,spool,munge,table}
 chown munge:munge "$work/munge"
-chmod 700 "$work/munge"
+chmod 711 "$work/munge"
 
 step "munge with a key and socket of its own"
 dd if=/dev/urandom of="$work/munge/munge.key" bs=1024 count=1 2>/dev/null
@@ -42,7 +42,7 @@ chmod 400 "$work/munge/munge.key"
 socket=$work/munge/munge.socket
 setpriv --reuid=munge --regid=munge --init-groups munged --foreground --key-file="$work/munge/munge.key" \
   --socket="$socket" --pid-file="$work/munge/munged.pid" --seed-file="$work/munge/munge.seed" \
-  --log-file="$work/munge.log" --force &
+  --log-file="$work/munge.log" --force 2>"$work/munged.out" &
 pids+=($!)
 for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
 [ -S "$socket" ] || fail "munged did not start"
@@ -116,8 +116,9 @@ cmp "$work/table/blue.csv" "$work/table/local.csv" || fail "the merged table dif
 ! grep -l . "$work"/table/blue.csv.shard-*.csv | xargs grep -l "^run \|error" || fail "a message in a shard table"
 echo "merged table equals the local one: $(wc -l <"$work/table/blue.csv") lines"
 
-step "a second sweep with one task cancelled, that task run again"
-job=$("$sweep" "${args[@]}" --slurm --slurm-tasks 4 --slurm-option=--hold --out "$work/table/again.csv" 2>/dev/null)
+step "a second sweep, its script written and submitted by hand, one task cancelled, that task run again"
+"$sweep" "${args[@]}" --slurm-script "$work/table/again.sh" --slurm-tasks 4 --out "$work/table/again.csv"
+job=$(sbatch --parsable --hold "$work/table/again.sh")
 scancel "${job}_2"
 scontrol release "$job"
 wait_job "$job"
@@ -128,7 +129,7 @@ set -e
 [ "$status" -eq 2 ] && grep -q "no rows and no failure for run" "$work/merge.err" ||
   fail "a merge with a cancelled shard: status $status, $(cat "$work/merge.err")"
 echo "the merge without shard 2 is refused: $(grep -o 'no rows.*' "$work/merge.err" | cut -c1-60)…"
-again=$(sbatch --parsable --array=2 "$work/table/again.csv.slurm.sh")
+again=$(sbatch --parsable --array=2 "$work/table/again.sh")
 wait_job "$again"
 "$sweep" "${args[@]}" --merge "$work"/table/again.csv.shard-*-of-4.csv --out "$work/table/again.csv"
 cmp "$work/table/again.csv" "$work/table/local.csv" || fail "after running the cancelled task again, the table differs"
