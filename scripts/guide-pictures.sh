@@ -47,7 +47,7 @@ done
 moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds 4 \
   --merge "$work"/sweeps/blue.csv.shard-*-of-4.csv --out "$work/sweeps/blue.csv"
 cmp -s "$work/sweeps/blue.csv" blue.csv && echo same >shards-equal.txt || echo different >shards-equal.txt
-sed -e "s|$work/sweeps|/shared/sweeps|g" -e "s|$bin|/usr/bin|g" -e "s|$root|/usr/share/doc/moveplate|g" "$work/sweeps/blue.sh" >slurm-script.txt
+sed -e "s|$work/sweeps|/shared/sweeps|g" -e "s|$bin|/usr/bin|g" -e "s|$root|/opt/moveplate|g" "$work/sweeps/blue.sh" >slurm-script.txt
 # The same question over time: a row every 50 ticks, until the runs settle.
 moveplate-sweep "$root/examples/blue-distance.script" --vary D=30,80 --seeds 4 --every 50 --out blue-time.csv \
   --plot Ticks:Clusters "$root/docs/guide/sweep-clusters-time.png" 2>/dev/null

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -263,9 +263,10 @@ TEST(Observables, RecordedClustersEqualClustersAtTheSameTicks)
 {
     const auto path = (std::filesystem::temp_directory_path() / "moveplate-clusters-test.csv").string();
     int status = 0;
-    const std::string out = RunScript("click Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\nrecord clusters 5 " +
-                                          path + "\nidle 5\nclusters\nidle 5\nclusters\n",
-                                      status);
+    const std::string out =
+        RunScript("click Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\nrecord clusters 5 " + path +
+                      "\nidle 5\nclusters\nidle 5\nclusters\n",
+                  status);
     ASSERT_EQ(status, 0) << out;
     std::ifstream csv(path);
     std::string header;

@@ -216,9 +216,8 @@ TEST(SnapshotProgress, ASaveCountsItsAgentsAndAStoppedLoadChangesNothing)
     Runner other;
     ASSERT_EQ(other.Run("click ButtonCreateB\nidle 3\n"), 0);
     const std::string before = other.State();
-    EXPECT_FALSE(ui::LoadSnapshot(other.runner.Window(), path, problem, [](std::uint64_t, std::uint64_t) {
-        return false;
-    }));
+    EXPECT_FALSE(
+        ui::LoadSnapshot(other.runner.Window(), path, problem, [](std::uint64_t, std::uint64_t) { return false; }));
     EXPECT_NE(problem.find("was stopped"), std::string::npos) << problem;
     EXPECT_TRUE(other.State() == before);
     std::filesystem::remove(path);

@@ -4,15 +4,15 @@
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstring>
-#include <mutex>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -108,7 +108,8 @@ public:
             if (n < 0) {
                 Failed();
                 // Cut back to the last whole run; the write's reason is the one to tell.
-                if (::ftruncate(Fd_, static_cast<off_t>(Whole_)) == 0) ::lseek(Fd_, static_cast<off_t>(Whole_), SEEK_SET);
+                if (::ftruncate(Fd_, static_cast<off_t>(Whole_)) == 0)
+                    ::lseek(Fd_, static_cast<off_t>(Whole_), SEEK_SET);
                 return false;
             }
             rest.remove_prefix(static_cast<std::size_t>(n));
@@ -252,7 +253,8 @@ int main(int argc, char** argv)
     }
     plan.Seeds = seeds;
     if (!ui::CheckPlan(plan, problem)) return Fail(problem);
-    if (resume && outPath == "-") return Fail("--resume needs --out FILE: a table on standard output cannot be resumed");
+    if (resume && outPath == "-")
+        return Fail("--resume needs --out FILE: a table on standard output cannot be resumed");
     if (resume && !plot.empty()) return Fail("--resume takes no --plot");
     std::uint64_t shard = 0, shards = 0;
     if (!shardText.empty()) {
@@ -358,8 +360,8 @@ int main(int argc, char** argv)
     // The runs this table holds (a shard's only), from the first not yet kept.
     std::vector<std::size_t> indices =
         shards > 0 ? ui::ShardRuns(runs.size(), shard, shards) : ui::ShardRuns(runs.size(), 0, 1);
-    const auto keptRuns = static_cast<std::size_t>(
-        std::lower_bound(indices.begin(), indices.end(), kept.First) - indices.begin());
+    const auto keptRuns =
+        static_cast<std::size_t>(std::lower_bound(indices.begin(), indices.end(), kept.First) - indices.begin());
     indices.erase(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(keptRuns));
     TTableFile table;
     const bool toFile = outPath != "-";
@@ -404,8 +406,7 @@ int main(int argc, char** argv)
         if (!results[k].Ok) status = 1;
     }
     if (!complete) {
-        std::cerr << "moveplate-sweep: "
-                  << (toFile ? table.Problem() : std::string("cannot write standard output"))
+        std::cerr << "moveplate-sweep: " << (toFile ? table.Problem() : std::string("cannot write standard output"))
                   << "; the table holds the whole runs before it, and no further run was started\n";
         status = 1;
     }

@@ -61,8 +61,8 @@ TClusterTable FindClusters(const agenten::TAgentList& agents)
 
 std::string ClustersJson(const TClusterTable& table, std::uint64_t ticks)
 {
-    std::string json = "{\"Ticks\":" + std::to_string(ticks) + ",\"Singles\":" + std::to_string(table.Singles) +
-                       ",\"Clusters\":[";
+    std::string json =
+        "{\"Ticks\":" + std::to_string(ticks) + ",\"Singles\":" + std::to_string(table.Singles) + ",\"Clusters\":[";
     for (std::size_t k = 0; k < table.Clusters.size(); ++k) {
         const TCluster& c = table.Clusters[k];
         if (k > 0) json += ',';

@@ -81,8 +81,7 @@ bool TRecordings::StartClusters(std::uint64_t every, const std::string& path, st
 
 bool TRecordings::StartTable(bool stats, std::uint64_t every, const std::string& path, std::string& problem)
 {
-    auto r = std::make_unique<TRecording>(stats ? TRecording::TKind::Stats : TRecording::TKind::Clusters, every,
-                                          path);
+    auto r = std::make_unique<TRecording>(stats ? TRecording::TKind::Stats : TRecording::TKind::Clusters, every, path);
     errno = 0;
     r->File = std::fopen(path.c_str(), "w");
     if (r->File == nullptr || !r->WriteLines((stats ? ObservablesCsvHeader() : ClustersCsvHeader()) + '\n')) {
@@ -126,7 +125,8 @@ bool TRecordings::AfterTick(TScriptWindow& window)
                 written = r.WriteLines(r.Kind == TRecording::TKind::Stats
                                            ? ObservablesCsvRow(Observer_.Observe(window.World(), tick)) + '\n'
                                            : ClustersCsvRows(FindClusters(*window.World().Agents), tick));
-                if (!written) Failure_ = "cannot write the " + std::string(r.What()) + " file " + Quote(r.Path) + Reason(errno);
+                if (!written)
+                    Failure_ = "cannot write the " + std::string(r.What()) + " file " + Quote(r.Path) + Reason(errno);
             } else if (r.Kind == TRecording::TKind::Video) {
                 written = r.Video->Frame(window.PlateShown(), Failure_);
             } else {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -83,8 +83,8 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
         S::TCommand{"frame", "frame PATH", "write the plate's picture as PNG", true, 0, 0, &S::Frame},
         S::TCommand{"step", "step [N]", "N ticks (1 by default), paused or not", false, 0, 1, &S::Step},
         S::TCommand{"stats", "stats", "print the observables as one line of JSON", false, 0, 0, &S::Stats},
-        S::TCommand{"settings", "settings", "print every slider, check box and count box as one line of JSON", false,
-                    0, 0, &S::Settings},
+        S::TCommand{"settings", "settings", "print every slider, check box and count box as one line of JSON", false, 0,
+                    0, &S::Settings},
         S::TCommand{"clusters", "clusters", "print every cluster (size, reds, blues, yellows) as one line of JSON",
                     false, 0, 0, &S::ClustersCommand},
         S::TCommand{"until", "until NAME OP VALUE [for K] max N",

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <future>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -335,7 +335,10 @@ public:
         const int got = gzread(File_, &extra, 1);
         if (got != 0) throw TBad(got < 0 ? Damage() : std::string("data follows the end of the snapshot"));
     }
-    std::uint64_t Consumed() const override { return static_cast<std::uint64_t>(std::max<z_off_t>(gzoffset(File_), 0)); }
+    std::uint64_t Consumed() const override
+    {
+        return static_cast<std::uint64_t>(std::max<z_off_t>(gzoffset(File_), 0));
+    }
 
 private:
     std::string Damage()
@@ -418,8 +421,6 @@ private:
     bool Ended_ = false;
     std::deque<std::future<TBlock>> Ahead_;
 };
-
-
 
 struct TCanvasState {
     rtl::TColor Pen = 0, Brush = 0;

@@ -159,11 +159,11 @@ bool ParseVary(std::string_view text, TVary& vary, std::string& problem)
         return false;
     }
     if (span % static_cast<std::uint64_t>(step) != 0) {
-        const auto last = static_cast<std::int64_t>(static_cast<std::uint64_t>(from) +
-                                                    span / static_cast<std::uint64_t>(step) *
-                                                        static_cast<std::uint64_t>(step));
-        problem += ": TO is not FROM plus a whole number of STEPs (the last value would be " +
-                   std::to_string(last) + ")";
+        const auto last =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(from) +
+                                      span / static_cast<std::uint64_t>(step) * static_cast<std::uint64_t>(step));
+        problem +=
+            ": TO is not FROM plus a whole number of STEPs (the last value would be " + std::to_string(last) + ")";
         return false;
     }
     for (std::uint64_t k = 0; k <= span / static_cast<std::uint64_t>(step); ++k)
@@ -207,7 +207,8 @@ bool CheckPlan(const TSweepPlan& plan, std::string& problem)
                 return false;
             }
         if (std::find(used.begin(), used.end(), name) == used.end()) {
-            problem = "--vary " + name + ": the template never uses {" + name + "}, so every value would run the "
+            problem = "--vary " + name + ": the template never uses {" + name +
+                      "}, so every value would run the "
                       "same script";
             return false;
         }
@@ -306,7 +307,8 @@ std::vector<std::string> CheckRuns(const TSweepPlan& plan, const std::vector<TSw
             it = seen.emplace(script, err.str()).first;
         }
         std::istringstream lines(it->second);
-        for (std::string line; std::getline(lines, line);) problems.push_back("run " + RunSpec(plan, run) + ": " + line);
+        for (std::string line; std::getline(lines, line);)
+            problems.push_back("run " + RunSpec(plan, run) + ": " + line);
     }
     return problems;
 }
@@ -318,8 +320,7 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker)
     runner.SetScriptFolder(plan.TemplateFolder);
     if (soloWorker) runner.Window().Plate().Workers.SetLimit(1);
     TRunResult result;
-    if (plan.Every > 0)
-        runner.SampleEvery(plan.Every, [&](const TObservables& o) { result.Rows.push_back(o); });
+    if (plan.Every > 0) runner.SampleEvery(plan.Every, [&](const TObservables& o) { result.Rows.push_back(o); });
     // The seed is set before the first line, so that the template's line numbers stand.
     std::string problem;
     if (run.Seed && !PlacesSeed(plan.Template) && !runner.RunLine("seed " + std::to_string(*run.Seed), problem)) {

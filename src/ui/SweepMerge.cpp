@@ -79,8 +79,9 @@ bool MergeTables(const TSweepPlan& plan, const std::string& version, const std::
             if (json.contains("failed") && json["failed"].is_array())
                 for (const auto& x : json["failed"]) {
                     const std::int64_t run = x.value("run", std::int64_t{0});
-                    if (!failed.emplace(run, std::make_pair(f, TSweepRecord::TFailure{run, x.value("spec", std::string()),
-                                                                                       x.value("message", std::string())}))
+                    if (!failed
+                             .emplace(run, std::make_pair(f, TSweepRecord::TFailure{run, x.value("spec", std::string()),
+                                                                                    x.value("message", std::string())}))
                              .second)
                         faults += "\n  run " + std::to_string(run) + " is listed as failed twice";
                 }

@@ -17,12 +17,9 @@ nlohmann::ordered_json Options(const TSweepPlan& plan, const std::string& versio
 {
     nlohmann::ordered_json varies = nlohmann::ordered_json::array();
     for (const TVary& v : plan.Varies) varies.push_back({{"name", v.Name}, {"values", v.Text}});
-    return {{"version", version},
-            {"template_sha256", Sha256Hex(plan.Template)},
-            {"varies", varies},
-            {"seeds", plan.Seeds},
-            {"every", plan.Every},
-            {"shard", shard}};
+    return {{"version", version},  {"template_sha256", Sha256Hex(plan.Template)},
+            {"varies", varies},    {"seeds", plan.Seeds},
+            {"every", plan.Every}, {"shard", shard}};
 }
 
 constexpr const char* kOptionKeys[] = {"version", "template_sha256", "varies", "seeds", "every"};
@@ -68,8 +65,7 @@ nlohmann::ordered_json RecordJson(const TSweepPlan& plan, const TSweepRecord& re
     return json;
 }
 
-std::string DescriptionDiffers(const nlohmann::ordered_json& record, const TSweepPlan& plan,
-                               const std::string& version)
+std::string DescriptionDiffers(const nlohmann::ordered_json& record, const TSweepPlan& plan, const std::string& version)
 {
     std::string differs;
     const nlohmann::ordered_json options = Options(plan, version, "");
@@ -80,8 +76,8 @@ std::string DescriptionDiffers(const nlohmann::ordered_json& record, const TSwee
     return differs;
 }
 
-bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version,
-                const std::string& shard, TResume& resume, std::string& problem)
+bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version, const std::string& shard,
+                TResume& resume, std::string& problem)
 {
     resume = {};
     std::error_code error;

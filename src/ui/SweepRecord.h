@@ -38,8 +38,8 @@ struct TResume {
 // Reads TABLE and TABLE.json for a resume of `plan`. A missing TABLE starts afresh (true,
 // First 0); a description that does not match the plan, or is missing beside a table: false,
 // with what differs.
-bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version,
-                const std::string& shard, TResume& resume, std::string& problem);
+bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version, const std::string& shard,
+                TResume& resume, std::string& problem);
 
 // What differs between a table's description and the sweep `plan` of program `version` would
 // make (the shard apart): one line each, empty when nothing does.

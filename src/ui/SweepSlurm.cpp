@@ -37,8 +37,9 @@ std::string SlurmScript(const TSlurmJob& job)
     const auto add = [&s](std::initializer_list<std::string_view> pieces) {
         for (const std::string_view piece : pieces) s.append(piece);
     };
-    add({"#!/bin/bash\n# A moveplate-sweep job array: task K runs shard K of ", tasks, " of the sweep whose table is\n# ",
-         job.Table, "\n# A task that failed or was cancelled can be run again: it resumes its own table.\n"});
+    add({"#!/bin/bash\n# A moveplate-sweep job array: task K runs shard K of ", tasks,
+         " of the sweep whose table is\n# ", job.Table,
+         "\n# A task that failed or was cancelled can be run again: it resumes its own table.\n"});
     add({"#SBATCH --job-name=moveplate-sweep\n#SBATCH --array=0-", std::to_string(job.Tasks - 1), "\n"});
     add({"#SBATCH --cpus-per-task=", cpus, "\n"});
     // Standard error to a log of its own, never into a table.
@@ -48,7 +49,8 @@ std::string SlurmScript(const TSlurmJob& job)
     for (const std::string& a : job.SweepArguments) add({" ", ShellWord(a)});
     // Inside a task every core of the node still shows: the task's own count is taken.
     add({" --shard \"$SLURM_ARRAY_TASK_ID/", tasks, "\" --jobs \"${SLURM_CPUS_PER_TASK:-", cpus, "}\" --out ",
-         ShellWord(job.Table + ".shard-"), "\"$SLURM_ARRAY_TASK_ID\"", ShellWord("-of-" + tasks + ".csv"), " --resume\n"});
+         ShellWord(job.Table + ".shard-"), "\"$SLURM_ARRAY_TASK_ID\"", ShellWord("-of-" + tasks + ".csv"),
+         " --resume\n"});
     return s;
 }
 

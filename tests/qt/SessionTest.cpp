@@ -187,7 +187,8 @@ private slots:
         const std::string big = Temp("moveplate-session-big.snap");
         {
             std::istringstream in("edit Edi_NrRed 4000\nclick Button_Create\nedit Edi_NrBlau 4000\n"
-                                  "click ButtonCreateB\nidle 1\nsave " + big + "\n");
+                                  "click ButtonCreateB\nidle 1\nsave " +
+                                  big + "\n");
             std::ostringstream out, err;
             ui::ScriptRunner runner(out, err);
             QCOMPARE(runner.Run(in), 0);

@@ -13,8 +13,8 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -167,12 +167,12 @@ void ObserverWindow::BuildPlots(QWidget* panel)
         ExportDialog(QStringLiteral("Export CSV"), QStringLiteral("observables.csv"), &ObserverWindow::ExportPlot);
     });
     exportButton(QStringLiteral("Export agents…"), [this] {
-        ExportDialog(QStringLiteral("Export agents"),
-                     QStringLiteral("agents-tick-%1.csv").arg(Main_.World().Ticks), &ObserverWindow::ExportAgents);
+        ExportDialog(QStringLiteral("Export agents"), QStringLiteral("agents-tick-%1.csv").arg(Main_.World().Ticks),
+                     &ObserverWindow::ExportAgents);
     });
     exportButton(QStringLiteral("Export clusters…"), [this] {
-        ExportDialog(QStringLiteral("Export clusters"),
-                     QStringLiteral("clusters-tick-%1.csv").arg(Main_.World().Ticks), &ObserverWindow::ExportClusters);
+        ExportDialog(QStringLiteral("Export clusters"), QStringLiteral("clusters-tick-%1.csv").arg(Main_.World().Ticks),
+                     &ObserverWindow::ExportClusters);
     });
     layout->addLayout(row);
 }
@@ -425,8 +425,7 @@ bool ObserverWindow::ExportAgents(const QString& path, QString& problem) const
 bool ObserverWindow::ExportClusters(const QString& path, QString& problem) const
 {
     const facsSteer::TMovePlate& world = Main_.World();
-    return Write(path, ClustersCsvHeader() + '\n' + ClustersCsvRows(FindClusters(*world.Agents), world.Ticks),
-                 problem);
+    return Write(path, ClustersCsvHeader() + '\n' + ClustersCsvRows(FindClusters(*world.Agents), world.Ticks), problem);
 }
 
 void ObserverWindow::ExportDialog(const QString& title, const QString& name,

@@ -155,7 +155,8 @@ void Session::StepWhilePaused()
 bool Session::WithProgress(const QString& label, bool cancellable,
                            const std::function<bool(const ui::TProgress&)>& work)
 {
-    const QPointer<QWidget> parent = QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : Main_.get();
+    const QPointer<QWidget> parent =
+        QApplication::activeWindow() != nullptr ? QApplication::activeWindow() : Main_.get();
     QProgressDialog dialog(label, cancellable ? QStringLiteral("Cancel") : QString(), 0, 1000, parent);
     if (!cancellable) dialog.setCancelButton(nullptr);
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -78,8 +78,7 @@ private:
     // Runs a save or an open with a progress dialog that shows when it lasts over half a
     // second; the world does not tick meanwhile, and the windows repaint. `cancellable`: the
     // dialog can stop it.
-    bool WithProgress(const QString& label, bool cancellable,
-                      const std::function<bool(const ui::TProgress&)>& work);
+    bool WithProgress(const QString& label, bool cancellable, const std::function<bool(const ui::TProgress&)>& work);
     void AfterTick();
 
     std::unique_ptr<QtWindow> Main_;
