@@ -192,7 +192,7 @@ void LargestWorld(benchmark::State& state)
     const auto folder = std::filesystem::temp_directory_path();
     const std::string dumpPath = (folder / "moveplate-bench-largest.json").string();
     const std::string snapPath = (folder / "moveplate-bench-largest.snap").string();
-    double dumpSeconds = 0.0, saveSeconds = 0.0, loadSeconds = 0.0;
+    double dumpSeconds = 0.0, saveSeconds = 0.0, loadSeconds = 0.0, dumpMiB = 0.0;
     long extraKiB = 0;
     std::string problem;
     for (auto _ : state) {
@@ -201,11 +201,13 @@ void LargestWorld(benchmark::State& state)
             std::ofstream out(dumpPath, std::ios::binary);
             ui::WriteDump(out, w, false);
         }
-        auto mid = std::chrono::steady_clock::now();
+        dumpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The dump's gigabytes in the page cache would crowd the snapshot's save and load.
+        dumpMiB = static_cast<double>(std::filesystem::file_size(dumpPath)) / (1 << 20);
+        std::filesystem::remove(dumpPath);
+        start = std::chrono::steady_clock::now();
         if (!ui::SaveSnapshot(w, snapPath, problem)) state.SkipWithError(problem.c_str());
-        auto end = std::chrono::steady_clock::now();
-        dumpSeconds = std::chrono::duration<double>(mid - start).count();
-        saveSeconds = std::chrono::duration<double>(end - mid).count();
+        saveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         extraKiB = StatusKiB("VmHWM:") - worldKiB;
         ui::HeadlessWindow into;
         start = std::chrono::steady_clock::now();
@@ -216,11 +218,10 @@ void LargestWorld(benchmark::State& state)
     state.counters["world_MiB"] = static_cast<double>(worldKiB) / 1024.0;
     state.counters["extra_MiB"] = static_cast<double>(extraKiB) / 1024.0;
     state.counters["dump_s"] = dumpSeconds;
-    state.counters["dump_MiB"] = static_cast<double>(std::filesystem::file_size(dumpPath)) / (1 << 20);
+    state.counters["dump_MiB"] = dumpMiB;
     state.counters["save_s"] = saveSeconds;
     state.counters["load_s"] = loadSeconds;
     state.counters["snapshot_MiB"] = static_cast<double>(std::filesystem::file_size(snapPath)) / (1 << 20);
-    std::filesystem::remove(dumpPath);
     std::filesystem::remove(snapPath);
 }
 

@@ -78,7 +78,7 @@ figures["sweep-head"] = "    " + "\n    ".join(open(os.path.join(work, "blue.csv
 
 # The rules, each on a small world of its own (examples/guide/rules.script).
 dumps = [json.loads(line) for line in open(os.path.join(work, "rules.jsonl"))]
-near, clicked, wrapped, grid, fresh, batch, seeded = dumps
+near, clicked, wrapped, grid, fresh, batch, seeded, mouse, field = dumps
 
 
 def half_even(v):
@@ -99,6 +99,17 @@ rules.append(["reds at (100, 455) and (100, 460), then a tick",
 rules.append(["the generator at a fresh start", "`RandSeed` %d" % fresh["RandSeed"]])
 rules.append(["a batch of reds at a fresh start, and after `seed 0`",
               "the same world" if batch["Agents"] == seeded["Agents"] else "different worlds"])
+m = mouse["Agents"][0]
+rules.append(["a red at (300, 200), the pointer at (337, 200), mouse radius 100 (Repel), then a tick",
+              "`VX` %g (a tenth of −37, rounded), `Radius` %d" % (m["VX"], m["Radius"])])
+cells_of = field["Cells"]
+marks = []
+for a in field["Agents"]:
+    col, row = half_even((a["X"] - 5) / 10), half_even((a["Y"] - 5) / 10)
+    marks.append("%s %d" % ("blue" if a["Kind"] == 1 else "yellow", cells_of[row][col]))
+rules.append(["after `seed 3`, one blue and one yellow, \"Zellen markieren\" on, a tick",
+              "the cell grid: %d rows of %d cells of 10 pixels over the 769 × 456 plate; the value of each "
+              "agent's cell: %s" % (len(cells_of), len(cells_of[0]), ", ".join(marks))])
 figures["rules"] = table(["what the script does", "what the world then holds"], rules)
 
 world = json.loads(open(os.path.join(work, "nearest.json")).read())

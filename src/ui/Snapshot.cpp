@@ -241,17 +241,17 @@ public:
         std::vector<std::int32_t> list;
         list.reserve(size);
         Prefault(list.data(), size * sizeof(std::int32_t));
-        list.resize(size);
-        std::int32_t* const out = list.data();
         // Unsigned, so that hostile differences wrap instead of overflowing; an index outside
         // 0 .. 39999 (a negative one wraps far above) is refused.
         std::uint64_t last = 0;
         bool bad = false;
         std::uint32_t k = 0;
+        // Appended, not zeroed first: the first write to fresh memory is what costs.
         const auto add = [&](std::uint64_t z) {
             last += (z >> 1) ^ (0 - (z & 1));
             bad |= last >= static_cast<std::uint64_t>(facsSteer::kMaxAgents);
-            out[k++] = static_cast<std::int32_t>(last);
+            list.push_back(static_cast<std::int32_t>(last));
+            ++k;
         };
         while (k < size) {
             // Straight from the buffer while a whole entry (at most 10 bytes) surely lies in
