@@ -34,17 +34,19 @@ std::string Blocks(const std::uint8_t* data, std::size_t size)
     return body + std::string(8, '\0');
 }
 
+// A good header before `body`.
+std::string File(std::uint32_t version, const std::string& body)
+{
+    std::string file = "MovePlate snapshot\n";
+    const std::uint64_t bodySize = body.size();
+    file.append(reinterpret_cast<const char*>(&version), sizeof version);
+    file.append(reinterpret_cast<const char*>(&bodySize), sizeof bodySize);
+    return file + body;
+}
+
 std::string Wrapped(const std::uint8_t* data, std::size_t size)
 {
-    if (data[0] & 1) {
-        const std::string body = Blocks(data + 1, size - 1);
-        std::string file = "MovePlate snapshot\n";
-        const std::uint32_t version = 2;
-        const std::uint64_t bodySize = body.size();
-        file.append(reinterpret_cast<const char*>(&version), sizeof version);
-        file.append(reinterpret_cast<const char*>(&bodySize), sizeof bodySize);
-        return file + body;
-    }
+    if (data[0] & 1) return File(2, Blocks(data + 1, size - 1));
     uLongf packed = compressBound(static_cast<uLong>(size)) + 32;
     std::string body(packed, '\0');
     // A gzip stream, as the saver writes it.
@@ -57,12 +59,7 @@ std::string Wrapped(const std::uint8_t* data, std::size_t size)
     deflate(&z, Z_FINISH);
     body.resize(z.total_out);
     deflateEnd(&z);
-    std::string file = "MovePlate snapshot\n";
-    const std::uint32_t version = 1;
-    const std::uint64_t bodySize = body.size();
-    file.append(reinterpret_cast<const char*>(&version), sizeof version);
-    file.append(reinterpret_cast<const char*>(&bodySize), sizeof bodySize);
-    return file + body;
+    return File(1, body);
 }
 
 } // namespace
