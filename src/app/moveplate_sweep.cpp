@@ -1,5 +1,4 @@
 // moveplate-sweep: a headless script run over a grid of settings and seeds, one CSV row a run.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -79,56 +78,6 @@ private:
     std::size_t Total_, Done_, Kept_, Failed_ = 0;
     bool Terminal_;
     std::chrono::steady_clock::time_point Start_ = std::chrono::steady_clock::now();
-};
-
-// The table's file: whole runs appended, and cut back to its last whole run when a write fails.
-class TTableFile {
-public:
-    ~TTableFile()
-    {
-        if (Fd_ >= 0) ::close(Fd_);
-    }
-    // Opens `path` anew, or keeps its first `kept` bytes.
-    bool Open(const std::string& path, bool keep, std::size_t kept)
-    {
-        Path_ = path;
-        Fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep ? 0 : O_TRUNC), 0666);
-        if (Fd_ < 0 || ::ftruncate(Fd_, static_cast<off_t>(kept)) != 0 ||
-            ::lseek(Fd_, static_cast<off_t>(kept), SEEK_SET) < 0)
-            return Failed();
-        Whole_ = kept;
-        return true;
-    }
-    bool Write(const std::string& text)
-    {
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(Fd_, rest.data(), rest.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                Failed();
-                // Cut back to the last whole run; the write's reason is the one to tell.
-                if (::ftruncate(Fd_, static_cast<off_t>(Whole_)) == 0)
-                    ::lseek(Fd_, static_cast<off_t>(Whole_), SEEK_SET);
-                return false;
-            }
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-        Whole_ += text.size();
-        return true;
-    }
-    const std::string& Problem() const { return Problem_; }
-
-private:
-    bool Failed()
-    {
-        Problem_ = "cannot write " + Path_ + ": " + std::strerror(errno);
-        return false;
-    }
-
-    int Fd_ = -1;
-    std::string Path_, Problem_;
-    std::size_t Whole_ = 0;
 };
 
 int Fail(const std::string& problem)
@@ -363,15 +312,15 @@ int main(int argc, char** argv)
     const auto keptRuns =
         static_cast<std::size_t>(std::lower_bound(indices.begin(), indices.end(), kept.First) - indices.begin());
     indices.erase(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(keptRuns));
-    TTableFile table;
+    ui::TGrowingFile table; // whole runs appended, cut back to the last whole run when a write fails
     const bool toFile = outPath != "-";
     const std::string headerLine = ui::SweepHeader(plan) + '\n';
     if (toFile) {
         // The description first: a table is never without the description it can be resumed by.
         record.Failed = kept.Failed;
         if (!WriteRecord(outPath, plan, record)) return 2;
-        if (!table.Open(outPath, kept.Header, kept.KeptBytes) || (!kept.Header && !table.Write(headerLine)))
-            return Fail(table.Problem());
+        if (!table.Open(outPath, kept.Header, kept.KeptBytes) || (!kept.Header && !table.Append(headerLine)))
+            return Fail("cannot write " + outPath + ": " + table.Reason());
     } else if (!(std::cout << headerLine << std::flush)) {
         return Fail("cannot write standard output");
     }
@@ -385,7 +334,7 @@ int main(int argc, char** argv)
     const auto results = ui::RunSweep(
         plan, jobs,
         [&](const std::string& rows) {
-            if (toFile) return table.Write(rows);
+            if (toFile) return table.Append(rows);
             std::cout << rows << std::flush;
             return static_cast<bool>(std::cout);
         },
@@ -406,7 +355,9 @@ int main(int argc, char** argv)
         if (!results[k].Ok) status = 1;
     }
     if (!complete) {
-        std::cerr << "moveplate-sweep: " << (toFile ? table.Problem() : std::string("cannot write standard output"))
+        std::cerr << "moveplate-sweep: "
+                  << (toFile ? "cannot write " + outPath + ": " + table.Reason()
+                             : std::string("cannot write standard output"))
                   << "; the table holds the whole runs before it, and no further run was started\n";
         status = 1;
     }

@@ -1,9 +1,5 @@
 #include "Recordings.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "Clusters.h"
@@ -11,6 +7,7 @@
 #include "PngFile.h"
 #include "SoftBitmap.h"
 #include "VideoEncoder.h"
+#include "WholeFile.h"
 
 namespace ui {
 
@@ -21,44 +18,16 @@ std::string Quote(const std::string& s)
     return "'" + s + "'";
 }
 
-std::string Reason(int error)
-{
-    return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
-}
-
 } // namespace
 
 struct TRecordings::TRecording {
     enum class TKind { Stats, Clusters, Frames, Video } Kind;
     std::uint64_t Every;
     std::string Path;
-    std::FILE* File = nullptr; // the statistics or cluster file
-    long Whole = 0; // its length up to the end of the last whole row
+    TGrowingFile File; // the statistics or cluster file
     std::unique_ptr<TVideoEncoder> Video;
 
     TRecording(TKind kind, std::uint64_t every, std::string path) : Kind(kind), Every(every), Path(std::move(path)) {}
-    TRecording(const TRecording&) = delete;
-    TRecording& operator=(const TRecording&) = delete;
-
-    ~TRecording()
-    {
-        if (File != nullptr) std::fclose(File);
-    }
-    // Writes whole lines and hands them to the system; false when that fails, with the file
-    // cut back to its last whole row.
-    bool WriteLines(const std::string& lines)
-    {
-        errno = 0;
-        if (std::fputs(lines.c_str(), File) >= 0 && std::fflush(File) == 0) {
-            Whole += static_cast<long>(lines.size());
-            return true;
-        }
-        const int error = errno;
-        // What the buffer still holds is dropped with the file's end.
-        if (::ftruncate(fileno(File), Whole) == 0) std::fseek(File, Whole, SEEK_SET);
-        errno = error;
-        return false;
-    }
     const char* What() const { return Kind == TKind::Stats ? "statistics" : "cluster"; }
 };
 
@@ -82,10 +51,8 @@ bool TRecordings::StartClusters(std::uint64_t every, const std::string& path, st
 bool TRecordings::StartTable(bool stats, std::uint64_t every, const std::string& path, std::string& problem)
 {
     auto r = std::make_unique<TRecording>(stats ? TRecording::TKind::Stats : TRecording::TKind::Clusters, every, path);
-    errno = 0;
-    r->File = std::fopen(path.c_str(), "w");
-    if (r->File == nullptr || !r->WriteLines((stats ? ObservablesCsvHeader() : ClustersCsvHeader()) + '\n')) {
-        problem = "cannot write the " + std::string(r->What()) + " file " + Quote(path) + Reason(errno);
+    if (!r->File.Open(path) || !r->File.Append((stats ? ObservablesCsvHeader() : ClustersCsvHeader()) + '\n')) {
+        problem = "cannot write the " + std::string(r->What()) + " file " + Quote(path) + ": " + r->File.Reason();
         return false;
     }
     Active_.push_back(std::move(r));
@@ -122,11 +89,12 @@ bool TRecordings::AfterTick(TScriptWindow& window)
         bool written = true;
         if (tick % r.Every == 0) {
             if (r.Kind == TRecording::TKind::Stats || r.Kind == TRecording::TKind::Clusters) {
-                written = r.WriteLines(r.Kind == TRecording::TKind::Stats
-                                           ? ObservablesCsvRow(Observer_.Observe(window.World(), tick)) + '\n'
-                                           : ClustersCsvRows(FindClusters(*window.World().Agents), tick));
+                written = r.File.Append(r.Kind == TRecording::TKind::Stats
+                                            ? ObservablesCsvRow(Observer_.Observe(window.World(), tick)) + '\n'
+                                            : ClustersCsvRows(FindClusters(*window.World().Agents), tick));
                 if (!written)
-                    Failure_ = "cannot write the " + std::string(r.What()) + " file " + Quote(r.Path) + Reason(errno);
+                    Failure_ =
+                        "cannot write the " + std::string(r.What()) + " file " + Quote(r.Path) + ": " + r.File.Reason();
             } else if (r.Kind == TRecording::TKind::Video) {
                 written = r.Video->Frame(window.PlateShown(), Failure_);
             } else {
@@ -161,11 +129,9 @@ void TRecordings::StopAll()
     for (const auto& r : Active_) {
         std::string problem;
         if (r->Video && !r->Video->Finish(problem)) Failure_ = problem;
-        if (r->File == nullptr) continue;
-        errno = 0;
-        if (std::fclose(r->File) != 0)
-            Failure_ = "cannot write the " + std::string(r->What()) + " file " + Quote(r->Path) + Reason(errno);
-        r->File = nullptr;
+        if (r->File.IsOpen() && !r->File.Close())
+            Failure_ =
+                "cannot write the " + std::string(r->What()) + " file " + Quote(r->Path) + ": " + r->File.Reason();
     }
     Active_.clear();
 }

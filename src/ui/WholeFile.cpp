@@ -110,6 +110,52 @@ bool TFileReplacement::Commit(bool durable, std::string& reason)
     return true;
 }
 
+TGrowingFile::~TGrowingFile()
+{
+    if (Fd_ >= 0) ::close(Fd_);
+}
+
+bool TGrowingFile::Failed()
+{
+    Reason_ = std::strerror(errno);
+    return false;
+}
+
+bool TGrowingFile::Open(const std::string& path, bool keep, std::size_t kept)
+{
+    Fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep ? 0 : O_TRUNC), 0666);
+    if (Fd_ < 0 || ::ftruncate(Fd_, static_cast<off_t>(kept)) != 0 ||
+        ::lseek(Fd_, static_cast<off_t>(kept), SEEK_SET) < 0)
+        return Failed();
+    Whole_ = kept;
+    return true;
+}
+
+bool TGrowingFile::Append(std::string_view rows)
+{
+    std::string_view rest = rows;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(Fd_, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Failed();
+            // Cut back to the last whole row; the write's reason is the one to tell.
+            if (::ftruncate(Fd_, static_cast<off_t>(Whole_)) == 0) ::lseek(Fd_, static_cast<off_t>(Whole_), SEEK_SET);
+            return false;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    Whole_ += rows.size();
+    return true;
+}
+
+bool TGrowingFile::Close()
+{
+    const int fd = Fd_;
+    Fd_ = -1;
+    return fd < 0 || ::close(fd) == 0 || Failed();
+}
+
 bool WriteWholeFile(const std::string& path, std::string_view data, bool durable, std::string& reason)
 {
     TFileReplacement file;

@@ -33,6 +33,32 @@ private:
     bool KeepMode_ = false;
 };
 
+// A file that grows by whole rows (a recording, a sweep's table): when a write fails, the file
+// is cut back to its last whole row and the failure's reason kept.
+class TGrowingFile {
+public:
+    ~TGrowingFile();
+    TGrowingFile() = default;
+    TGrowingFile(const TGrowingFile&) = delete;
+    TGrowingFile& operator=(const TGrowingFile&) = delete;
+
+    // Opens `path` anew, or keeps its first `kept` bytes; false with the reason.
+    bool Open(const std::string& path, bool keep = false, std::size_t kept = 0);
+    // Appends whole rows; false, with the file cut back, when they cannot all be written.
+    bool Append(std::string_view rows);
+    // Closes it; false with the reason when that fails.
+    bool Close();
+    bool IsOpen() const { return Fd_ >= 0; }
+    const std::string& Reason() const { return Reason_; }
+
+private:
+    bool Failed();
+
+    int Fd_ = -1;
+    std::size_t Whole_ = 0;
+    std::string Reason_;
+};
+
 // `data` as the whole file at `path`, as above; false, with the system's reason ("No space
 // left on device"), when it cannot be written.
 bool WriteWholeFile(const std::string& path, std::string_view data, bool durable, std::string& reason);
