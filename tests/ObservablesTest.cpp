@@ -311,6 +311,15 @@ TEST(Observables, StepWhilePausedEqualsOneIdleCallUnpaused)
     EXPECT_EQ(stepped.Window().Ticks(), 8u);
 }
 
+// A device takes rows as a file does (nothing is cut to size there).
+TEST(Observables, RecordingsToADeviceRun)
+{
+    int status = 0;
+    const std::string out =
+        RunScript("click Button_Create\nrecord stats 1 /dev/null\nrecord clusters 1 /dev/null\nidle 3\n", status);
+    EXPECT_EQ(status, 0) << out;
+}
+
 TEST(Observables, RecordingsThatCannotWriteStopTheRun)
 {
     const struct {

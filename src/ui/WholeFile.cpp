@@ -124,8 +124,9 @@ bool TGrowingFile::Failed()
 bool TGrowingFile::Open(const std::string& path, bool keep, std::size_t kept)
 {
     Fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep ? 0 : O_TRUNC), 0666);
-    if (Fd_ < 0 || ::ftruncate(Fd_, static_cast<off_t>(kept)) != 0 ||
-        ::lseek(Fd_, static_cast<off_t>(kept), SEEK_SET) < 0)
+    // Only a kept file is cut to size: a device such as /dev/null takes no cut.
+    if (Fd_ < 0 || (keep && (::ftruncate(Fd_, static_cast<off_t>(kept)) != 0 ||
+                             ::lseek(Fd_, static_cast<off_t>(kept), SEEK_SET) < 0)))
         return Failed();
     Whole_ = kept;
     return true;
