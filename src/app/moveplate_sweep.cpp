@@ -3,11 +3,9 @@
 
 #include <CLI/CLI.hpp>
 #include <QApplication>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>

@@ -245,22 +245,20 @@ public:
         // 0 .. 39999 (a negative one wraps far above) is refused.
         std::uint64_t last = 0;
         bool bad = false;
-        std::uint32_t k = 0;
         // Appended, not zeroed first: the first write to fresh memory is what costs.
         const auto add = [&](std::uint64_t z) {
             last += (z >> 1) ^ (0 - (z & 1));
             bad |= last >= static_cast<std::uint64_t>(facsSteer::kMaxAgents);
             list.push_back(static_cast<std::int32_t>(last));
-            ++k;
         };
-        while (k < size) {
+        while (list.size() < size) {
             // Straight from the buffer while a whole entry (at most 10 bytes) surely lies in
             // it; entry by entry through Varint() near its end.
             const auto* const begin = reinterpret_cast<const std::uint8_t*>(Buffer_.data());
             const auto* at = begin + Next_;
             if (Buffer_.size() >= 10) {
                 const auto* const safe = begin + (Buffer_.size() - 10);
-                while (k < size && at <= safe) {
+                while (list.size() < size && at <= safe) {
                     std::uint64_t z = *at++;
                     if (z >= 0x80) { // most differences of a list in index order take one byte
                         z &= 0x7F;
@@ -276,7 +274,7 @@ public:
                 Next_ = static_cast<std::size_t>(at - begin);
             }
             if (bad) break;
-            if (k < size) add(Varint());
+            if (list.size() < size) add(Varint());
         }
         if (bad) throw TBad(std::string(what) + " names an agent index no world can have");
         return list;
