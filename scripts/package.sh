@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the release build and checks it: its files, its
-# dependencies, and that it installs with apt and its programs run from /usr/bin (the
-# package is removed again afterwards).
+# Builds the Debian packages from the release build and checks them: their files, their
+# dependencies, and that they install with apt, the programs run from /usr/bin and Debian's
+# Python imports the module (the packages are removed again afterwards).
 # Usage: bash scripts/package.sh [--no-install]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)" --target moveplate moveplate-headless moveplate-sweep
-rm -f build/release/moveplate_*.deb
+cmake --build --preset release -j"$(nproc)" --target moveplate moveplate-headless moveplate-sweep \
+  moveplate_python moveplate_python_cpu
+rm -f build/release/*moveplate_*.deb
 (cd build/release && cpack -G DEB >/dev/null)
 deb=$(ls build/release/moveplate_*_amd64.deb)
+pydeb=$(ls build/release/python3-moveplate_*_amd64.deb)
 fail() { echo "package: $*" >&2; exit 1; }
 
 contents=$(dpkg-deb -c "$deb")
@@ -25,14 +27,33 @@ done
 [ "$(dpkg-deb -f "$deb" Recommends)" = ffmpeg ] || fail "ffmpeg is not recommended"
 echo "package: $deb holds the programs, the desktop entry and the icon; Depends: $depends"
 
+pycontents=$(dpkg-deb -c "$pydeb")
+for file in __init__.py '_moveplate\.cpython-[0-9]*-x86_64-linux-gnu\.so' '_cpu\.cpython-[0-9]*-x86_64-linux-gnu\.so'; do
+  grep -q " \./usr/lib/python3/dist-packages/moveplate/$file\$" <<<"$pycontents" || fail "$file missing from $pydeb"
+done
+grep -q "usr/bin" <<<"$pycontents" && fail "$pydeb holds programs"
+pydepends=$(dpkg-deb -f "$pydeb" Depends)
+for package in python3-numpy 'python3 (>= 3' libgomp1 libzstd1; do
+  grep -qF "$package" <<<"$pydepends" || fail "$package missing from Depends: $pydepends"
+done
+grep -q qt6 <<<"$pydepends" && fail "$pydeb needs Qt: $pydepends"
+echo "package: $pydeb holds the Python module; Depends: $pydepends"
+
 [ "${1:-}" = --no-install ] && exit 0
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "./$deb" >/dev/null
-trap 'DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -qq moveplate >/dev/null' EXIT
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "./$deb" "./$pydeb" >/dev/null
+trap 'DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get remove -y -qq moveplate python3-moveplate >/dev/null' EXIT
 /usr/bin/moveplate-headless --version | grep -q '^moveplate-headless ' || fail "moveplate-headless does not run"
 printf 'click Button_Create\nidle 5\nstats\n' | /usr/bin/moveplate-headless | grep -q '"Ticks":5' ||
   fail "moveplate-headless runs no script"
 /usr/bin/moveplate --version | grep -q '^moveplate ' || fail "moveplate does not run"
 /usr/bin/moveplate-sweep --version | grep -q '^moveplate-sweep ' || fail "moveplate-sweep does not run"
-echo "package: installs with apt, and its programs run from /usr/bin"
+(cd / && env -u PYTHONPATH /usr/bin/python3 -c '
+import moveplate
+w = moveplate.World()
+w.run("click Button_Create")
+w.step(5)
+assert w.stats()["Ticks"] == 5 and w.frame().shape == (456, 769, 3)
+') || fail "Debian's python3 cannot use the installed module"
+echo "package: installs with apt, its programs run from /usr/bin, and Debian's python3 imports moveplate"

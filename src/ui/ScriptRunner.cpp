@@ -204,8 +204,6 @@ ScriptRunner::~ScriptRunner()
 
 int ScriptRunner::Stop(std::uint64_t line, const std::string& problem)
 {
-    Recordings_.StopAll();
-    Recordings_.TakeFailure(); // the first problem is the one to tell
     Out_.flush();
     Err_ << "line " << line << ": " << problem << '\n';
     return 2;
@@ -219,17 +217,33 @@ int ScriptRunner::Run(std::istream& script)
         if (StopRequested && StopRequested()) break;
         ++number;
         std::string problem;
-        if (!RunLine(line, problem)) return Stop(number, problem);
-        problem = Recordings_.TakeFailure();
-        if (!problem.empty()) return Stop(number, problem);
+        if (!RunScriptLine(line, problem)) return Stop(number, problem);
     }
-    // The end of the script ends every recording; a file that cannot be completed names the
-    // last line.
-    Recordings_.StopAll();
-    const std::string problem = Recordings_.TakeFailure();
+    // A file that cannot be completed names the last line.
+    const std::string problem = EndRecordings();
     if (!problem.empty()) return Stop(number, problem);
     Out_.flush();
     return 0;
+}
+
+bool ScriptRunner::RunScriptLine(const std::string& line, std::string& problem)
+{
+    bool ok = RunLine(line, problem);
+    if (ok) {
+        problem = Recordings_.TakeFailure();
+        ok = problem.empty();
+    }
+    if (!ok) {
+        Recordings_.StopAll();
+        Recordings_.TakeFailure(); // the first problem is the one to tell
+    }
+    return ok;
+}
+
+std::string ScriptRunner::EndRecordings()
+{
+    Recordings_.StopAll();
+    return Recordings_.TakeFailure();
 }
 
 int ScriptRunner::Check(std::istream& script)

@@ -34,6 +34,12 @@ public:
     int Check(std::istream& script);
     // One line (without its line break); false when it cannot be run, with `problem` set.
     bool RunLine(const std::string& line, std::string& problem);
+    // One line as a script runs it: a recording that fails meanwhile is its problem too, and
+    // on any problem every recording ends.
+    bool RunScriptLine(const std::string& line, std::string& problem);
+    // Ends every recording, as the end of a script does; the problem of one that could not be
+    // completed, else empty.
+    std::string EndRecordings();
 
     // Hands `sample` the observables after every tick whose number is a multiple of `every`.
     void SampleEvery(std::uint64_t every, std::function<void(const TObservables&)> sample);

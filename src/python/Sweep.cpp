@@ -1,0 +1,55 @@
+#include <pybind11/stl.h>
+
+#include <mutex>
+#include <sstream>
+
+#include "World.h"
+#include "ui/Sweep.h"
+
+namespace py = pybind11;
+
+namespace pymoveplate {
+
+void BindSweep(py::module_& m)
+{
+    m.def(
+        "_sweep_table",
+        [](const std::string& templateText, const std::vector<std::pair<std::string, std::string>>& varies,
+           std::int64_t seeds, int jobs, std::uint64_t every, const std::string& folder) {
+            ui::TSweepPlan plan{templateText, folder, {}, seeds, every};
+            std::string problem;
+            for (const auto& [name, values] : varies) {
+                ui::TVary vary;
+                if (!ui::ParseVary(name + '=' + values, vary, problem)) RaiseScriptError(problem, {});
+                plan.Varies.push_back(vary);
+            }
+            if (seeds < 0) RaiseScriptError("seeds must be 0 or more", {});
+            if (jobs < 1) RaiseScriptError("jobs must be 1 or more", {});
+            if (!ui::CheckPlan(plan, problem)) RaiseScriptError(problem, {});
+            std::vector<std::string> problems, failed;
+            std::string table = ui::SweepHeader(plan) + '\n';
+            {
+                py::gil_scoped_release release;
+                const std::vector<ui::TSweepRun> runs = ui::PlanRuns(plan);
+                problems = ui::CheckRuns(plan, runs);
+                if (problems.empty()) {
+                    std::ostringstream rows;
+                    std::mutex failedMutex;
+                    ui::RunSweep(plan, jobs, rows,
+                                 [&](std::size_t, const ui::TSweepRun& run, const ui::TRunResult& result) {
+                                     if (result.Ok) return;
+                                     std::lock_guard lock(failedMutex);
+                                     failed.push_back("run " + ui::RunSpec(plan, run) + " failed: " + result.Problem);
+                                 });
+                    table += rows.str();
+                }
+            }
+            if (!problems.empty()) RaiseScriptError(problems.front(), problems);
+            if (!failed.empty()) RaiseScriptError(failed.front(), failed);
+            return table;
+        },
+        py::arg("template"), py::arg("varies"), py::arg("seeds"), py::arg("jobs"), py::arg("every"), py::arg("folder"),
+        "The sweep's table as CSV text; moveplate.sweep reads it into rows.");
+}
+
+} // namespace pymoveplate

@@ -1,0 +1,359 @@
+#include "World.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+
+#include "agenten/TAgentList.h"
+#include "facsSteer/Layout.h"
+#include "ui/Clusters.h"
+#include "ui/Dump.h"
+#include "ui/Observables.h"
+#include "ui/SoftBitmap.h"
+
+namespace py = pybind11;
+
+namespace pymoveplate {
+
+namespace {
+
+// The agent's scalar fields, as one row of the array agents() returns.
+struct TAgentRow {
+    std::int32_t X, Y, Radius;
+    double VX, VY;
+    std::uint32_t Color;
+    std::int32_t Kind, AttachDist, RepelDist, BondCount, MaxBonds;
+    double NearestDist, NearestSameDist;
+    std::int32_t BondState, LastDist;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+py::object JsonLoads(const std::string& text)
+{
+    return py::module_::import("json").attr("loads")(text);
+}
+
+// A value as a script line writes it: a whole float as an integer, any other float in the
+// shortest form that reads back as the same double.
+std::string ValueText(const py::handle& value)
+{
+    if (py::isinstance<py::bool_>(value)) throw py::type_error("until compares with a number, not a bool");
+    if (py::isinstance<py::int_>(value)) return py::str(value).cast<std::string>();
+    const double v = value.cast<double>();
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < 9.0e15)
+        return std::to_string(static_cast<std::int64_t>(v));
+    return ui::ShortestDouble(v);
+}
+
+py::handle ScriptErrorType;
+
+} // namespace
+
+void RaiseScriptError(const std::string& message, const std::vector<std::string>& output)
+{
+    py::object error = ScriptErrorType(message);
+    error.attr("output") = py::cast(output);
+    PyErr_SetObject(ScriptErrorType.ptr(), error.ptr());
+    throw py::error_already_set();
+}
+
+TWorld::TWorld() : Runner_(Out_, Err_) {}
+
+std::vector<std::string> TWorld::TakeOutput()
+{
+    std::vector<std::string> lines = Lines(Out_.str());
+    Out_.str({});
+    return lines;
+}
+
+std::vector<std::string> TWorld::Run(const std::string& line)
+{
+    if (line.find('\n') != std::string::npos)
+        throw py::value_error("run takes one line; run_script takes a script of many");
+    std::string problem;
+    std::vector<std::string> output;
+    const bool ok = Locked([&](ui::ScriptRunner& runner) {
+        const bool done = runner.RunScriptLine(line, problem);
+        output = TakeOutput();
+        return done;
+    });
+    if (!ok) RaiseScriptError(problem, output);
+    return output;
+}
+
+std::vector<std::string> TWorld::RunScript(const std::string& text, const std::string& folder)
+{
+    std::string problem;
+    std::vector<std::string> output;
+    const int status = Locked([&](ui::ScriptRunner& runner) {
+        std::istringstream script(text);
+        runner.SetScriptFolder(folder);
+        const int done = runner.Run(script);
+        runner.SetScriptFolder({});
+        output = TakeOutput();
+        problem = Err_.str();
+        Err_.str({});
+        return done;
+    });
+    if (status != 0) {
+        while (!problem.empty() && problem.back() == '\n') problem.pop_back();
+        RaiseScriptError(problem, output);
+    }
+    return output;
+}
+
+void BindWorld(py::module_& m)
+{
+    static py::exception<std::runtime_error> scriptError(m, "ScriptError");
+    ScriptErrorType = scriptError;
+    scriptError.doc() = "A script line that cannot run, with the runner's message (for a script, \"line N: ...\"). "
+                        "Its attribute output holds the lines printed before it.";
+    PYBIND11_NUMPY_DTYPE(TAgentRow, X, Y, Radius, VX, VY, Color, Kind, AttachDist, RepelDist, BondCount, MaxBonds,
+                         NearestDist, NearestSameDist, BondState, LastDist);
+
+    py::class_<TWorld>(m, "World", R"(A world of MovePlate: the plate, its agents, its controls and its generator.
+
+World() is the world as the program starts; World.load(path) one from a snapshot. A world is
+driven by the headless runner's script lines (run, run_script, run_file) or the methods below,
+and gives its measurements as Python objects and NumPy arrays (copies). Worlds are independent:
+each has its own lock, and a running tick lets other Python threads go on.)")
+        .def(py::init<>(), "A fresh world, as at the start of the program.")
+        .def_static(
+            "load",
+            [](const std::string& path) {
+                auto world = std::make_unique<TWorld>();
+                world->Run("load " + path);
+                return world;
+            },
+            py::arg("path"), "A world from the snapshot at path; ScriptError when it cannot be loaded.")
+        .def("run", &TWorld::Run, py::arg("line"),
+             "Runs one headless script line and returns the lines it printed (an error box's \"error: ...\" among "
+             "them). A line that cannot run raises ScriptError. Recordings it starts go on until \"record stop\", "
+             "\"reset\", the end of run_script or close().")
+        .def(
+            "run_script", [](TWorld& w, const std::string& text) { return w.RunScript(text, {}); }, py::arg("text"),
+            "Runs a script of many lines as moveplate-headless does and returns the lines it printed; every "
+            "recording ends at its end. A line that cannot run raises ScriptError(\"line N: ...\"), and the lines "
+            "after it do not run.")
+        .def(
+            "run_file",
+            [](TWorld& w, const std::string& path) {
+                std::ifstream file(path, std::ios::binary);
+                std::ostringstream text;
+                if (!file || !(text << file.rdbuf()))
+                    throw py::value_error("cannot read the script " + path + ": " + std::strerror(errno));
+                return w.RunScript(text.str(), std::filesystem::path(path).parent_path().string());
+            },
+            py::arg("path"),
+            "run_script on the file at path; a relative load path in it is taken from the file's folder.")
+        .def(
+            "step", [](TWorld& w, std::uint64_t n) { w.Run("step " + std::to_string(n)); }, py::arg("n") = 1,
+            "Runs n ticks, paused or not (the script's step).")
+        .def(
+            "until",
+            [](TWorld& w, const std::string& name, const std::string& op, const py::object& value, std::uint64_t hold,
+               std::uint64_t maxTicks) {
+                std::string line = "until " + name + ' ' + op + ' ' + ValueText(value);
+                if (hold != 1) line += " for " + std::to_string(hold);
+                line += " max " + std::to_string(maxTicks);
+                const std::vector<std::string> output = w.Run(line);
+                const py::dict result = JsonLoads(output.back());
+                return py::make_tuple(result["until"], result["Ticks"]);
+            },
+            py::arg("name"), py::arg("op"), py::arg("value"), py::arg("hold") = 1, py::kw_only(), py::arg("max_ticks"),
+            "Ticks until the observable name op value (op: == != < <= > >=) holds on hold ticks in a row, at most "
+            "max_ticks; returns (met, ticks), ticks the world's tick count after it.")
+        .def_property_readonly(
+            "settings",
+            [](TWorld& w) {
+                using K = facsSteer::TControlKind;
+                py::dict settings;
+                // Read under the lock, as plain values; turned into Python objects after.
+                std::vector<std::pair<const facsSteer::TControlSpec*, std::string>> values;
+                w.Locked([&](ui::ScriptRunner& runner) {
+                    facsSteer::TControls& controls = runner.Window().WorldControls();
+                    for (const auto& spec : facsSteer::Layout()) {
+                        if (spec.Kind == K::ScrollBar)
+                            values.emplace_back(&spec, std::to_string(controls.ScrollBar(spec.Name).Position()));
+                        else if (spec.Kind == K::CheckBox)
+                            values.emplace_back(&spec, controls.CheckBox(spec.Name).Checked() ? "1" : "");
+                        else if (spec.Kind == K::Edit)
+                            values.emplace_back(&spec, controls.Edit(spec.Name).Text());
+                    }
+                });
+                for (const auto& [spec, text] : values) {
+                    const py::str name(std::string(spec->Name));
+                    if (spec->Kind == K::ScrollBar)
+                        settings[name] = std::stoi(text);
+                    else if (spec->Kind == K::CheckBox)
+                        settings[name] = !text.empty();
+                    else
+                        settings[name] = text;
+                }
+                return settings;
+            },
+            "Every slider (int), check box (bool) and count box (str) by name, in the layout's order.")
+        .def(
+            "set",
+            [](TWorld& w, const std::string& name, const py::object& value) {
+                if (py::isinstance<py::bool_>(value))
+                    w.Run("check " + name + (value.cast<bool>() ? " on" : " off"));
+                else if (py::isinstance<py::int_>(value))
+                    w.Run("slider " + name + ' ' + py::str(value).cast<std::string>());
+                else if (py::isinstance<py::str>(value))
+                    w.Run("edit " + name + ' ' + value.cast<std::string>());
+                else
+                    throw py::type_error(
+                        "set takes an int for a slider, a bool for a check box, a str for a count box");
+            },
+            py::arg("name"), py::arg("value"),
+            "Sets a control as the matching script line does: an int moves a slider, a bool ticks a check box, a str "
+            "fills a count box. An unknown name or a position out of range raises ScriptError.")
+        .def(
+            "seed",
+            [](TWorld& w, const py::int_& n) {
+                if (py::isinstance<py::bool_>(n)) throw py::type_error("seed takes an int");
+                w.Run("seed " + py::str(static_cast<const py::object&>(n)).cast<std::string>());
+            },
+            py::arg("n"), "Sets the random generator's state (0 .. 4294967295).")
+        .def(
+            "save", [](TWorld& w, const std::string& path) { w.Run("save " + path); }, py::arg("path"),
+            "Writes a snapshot of the whole world to path (replacing a file there only when complete).")
+        .def(
+            "close", [](TWorld& w) { w.Run("record stop"); },
+            "Ends every recording; ScriptError when one could not be completed. The world stays usable.")
+        .def("__enter__", [](TWorld& w) -> TWorld& { return w; })
+        .def("__exit__", [](TWorld& w, const py::args&) { w.Run("record stop"); })
+        .def_property_readonly(
+            "ticks",
+            [](TWorld& w) { return w.Locked([](ui::ScriptRunner& runner) { return runner.Window().Ticks(); }); },
+            "The ticks run so far.")
+        .def(
+            "stats",
+            [](TWorld& w) {
+                const ui::TObservables o = w.Locked([](ui::ScriptRunner& runner) {
+                    return ui::Observe(runner.Window().World(), runner.Window().Ticks());
+                });
+                py::dict stats;
+                for (const ui::TObservableSpec& spec : ui::ObservableSpecs()) {
+                    const double v = spec.Value(o);
+                    if (spec.Real)
+                        stats[spec.Name] = v;
+                    else
+                        stats[spec.Name] = static_cast<std::int64_t>(v);
+                }
+                return stats;
+            },
+            "The observables as a dict, the same numbers as the script's stats.")
+        .def(
+            "agents",
+            [](TWorld& w) {
+                std::vector<TAgentRow> rows;
+                w.Locked([&](ui::ScriptRunner& runner) {
+                    const agenten::TAgentList& agents = *runner.Window().World().Agents;
+                    rows.resize(static_cast<std::size_t>(agents.Count()));
+                    for (std::int32_t i = 0; i < agents.Count(); ++i) {
+                        const agenten::TAgent& a = agents[i];
+                        rows[static_cast<std::size_t>(i)] = {
+                            a.X,        a.Y,           a.Radius,          a.VX,        a.VY,
+                            a.Color,    a.Kind,        a.AttachDist,      a.RepelDist, a.BondCount,
+                            a.MaxBonds, a.NearestDist, a.NearestSameDist, a.BondState, a.LastDist};
+                    }
+                });
+                py::array_t<TAgentRow> array(static_cast<py::ssize_t>(rows.size()));
+                if (!rows.empty()) std::memcpy(array.mutable_data(), rows.data(), rows.size() * sizeof(TAgentRow));
+                return array;
+            },
+            "Every agent's scalar fields as a NumPy structured array in list order (a copy): X, Y, Radius, VX, VY, "
+            "Color, Kind, AttachDist, RepelDist, BondCount, MaxBonds, NearestDist, NearestSameDist, BondState, "
+            "LastDist. pandas.DataFrame(w.agents()) makes a table of it.")
+        .def(
+            "lists",
+            [](TWorld& w, const std::string& name) {
+                using TList = std::vector<std::int32_t> agenten::TAgent::*;
+                TList list = nullptr;
+                if (name == "Pairs") list = &agenten::TAgent::Pairs;
+                if (name == "Links") list = &agenten::TAgent::Links;
+                if (name == "Neighbors") list = &agenten::TAgent::Neighbors;
+                if (list == nullptr) throw py::value_error("lists takes Pairs, Links or Neighbors, not " + name);
+                std::vector<std::int64_t> offsets{0};
+                std::vector<std::int32_t> indices;
+                w.Locked([&](ui::ScriptRunner& runner) {
+                    const agenten::TAgentList& agents = *runner.Window().World().Agents;
+                    offsets.reserve(static_cast<std::size_t>(agents.Count()) + 1);
+                    for (std::int32_t i = 0; i < agents.Count(); ++i)
+                        offsets.push_back(offsets.back() + static_cast<std::int64_t>((agents[i].*list).size()));
+                    indices.reserve(static_cast<std::size_t>(offsets.back()));
+                    for (std::int32_t i = 0; i < agents.Count(); ++i)
+                        indices.insert(indices.end(), (agents[i].*list).begin(), (agents[i].*list).end());
+                });
+                return py::make_tuple(
+                    py::array_t<std::int64_t>(static_cast<py::ssize_t>(offsets.size()), offsets.data()),
+                    py::array_t<std::int32_t>(static_cast<py::ssize_t>(indices.size()), indices.data()));
+            },
+            py::arg("name"),
+            "One list of every agent (\"Pairs\", \"Links\" or \"Neighbors\") as (offsets, indices): agent k's entries "
+            "are indices[offsets[k]:offsets[k + 1]]; offsets int64 of n + 1, indices int32 (copies).")
+        .def(
+            "clusters",
+            [](TWorld& w) {
+                const std::string json = w.Locked([](ui::ScriptRunner& runner) {
+                    return ui::ClustersJson(ui::FindClusters(*runner.Window().World().Agents), runner.Window().Ticks());
+                });
+                return JsonLoads(json);
+            },
+            "Every cluster as the script's clusters prints it: {\"Ticks\", \"Singles\", \"Clusters\": [{\"Size\", "
+            "\"Reds\", \"Blues\", \"Yellows\"}, ...]}, largest first.")
+        .def(
+            "frame",
+            [](TWorld& w) {
+                std::vector<std::uint32_t> pixels;
+                int width = 0, height = 0;
+                w.Locked([&](ui::ScriptRunner& runner) {
+                    const ui::SoftBitmap& plate = runner.Window().PlateShown();
+                    width = plate.Width();
+                    height = plate.Height();
+                    pixels.assign(plate.Pixels().begin(), plate.Pixels().end());
+                });
+                py::array_t<std::uint8_t> rgb({height, width, 3});
+                std::uint8_t* out = rgb.mutable_data();
+                for (const std::uint32_t p : pixels) {
+                    *out++ = static_cast<std::uint8_t>(p >> 16);
+                    *out++ = static_cast<std::uint8_t>(p >> 8);
+                    *out++ = static_cast<std::uint8_t>(p);
+                }
+                return rgb;
+            },
+            "The plate's picture as a (height, width, 3) uint8 RGB array (456 x 769), C-contiguous, a copy: the same "
+            "pixels as the script's frame writes.")
+        .def(
+            "dump",
+            [](TWorld& w, bool cells) {
+                const std::string json = w.Locked([&](ui::ScriptRunner& runner) {
+                    std::ostringstream out;
+                    ui::WriteDump(out, runner.Window(), cells);
+                    return out.str();
+                });
+                return JsonLoads(json);
+            },
+            py::arg("cells") = false, "The script's dump (with cells: dump cells) as a Python object.");
+}
+
+} // namespace pymoveplate

@@ -1,0 +1,58 @@
+"""Many runs: the sweep against the sweep program, worlds in spawned processes."""
+
+import io
+import multiprocessing
+import subprocess
+import sys
+
+import pytest
+
+import moveplate
+
+TEMPLATE = "click Button_Create\nclick ButtonCreateB\nslider ScrollBar_DistBlau {D}\nuntil Singles < 40 max {T}\n"
+
+
+@pytest.mark.parametrize("every", [0, 7])
+def test_sweep_gives_the_programs_table(every, sweep_program, tmp_path):
+    pandas = pytest.importorskip("pandas")
+    template = tmp_path / "t.script"
+    template.write_text(TEMPLATE)
+    command = [sweep_program, str(template), "--vary", "D=20:60:20", "--vary", "T=5,30", "--seeds", "2"]
+    if every:
+        command += ["--every", str(every)]
+    expected = pandas.read_csv(io.StringIO(subprocess.run(command, capture_output=True, text=True, check=True).stdout))
+    table = moveplate.sweep(TEMPLATE, vary={"D": range(20, 61, 20), "T": [5, 30]}, seeds=2, jobs=2, every=every)
+    pandas.testing.assert_frame_equal(table, expected)
+
+
+def test_sweep_without_pandas_gives_dicts(monkeypatch):
+    monkeypatch.setitem(sys.modules, "pandas", None)
+    rows = moveplate.sweep("click Button_Create\nstep {N}\n", vary={"N": "2,4"})
+    assert [(r["N"], r["Ticks"], r["UntilMet"], r["Seed"]) for r in rows] == [(2, 2, None, None), (4, 4, None, None)]
+    assert rows[0]["Agents"] == 50 and isinstance(rows[0]["MeanSpeed"], float)
+
+
+@pytest.mark.parametrize(
+    "template,vary,message",
+    [
+        ("step {N}\n", {"M": "1,2"}, r"never uses \{M\}"),
+        ("step {N}\nbogus\n", {"N": "1"}, "run N=1: line 2: unknown command"),
+        ("step {N}\n", {"N": "5:1"}, "FROM is greater than TO"),
+        ("step {N}\n", {"N": []}, "expected integers"),
+    ],
+)
+def test_sweep_refuses(template, vary, message):
+    with pytest.raises(moveplate.ScriptError, match=message):
+        moveplate.sweep(template, vary=vary)
+
+
+def stats_after(ticks):
+    w = moveplate.World()
+    w.run("click Button_Create")
+    w.step(ticks)
+    return w.stats()
+
+
+def test_worlds_in_spawned_processes():
+    with multiprocessing.get_context("spawn").Pool(2) as pool:
+        assert pool.map(stats_after, [3, 9]) == [stats_after(3), stats_after(9)]
