@@ -11,7 +11,8 @@ root=$PWD
 scripts/install-deps.sh
 command -v python3 >/dev/null || { apt-get update -qq && apt-get install -y -qq python3 >/dev/null; }
 cmake --preset release >/dev/null
-cmake --build build/release -j"$(nproc)" --target moveplate moveplate-headless moveplate-sweep >/dev/null
+cmake --build build/release -j"$(nproc)" --target moveplate moveplate-headless moveplate-sweep \
+  moveplate_python moveplate_python_cpu >/dev/null
 bin=$root/build/release/src/app
 export PATH="$bin:$PATH"
 work=$(mktemp -d)
@@ -52,6 +53,11 @@ sed -e "s|$work/sweeps|/shared/sweeps|g" -e "s|$bin|/usr/bin|g" -e "s|$root|/opt
 moveplate-sweep "$root/examples/blue-distance.script" --vary D=30,80 --seeds 4 --every 50 --out blue-time.csv \
   --plot Ticks:Clusters "$root/docs/guide/sweep-clusters-time.png" 2>/dev/null
 cp "$root/docs/guide/sweep-clusters.png" "$root/docs/sweep-clusters.png"
+# The worked question in Python, with Debian's interpreter: its sweep must be the program's.
+PYTHONPATH=$root/build/release/python /usr/bin/python3 "$root/examples/python/clusters.py" \
+  "$root/docs/guide/python-clusters.png" blue-python.csv >python-clusters.txt
+/usr/bin/python3 -c 'import pandas, sys; pandas.testing.assert_frame_equal(*map(pandas.read_csv, sys.argv[1:]))' \
+  blue.csv blue-python.csv || { echo "the Python sweep and moveplate-sweep gave two tables" >&2; exit 1; }
 python3 "$root/scripts/guide_figures.py" "$work" "$root/docs/guide.md"
 
 # The windows, replaying scripts under Xvfb: the default world, and blue distance 80.
