@@ -11,7 +11,7 @@ root=$PWD
 scripts/install-deps.sh
 command -v python3 >/dev/null || { apt-get update -qq && apt-get install -y -qq python3 >/dev/null; }
 cmake --preset release >/dev/null
-cmake --build build/release -j"$(nproc)" --target moveplate moveplate-headless moveplate-sweep \
+cmake --build build/release -j"$(nproc)" --target moveplate moveplate-headless moveplate-sweep moveplate-plot \
   moveplate_python moveplate_python_cpu >/dev/null
 bin=$root/build/release/src/app
 export PATH="$bin:$PATH"

@@ -11,6 +11,7 @@
 
 #include "ui/ScriptRunner.h"
 #include "ui/Sweep.h"
+#include "ui/SweepTable.h"
 
 namespace {
 
@@ -285,6 +286,20 @@ TEST(Sweep, AFailingRunLosesOnlyItsRow)
     std::filesystem::remove_all(dir);
 }
 
+// The table as the sweep writes it (a failed run writes no rows), read back.
+ui::TSweepTable WrittenTable(const ui::TSweepPlan& plan, const std::vector<ui::TSweepRun>& runs,
+                             const std::vector<ui::TRunResult>& results)
+{
+    std::string text = ui::SweepHeader(plan) + '\n';
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        if (results[k].Ok) text += ui::SweepRows(runs[k], results[k]);
+    std::istringstream in(text);
+    ui::TSweepTable table;
+    std::string problem;
+    EXPECT_TRUE(ui::ReadSweepTable(in, table, problem)) << problem;
+    return table;
+}
+
 TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
 {
     ui::TSweepPlan plan;
@@ -300,7 +315,10 @@ TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
     results[7].Ok = false; // A=2, B=4, seed 1 failed
     std::vector<ui::TPlotLine> lines;
     std::string problem;
-    ASSERT_TRUE(ui::PlotLines(plan, runs, results, "B", "Bonds", lines, problem)) << problem;
+    ui::TSweepTable table = WrittenTable(plan, runs, results);
+    ASSERT_EQ(table.Varies, (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(table.Runs.size(), 7u);
+    ASSERT_TRUE(ui::PlotLines(table, "B", "Bonds", lines, problem)) << problem;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].Label, "A=1");
     EXPECT_EQ(lines[0].X, (std::vector<double>{3, 4}));
@@ -308,9 +326,10 @@ TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
     EXPECT_EQ(lines[0].Min, (std::vector<double>{13, 14}));
     EXPECT_EQ(lines[0].Max, (std::vector<double>{17, 18}));
     EXPECT_EQ(lines[1].Mean, (std::vector<double>{25, 24}));
-    EXPECT_FALSE(ui::PlotLines(plan, runs, results, "C", "Bonds", lines, problem));
-    EXPECT_FALSE(ui::PlotLines(plan, runs, results, "A", "Bond", lines, problem));
-    EXPECT_FALSE(ui::PlotLines(plan, runs, results, "Ticks", "Bonds", lines, problem)); // no --every
+    EXPECT_FALSE(ui::PlotLines(table, "C", "Bonds", lines, problem));
+    EXPECT_FALSE(ui::PlotLines(table, "A", "Bond", lines, problem));
+    EXPECT_FALSE(ui::CheckPlotAxes(plan, "Ticks", "Bonds", problem)); // no --every
+    EXPECT_TRUE(ui::CheckPlotAxes(plan, "A", "Bonds", problem));
 
     // Over time: a point at each tick, over the seeds that have a row there.
     plan.Every = 10;
@@ -321,12 +340,35 @@ TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
             results[k].Rows.back().Bonds = static_cast<std::int64_t>(t) + *runs[k].Seed;
         }
     }
-    ASSERT_TRUE(ui::PlotLines(plan, runs, results, "Ticks", "Bonds", lines, problem)) << problem;
+    EXPECT_TRUE(ui::CheckPlotAxes(plan, "Ticks", "Bonds", problem));
+    table = WrittenTable(plan, runs, results);
+    ASSERT_TRUE(ui::PlotLines(table, "Ticks", "Bonds", lines, problem)) << problem;
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].Label, "A=1, B=3");
     EXPECT_EQ(lines[0].X, (std::vector<double>{10, 20, 30}));
     EXPECT_EQ(lines[0].Mean, (std::vector<double>{10.5, 20.5, 31}));
     EXPECT_EQ(lines[3].Mean, (std::vector<double>{10, 20})); // its seed 1 failed
+}
+
+TEST(Sweep, ATableThatIsNotOneIsRefusedByLine)
+{
+    const struct {
+        const char* Text;
+        const char* Problem;
+    } cases[] = {
+        {"", "the table is empty"},
+        {"D,Ticks,Bonds\n", "line 1 is not the header"},
+        {"D,Seed,Run,UntilMet,Ticks\n1,0,1,,5\n1,0,1,,x\n", "line 3 is not a row"},
+        {"D,Seed,Run,UntilMet,Ticks\n1,0,1,,5,6\n", "line 2 is not a row"},
+        {"D,Seed,Run,UntilMet,Ticks\n1.5,0,1,,5\n", "line 2 is not a row"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.Text);
+        ui::TSweepTable table;
+        std::string problem;
+        EXPECT_FALSE(ui::ReadSweepTable(in, table, problem)) << c.Text;
+        EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
+    }
 }
 
 } // namespace

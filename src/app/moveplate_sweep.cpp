@@ -1,8 +1,10 @@
 // moveplate-sweep: a headless script run over a grid of settings and seeds, one CSV row a run.
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <QApplication>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,7 +21,6 @@
 #include "ui/SweepRecord.h"
 #include "ui/SweepSlurm.h"
 #include "ui/WholeFile.h"
-#include "ui/qt/SweepPlot.h"
 
 namespace {
 
@@ -103,6 +104,39 @@ bool WriteRecord(const std::string& out, const ui::TSweepPlan& plan, const ui::T
     return false;
 }
 
+// Draws the plot of the table at `table` with moveplate-plot, found beside this program, then on
+// PATH. False when it is missing or failed; its own messages are on standard error. `shownAs`:
+// how the message names the table for a later plot.
+bool DrawPlot(const std::string& table, const std::string& shownAs, const std::vector<std::string>& plot)
+{
+    const std::string later = "moveplate-plot " + shownAs + ' ' + ui::ShellWord(plot[0]) + ' ' + ui::ShellWord(plot[1]);
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program = "moveplate-plot";
+    if (length > 0) {
+        const auto beside =
+            std::filesystem::path(std::string(self, static_cast<std::size_t>(length))).parent_path() / "moveplate-plot";
+        if (::access(beside.c_str(), X_OK) == 0) program = beside.string();
+    }
+    std::vector<std::string> words{program, table, plot[0], plot[1]};
+    std::vector<char*> args;
+    for (std::string& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, args.data(), environ);
+    if (spawned != 0) {
+        std::cerr << "moveplate-sweep: cannot draw the plot: " << program << ": " << std::strerror(spawned)
+                  << " (it comes with the window's package, moveplate); the table is complete, and this draws it "
+                     "later:\n  "
+                  << later << '\n';
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,7 +172,8 @@ int main(int argc, char** argv)
                    "the CSV file (default, or -: standard output); FILE.json beside it tells how it was made");
     app.add_flag("--resume", resume, "with --out FILE: keep FILE's whole runs and run the rest");
     app.add_option("--plot", plot,
-                   "X:Y FILE.png: observable Y against the varied X (or Ticks, with --every), as an 800 x 500 PNG")
+                   "X:Y FILE.png: observable Y against the varied X (or Ticks, with --every), as an 800 x 500 PNG, "
+                   "drawn by moveplate-plot from the table")
         ->expected(2)
         ->type_name("X:Y FILE.png");
     auto* commandsFlag =
@@ -229,8 +264,7 @@ int main(int argc, char** argv)
         if (colon == std::string::npos) return Fail("--plot: expected X:Y FILE.png");
         plotX = plot[0].substr(0, colon);
         plotY = plot[0].substr(colon + 1);
-        std::vector<ui::TPlotLine> none;
-        if (!ui::PlotLines(plan, {}, {}, plotX, plotY, none, problem)) return Fail(problem);
+        if (!ui::CheckPlotAxes(plan, plotX, plotY, problem)) return Fail(problem);
     }
     const std::vector<ui::TSweepRun> runs = ui::PlanRuns(plan);
     if (!ScriptsRun(plan, runs)) return 2;
@@ -322,6 +356,7 @@ int main(int argc, char** argv)
     } else if (!(std::cout << headerLine << std::flush)) {
         return Fail("cannot write standard output");
     }
+    std::string shown; // the rows written to standard output, for a plot
     int status = 0;
     for (const auto& f : kept.Failed) {
         std::cerr << "run " << f.Spec << " failed: " << f.Message << '\n';
@@ -333,6 +368,7 @@ int main(int argc, char** argv)
         plan, jobs,
         [&](const std::string& rows) {
             if (toFile) return table.Append(rows);
+            if (!plot.empty()) shown += rows;
             std::cout << rows << std::flush;
             return static_cast<bool>(std::cout);
         },
@@ -363,21 +399,20 @@ int main(int argc, char** argv)
         record.Ended = ui::UtcNow();
         if (!WriteRecord(outPath, plan, record)) status = 1;
     }
-    if (!plot.empty()) {
-        std::vector<ui::TPlotLine> lines;
-        ui::PlotLines(plan, runs, results, plotX, plotY, lines, problem);
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Drawing offscreen needs no runtime folder: Qt's note that there is none is noise.
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-            if (!message.startsWith("QStandardPaths:"))
-                std::cerr << (type == QtWarningMsg ? "Qt: " : "") << message.toStdString() << '\n';
-        });
-        int qtArgc = 1;
-        QApplication qt(qtArgc, argv);
-        if (!ui::qt::WritePlot(lines, plotX, plotY, plot[1], problem)) {
-            std::cerr << "moveplate-sweep: " << problem << '\n';
+    if (!plot.empty() && toFile && !DrawPlot(outPath, ui::ShellWord(outPath), plot)) status = 1;
+    if (!plot.empty() && !toFile) {
+        // The table went to standard output: the plot is drawn from a copy kept meanwhile.
+        char tablePath[] = "/tmp/moveplate-sweep-XXXXXX";
+        const int fd = ::mkstemp(tablePath);
+        std::string reason;
+        if (fd < 0 || (::close(fd), !ui::WriteWholeFile(tablePath, headerLine + shown, false, reason))) {
+            std::cerr << "moveplate-sweep: cannot keep the table for the plot: "
+                      << (fd < 0 ? std::strerror(errno) : reason.c_str()) << '\n';
+            status = 1;
+        } else if (!DrawPlot(tablePath, "TABLE.csv", plot)) {
             status = 1;
         }
+        if (fd >= 0) ::unlink(tablePath);
     }
     return status;
 }

@@ -484,68 +484,18 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteR
     return results;
 }
 
-bool PlotLines(const TSweepPlan& plan, const std::vector<TSweepRun>& runs, const std::vector<TRunResult>& results,
-               const std::string& x, const std::string& y, std::vector<TPlotLine>& lines, std::string& problem)
+bool CheckPlotAxes(const TSweepPlan& plan, const std::string& x, const std::string& y, std::string& problem)
 {
-    const bool overTime = x == "Ticks" && plan.Every > 0;
-    const auto vx = std::find_if(plan.Varies.begin(), plan.Varies.end(), [&](const TVary& v) { return v.Name == x; });
-    if (vx == plan.Varies.end() && !overTime) {
+    const bool varied =
+        std::any_of(plan.Varies.begin(), plan.Varies.end(), [&](const TVary& v) { return v.Name == x; });
+    if (!varied && !(x == "Ticks" && plan.Every > 0)) {
         problem = "--plot: " + x + " is not a varied setting" + (plan.Every > 0 ? " nor Ticks" : "");
         return false;
     }
-    const int yi = FindObservable(y);
-    if (yi < 0) {
+    if (FindObservable(y) < 0) {
         problem = "--plot: " + y + " is not an observable";
         return false;
     }
-    const std::size_t xi = overTime ? plan.Varies.size() : static_cast<std::size_t>(vx - plan.Varies.begin());
-    // Lines keyed by the other settings' values; points by X, summed over the seeds.
-    struct TPoint {
-        double Sum = 0.0, Min = 0.0, Max = 0.0;
-        int Count = 0;
-    };
-    std::vector<std::vector<std::int64_t>> keys;
-    std::vector<std::map<double, TPoint>> points;
-    lines.clear();
-    for (std::size_t k = 0; k < runs.size() && k < results.size(); ++k) {
-        if (!results[k].Ok || results[k].Rows.empty()) continue;
-        std::vector<std::int64_t> key;
-        std::string label;
-        for (std::size_t j = 0; j < plan.Varies.size(); ++j) {
-            if (j == xi) continue;
-            key.push_back(runs[k].Values[j]);
-            if (!label.empty()) label += ", ";
-            ((label += plan.Varies[j].Name) += '=') += std::to_string(runs[k].Values[j]);
-        }
-        auto at = std::find(keys.begin(), keys.end(), key);
-        if (at == keys.end()) {
-            keys.push_back(key);
-            lines.push_back({label, {}, {}, {}, {}});
-            points.emplace_back();
-            at = keys.end() - 1;
-        }
-        auto& line = points[static_cast<std::size_t>(at - keys.begin())];
-        const auto add = [&](double px, const TObservables& o) {
-            const double py = ObservableValue(o, static_cast<std::size_t>(yi));
-            TPoint& p = line[px];
-            p.Min = p.Count == 0 ? py : std::min(p.Min, py);
-            p.Max = p.Count == 0 ? py : std::max(p.Max, py);
-            p.Sum += py;
-            ++p.Count;
-        };
-        if (overTime)
-            for (const TObservables& o : results[k].Rows) add(static_cast<double>(o.Ticks), o);
-        else
-            add(static_cast<double>(runs[k].Values[xi]), results[k].Rows.back());
-    }
-    for (std::size_t l = 0; l < lines.size(); ++l)
-        for (const auto& [px, p] : points[l]) {
-            lines[l].X.push_back(px);
-            lines[l].Mean.push_back(p.Sum / p.Count);
-            lines[l].Min.push_back(p.Min);
-            lines[l].Max.push_back(p.Max);
-        }
-    problem.clear();
     return true;
 }
 

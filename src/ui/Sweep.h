@@ -92,16 +92,8 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteR
 // Every run, writing to a stream and flushing after each run.
 std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished);
 
-// One line of a plot: the observable's mean, least and greatest value over the seeds at
-// each value of X (a varied setting, or Ticks for a sweep with Every), for one combination
-// of the other settings.
-struct TPlotLine {
-    std::string Label; // the other settings, "A=1, B=2" (empty when there are none)
-    std::vector<double> X, Mean, Min, Max;
-};
-// False when X is neither a varied setting nor Ticks of a sweep with Every, or Y not an
-// observable.
-bool PlotLines(const TSweepPlan& plan, const std::vector<TSweepRun>& runs, const std::vector<TRunResult>& results,
-               const std::string& x, const std::string& y, std::vector<TPlotLine>& lines, std::string& problem);
+// False, with `problem`, unless X is a varied setting (or Ticks, for a sweep with Every) and
+// Y an observable: what a plot of the table can show.
+bool CheckPlotAxes(const TSweepPlan& plan, const std::string& x, const std::string& y, std::string& problem);
 
 } // namespace ui

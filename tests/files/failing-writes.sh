@@ -88,16 +88,18 @@ for kind in "${!kinds[@]}"; do
   done
 done
 
-# The sweep's plot, written whole too.
-printf 'click Button_Create\nidle {N}\n' >plot.script
-prepare full plot
-set +e
-"$sweep" plot.script --vary N=1:2 --out "$dir/plot.csv" --plot N:Bonds "$target" 2>err >/dev/null
-status=$?
-set -e
-[ "$status" -eq 1 ] && grep -q "No space left on device" err || fail "plot on a full disk: $status $(cat err)"
-cmp -s "$target" old.other || fail "plot on a full disk: the old file changed"
-echo "plot, full: $(grep plot err)"
+# The sweep's plot, written whole too (by moveplate-plot, where the build has it).
+if [ -x "$(dirname "$sweep")/moveplate-plot" ]; then
+  printf 'click Button_Create\nidle {N}\n' >plot.script
+  prepare full plot
+  set +e
+  "$sweep" plot.script --vary N=1:2 --out "$dir/plot.csv" --plot N:Bonds "$target" 2>err >/dev/null
+  status=$?
+  set -e
+  [ "$status" -eq 1 ] && grep -q "No space left on device" err || fail "plot on a full disk: $status $(cat err)"
+  cmp -s "$target" old.other || fail "plot on a full disk: the old file changed"
+  echo "plot, full: $(grep plot err)"
+fi
 
 # A recording on a disk that fills mid-row keeps whole rows only.
 mount_tmpfs "$dir/rows" 16k

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # moveplate-sweep as a person runs it: the rows of --commands, run one by one and put
-# together, equal the sweep's own table; the plot is an 800 x 500 PNG; statuses 2 and 1.
+# together, equal the sweep's own table; the plot (drawn by moveplate-plot) is an 800 x 500
+# PNG, or the table is complete without it; statuses 2 and 1.
 # Usage: cli.sh PATH/TO/moveplate-sweep
 set -euo pipefail
 sweep=$1
@@ -21,14 +22,40 @@ SCRIPT
 args=("$dir/sweep.script" --vary R=10:20:10 --vary D=20:30:10 --seeds 2)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-moveplate-sweep "${args[@]}" --jobs 2 --out "$dir/table.csv" --plot D:Clusters "$dir/plot.png" 2>"$dir/progress"
-[ "$(wc -l <"$dir/table.csv")" -eq 9 ] || fail "a header and 8 rows expected"
-grep -q "run 8/8 done" "$dir/progress" || fail "progress lines missing: $(cat "$dir/progress")"
-python3 - "$dir/plot.png" <<'PY' || fail "the plot is not an 800 x 500 PNG"
+# The plot is drawn by moveplate-plot beside the sweep (a build without Qt has none).
+plotter=$(dirname "$(realpath "$sweep")")/moveplate-plot
+if [ -x "$plotter" ]; then
+  moveplate-sweep "${args[@]}" --jobs 2 --out "$dir/table.csv" --plot D:Clusters "$dir/plot.png" 2>"$dir/progress"
+  python3 - "$dir/plot.png" <<'PY' || fail "the plot is not an 800 x 500 PNG"
 import struct, sys
 head = open(sys.argv[1], "rb").read(24)
 assert head[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", head[16:24]) == (800, 500)
 PY
+  # The same table plotted later, from the file, or from standard output: the same picture.
+  "$plotter" "$dir/table.csv" D:Clusters "$dir/later.png"
+  cmp -s "$dir/plot.png" "$dir/later.png" || fail "the plot drawn later differs"
+  moveplate-sweep "${args[@]}" --plot D:Clusters "$dir/shown.png" 2>/dev/null >"$dir/shown.csv"
+  cmp -s "$dir/plot.png" "$dir/shown.png" || fail "the plot of a table on standard output differs"
+  cmp -s "$dir/table.csv" "$dir/shown.csv" || fail "the table on standard output differs"
+  "$plotter" "$dir/table.csv" Ticks:Nothing "$dir/none.png" 2>"$dir/err" && fail "an unknown observable plotted"
+  grep -q "Nothing is not an observable of the table" "$dir/err" || fail "plot message: $(cat "$dir/err")"
+else
+  moveplate-sweep "${args[@]}" --jobs 2 --out "$dir/table.csv" 2>"$dir/progress"
+fi
+[ "$(wc -l <"$dir/table.csv")" -eq 9 ] || fail "a header and 8 rows expected"
+grep -q "run 8/8 done" "$dir/progress" || fail "progress lines missing: $(cat "$dir/progress")"
+
+# Without moveplate-plot anywhere: the table complete, status 1, and the command for later.
+mkdir "$dir/alone"
+cp "$(realpath "$sweep")" "$dir/alone/moveplate-sweep"
+set +e
+PATH=/usr/bin:/bin "$dir/alone/moveplate-sweep" "${args[@]}" --out "$dir/alone.csv" --plot D:Clusters "$dir/a.png" \
+  2>"$dir/err"
+status=$?
+set -e
+[ "$status" -eq 1 ] && [ ! -e "$dir/a.png" ] || fail "no plotter: status $status"
+cmp -s "$dir/table.csv" "$dir/alone.csv" || fail "no plotter: the table is not complete"
+grep -qF "moveplate-plot $dir/alone.csv D:Clusters $dir/a.png" "$dir/err" || fail "no plotter: $(cat "$dir/err")"
 
 # The printed commands, run and put together, give the same table.
 moveplate-sweep "${args[@]}" --commands --header >"$dir/commands"

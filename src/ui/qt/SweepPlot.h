@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Sweep.h"
+#include "ui/SweepTable.h"
 
 namespace ui::qt {
 

@@ -1,0 +1,140 @@
+#include "SweepTable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+namespace ui {
+
+namespace {
+
+std::vector<std::string> Cells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', start);
+        cells.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) return cells;
+        start = comma + 1;
+    }
+}
+
+template <class T> bool Number(const std::string& text, T& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+bool ReadSweepTable(std::istream& in, TSweepTable& table, std::string& problem)
+{
+    table = {};
+    std::string line;
+    if (!std::getline(in, line)) {
+        problem = "the table is empty";
+        return false;
+    }
+    const std::vector<std::string> header = Cells(line);
+    const auto seed = std::find(header.begin(), header.end(), "Seed");
+    const auto until = std::find(header.begin(), header.end(), "UntilMet");
+    const auto run = std::find(header.begin(), header.end(), "Run");
+    if (seed == header.end() || until == header.end() || run == header.end() || until + 1 == header.end()) {
+        problem = "line 1 is not the header of a sweep's table (no Seed, Run and UntilMet before the observables)";
+        return false;
+    }
+    table.Varies.assign(header.begin(), seed);
+    table.Observables.assign(until + 1, header.end());
+    const auto runAt = static_cast<std::size_t>(run - header.begin());
+    const auto firstObservable = static_cast<std::size_t>(until + 1 - header.begin());
+    std::string lastKey;
+    for (std::size_t number = 2; std::getline(in, line); ++number) {
+        const std::vector<std::string> cells = Cells(line);
+        TSweepTable::TRun row;
+        bool ok = cells.size() == header.size();
+        for (std::size_t k = 0; ok && k < table.Varies.size(); ++k) ok = Number(cells[k], row.Values.emplace_back());
+        std::vector<double> values(table.Observables.size());
+        for (std::size_t k = 0; ok && k < values.size(); ++k) ok = Number(cells[firstObservable + k], values[k]);
+        if (!ok) {
+            problem = "line " + std::to_string(number) + " is not a row of the table";
+            return false;
+        }
+        // A run's rows share its settings, seed and place in the table.
+        std::string key;
+        for (std::size_t k = 0; k <= runAt; ++k) (key += cells[k]) += ',';
+        if (table.Runs.empty() || key != lastKey) table.Runs.push_back(std::move(row));
+        table.Runs.back().Rows.push_back(std::move(values));
+        lastKey = key;
+    }
+    return true;
+}
+
+bool PlotLines(const TSweepTable& table, const std::string& x, const std::string& y, std::vector<TPlotLine>& lines,
+               std::string& problem)
+{
+    const auto vx = std::find(table.Varies.begin(), table.Varies.end(), x);
+    const bool overTime = x == "Ticks" && vx == table.Varies.end();
+    const auto ticks = std::find(table.Observables.begin(), table.Observables.end(), "Ticks");
+    if (vx == table.Varies.end() && (!overTime || ticks == table.Observables.end())) {
+        problem = x + " is neither a varied setting of the table (" + std::to_string(table.Varies.size()) +
+                  " before Seed) nor Ticks";
+        return false;
+    }
+    const auto vy = std::find(table.Observables.begin(), table.Observables.end(), y);
+    if (vy == table.Observables.end()) {
+        problem = y + " is not an observable of the table";
+        return false;
+    }
+    const auto xi = static_cast<std::size_t>(vx - table.Varies.begin());
+    const auto yi = static_cast<std::size_t>(vy - table.Observables.begin());
+    const auto ti = static_cast<std::size_t>(ticks - table.Observables.begin());
+    // Lines keyed by the other settings' values; points by X, over the runs.
+    struct TPoint {
+        double Sum = 0.0, Min = 0.0, Max = 0.0;
+        int Count = 0;
+    };
+    std::vector<std::vector<std::int64_t>> keys;
+    std::vector<std::map<double, TPoint>> points;
+    lines.clear();
+    for (const TSweepTable::TRun& run : table.Runs) {
+        std::vector<std::int64_t> key;
+        std::string label;
+        for (std::size_t j = 0; j < table.Varies.size(); ++j) {
+            if (j == xi) continue;
+            key.push_back(run.Values[j]);
+            if (!label.empty()) label += ", ";
+            ((label += table.Varies[j]) += '=') += std::to_string(run.Values[j]);
+        }
+        auto at = std::find(keys.begin(), keys.end(), key);
+        if (at == keys.end()) {
+            keys.push_back(key);
+            lines.push_back({label, {}, {}, {}, {}});
+            points.emplace_back();
+            at = keys.end() - 1;
+        }
+        auto& line = points[static_cast<std::size_t>(at - keys.begin())];
+        const auto add = [&](double px, const std::vector<double>& row) {
+            TPoint& p = line[px];
+            p.Min = p.Count == 0 ? row[yi] : std::min(p.Min, row[yi]);
+            p.Max = p.Count == 0 ? row[yi] : std::max(p.Max, row[yi]);
+            p.Sum += row[yi];
+            ++p.Count;
+        };
+        if (overTime)
+            for (const auto& row : run.Rows) add(row[ti], row);
+        else
+            add(static_cast<double>(run.Values[xi]), run.Rows.back()); // the run's end
+    }
+    for (std::size_t l = 0; l < lines.size(); ++l)
+        for (const auto& [px, p] : points[l]) {
+            lines[l].X.push_back(px);
+            lines[l].Mean.push_back(p.Sum / p.Count);
+            lines[l].Min.push_back(p.Min);
+            lines[l].Max.push_back(p.Max);
+        }
+    problem.clear();
+    return true;
+}
+
+} // namespace ui

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// A sweep's table read back from its CSV, as the sweep wrote it (now or by an earlier
+// version): the varied settings are the columns before Seed, the observables those after
+// UntilMet; rows of one run follow one another.
+struct TSweepTable {
+    struct TRun {
+        std::vector<std::int64_t> Values; // of the varied settings
+        std::vector<std::vector<double>> Rows; // each row's observables, by the table's columns
+    };
+    std::vector<std::string> Varies;
+    std::vector<std::string> Observables;
+    std::vector<TRun> Runs;
+};
+// False, with `problem` naming the line, when the text is not such a table.
+bool ReadSweepTable(std::istream& in, TSweepTable& table, std::string& problem);
+
+// One line of a plot: the observable's mean, least and greatest value over the runs at each
+// value of X (a varied setting, or Ticks for a point at each row's tick), for one combination
+// of the other settings.
+struct TPlotLine {
+    std::string Label; // the other settings, "A=1, B=2" (empty when there are none)
+    std::vector<double> X, Mean, Min, Max;
+};
+// False when X is neither a varied setting nor Ticks, or Y not an observable of the table.
+bool PlotLines(const TSweepTable& table, const std::string& x, const std::string& y, std::vector<TPlotLine>& lines,
+               std::string& problem);
+
+} // namespace ui
