@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/qt/ObserverWindow.h"
-#include "ui/qt/QtWindow.h"
-#include "ui/qt/Session.h"
+#include "qt/ObserverWindow.h"
+#include "qt/QtWindow.h"
+#include "qt/Session.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "ProcStatus.h"
-#include "ui/HeadlessWindow.h"
+#include "headless/HeadlessWindow.h"
 
 int main(int argc, char** argv)
 {

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "ProcStatus.h"
+#include "headless/HeadlessWindow.h"
+#include "headless/SoftBitmap.h"
+#include "keep/Snapshot.h"
+#include "observe/Dump.h"
+#include "observe/Observables.h"
+#include "observe/Recordings.h"
 #include "rtl/Random.h"
-#include "ui/Dump.h"
-#include "ui/HeadlessWindow.h"
-#include "ui/Observables.h"
-#include "ui/Recordings.h"
-#include "ui/Snapshot.h"
-#include "ui/SoftBitmap.h"
 
 #include <filesystem>
 #include <fstream>

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ui/Dump.h"
-#include "ui/HeadlessWindow.h"
-#include "ui/Observables.h"
-#include "ui/SoftBitmap.h"
+#include "headless/HeadlessWindow.h"
+#include "headless/SoftBitmap.h"
+#include "observe/Dump.h"
+#include "observe/Observables.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "rtl/Convert.h"
-#include "ui/ScriptRunner.h"
+#include "script/ScriptRunner.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include <algorithm>
 
-#include "ui/Dump.h"
-#include "ui/HeadlessWindow.h"
-#include "ui/Snapshot.h"
+#include "headless/HeadlessWindow.h"
+#include "keep/Snapshot.h"
+#include "observe/Dump.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "headless/SoftBitmap.h"
 #include "raster/SoftCanvas.h"
 #include "rtl/Workers.h"
-#include "ui/SoftBitmap.h"
 
 namespace {
 

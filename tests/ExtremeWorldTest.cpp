@@ -5,8 +5,8 @@
 #include <set>
 #include <sstream>
 
-#include "ui/ScriptRunner.h"
-#include "ui/SoftBitmap.h"
+#include "headless/SoftBitmap.h"
+#include "script/ScriptRunner.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "WorldFixture.h"
-#include "ui/Dump.h"
-#include "ui/SoftBitmap.h"
+#include "headless/SoftBitmap.h"
+#include "observe/Dump.h"
 
 using testing_support::World;
 

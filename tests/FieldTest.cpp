@@ -4,8 +4,8 @@
 
 #include "WorldFixture.h"
 #include "facsSteer/TMovePlate.h"
+#include "headless/SoftBitmap.h"
 #include "raster/SoftCanvas.h"
-#include "ui/SoftBitmap.h"
 
 using testing_support::World;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldFixture.h"
-#include "ui/SoftBitmap.h"
+#include "headless/SoftBitmap.h"
 
 using testing_support::DrawAt;
 using testing_support::World;

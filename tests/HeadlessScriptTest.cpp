@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "ui/Dump.h"
-#include "ui/ScriptRunner.h"
-#include "ui/SoftBitmap.h"
+#include "headless/SoftBitmap.h"
+#include "observe/Dump.h"
+#include "script/ScriptRunner.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <sstream>
 
 #include "WorldFixture.h"
-#include "ui/Clusters.h"
-#include "ui/Dump.h"
-#include "ui/HeadlessWindow.h"
-#include "ui/Observables.h"
-#include "ui/ScriptRunner.h"
-#include "ui/SoftBitmap.h"
+#include "headless/HeadlessWindow.h"
+#include "headless/SoftBitmap.h"
+#include "observe/Clusters.h"
+#include "observe/Dump.h"
+#include "observe/Observables.h"
+#include "script/ScriptRunner.h"
 
 using testing_support::World;
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/Dump.h"
-#include "ui/ScriptRunner.h"
-#include "ui/SoftBitmap.h"
+#include "headless/SoftBitmap.h"
+#include "observe/Dump.h"
+#include "script/ScriptRunner.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <limits>
 #include <sstream>
 
-#include "ui/Dump.h"
-#include "ui/ScriptRunner.h"
-#include "ui/Snapshot.h"
-#include "ui/SoftBitmap.h"
+#include "headless/SoftBitmap.h"
+#include "keep/Snapshot.h"
+#include "observe/Dump.h"
+#include "script/ScriptRunner.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/ScriptRunner.h"
-#include "ui/Sweep.h"
-#include "ui/SweepTable.h"
+#include "script/ScriptRunner.h"
+#include "script/Sweep.h"
+#include "script/SweepTable.h"
 
 namespace {
 

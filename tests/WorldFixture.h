@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "ui/HeadlessWindow.h"
+#include "headless/HeadlessWindow.h"
 
 namespace testing_support {
 

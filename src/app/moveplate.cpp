@@ -10,8 +10,8 @@
 #include <iostream>
 
 #include "Version.h"
-#include "ui/qt/QtWindow.h"
-#include "ui/qt/Session.h"
+#include "qt/QtWindow.h"
+#include "qt/Session.h"
 
 namespace {
 

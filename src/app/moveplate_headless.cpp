@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Version.h"
-#include "ui/ScriptRunner.h"
+#include "script/ScriptRunner.h"
 
 int main(int argc, char** argv)
 {

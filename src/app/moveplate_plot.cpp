@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Version.h"
-#include "ui/SweepTable.h"
-#include "ui/qt/SweepPlot.h"
+#include "qt/SweepPlot.h"
+#include "script/SweepTable.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "Version.h"
-#include "ui/Sweep.h"
-#include "ui/SweepMerge.h"
-#include "ui/SweepRecord.h"
-#include "ui/SweepSlurm.h"
-#include "ui/WholeFile.h"
+#include "keep/WholeFile.h"
+#include "script/Sweep.h"
+#include "script/SweepMerge.h"
+#include "script/SweepRecord.h"
+#include "script/SweepSlurm.h"
 
 namespace {
 

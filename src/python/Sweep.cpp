@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "World.h"
-#include "ui/Sweep.h"
+#include "script/Sweep.h"
 
 namespace py = pybind11;
 

@@ -11,10 +11,10 @@
 
 #include "agenten/TAgentList.h"
 #include "facsSteer/Layout.h"
-#include "ui/Clusters.h"
-#include "ui/Dump.h"
-#include "ui/Observables.h"
-#include "ui/SoftBitmap.h"
+#include "headless/SoftBitmap.h"
+#include "observe/Clusters.h"
+#include "observe/Dump.h"
+#include "observe/Observables.h"
 
 namespace py = pybind11;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/ScriptRunner.h"
+#include "script/ScriptRunner.h"
 
 namespace pymoveplate {
 

@@ -11,9 +11,9 @@
 #include <set>
 
 #include "facsSteer/Layout.h"
+#include "qt/PlateWidget.h"
+#include "qt/QtWindow.h"
 #include "rtl/Random.h"
-#include "ui/qt/PlateWidget.h"
-#include "ui/qt/QtWindow.h"
 
 using ui::qt::QtWindow;
 

@@ -12,13 +12,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "ui/Dump.h"
-#include "ui/HeadlessWindow.h"
-#include "ui/ScriptRunner.h"
-#include "ui/qt/ObserverWindow.h"
-#include "ui/qt/PlateWidget.h"
-#include "ui/qt/QtWindow.h"
-#include "ui/qt/Session.h"
+#include "headless/HeadlessWindow.h"
+#include "observe/Dump.h"
+#include "qt/ObserverWindow.h"
+#include "qt/PlateWidget.h"
+#include "qt/QtWindow.h"
+#include "qt/Session.h"
+#include "script/ScriptRunner.h"
 
 using ui::qt::Session;
 

@@ -12,14 +12,14 @@
 #include <sstream>
 
 #include "facsSteer/Layout.h"
-#include "ui/Dump.h"
-#include "ui/HeadlessWindow.h"
-#include "ui/Observables.h"
-#include "ui/ScriptRunner.h"
-#include "ui/Snapshot.h"
-#include "ui/qt/ObserverWindow.h"
-#include "ui/qt/QtWindow.h"
-#include "ui/qt/Session.h"
+#include "headless/HeadlessWindow.h"
+#include "keep/Snapshot.h"
+#include "observe/Dump.h"
+#include "observe/Observables.h"
+#include "qt/ObserverWindow.h"
+#include "qt/QtWindow.h"
+#include "qt/Session.h"
+#include "script/ScriptRunner.h"
 
 using ui::qt::Session;
 

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "WholeFile.h"
+#include "keep/WholeFile.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "WorldHost.h"
+#include "headless/WorldHost.h"
 
 namespace ui {
 

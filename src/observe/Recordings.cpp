@@ -4,10 +4,10 @@
 
 #include "Clusters.h"
 #include "Observables.h"
-#include "PngFile.h"
-#include "SoftBitmap.h"
 #include "VideoEncoder.h"
-#include "WholeFile.h"
+#include "headless/SoftBitmap.h"
+#include "keep/PngFile.h"
+#include "keep/WholeFile.h"
 
 namespace ui {
 

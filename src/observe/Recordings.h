@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Observables.h"
-#include "ScriptWindow.h"
+#include "headless/ScriptWindow.h"
 
 namespace ui {
 

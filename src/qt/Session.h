@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/ActionRecorder.h"
-#include "ui/Snapshot.h"
-#include "ui/VideoEncoder.h"
+#include "keep/Snapshot.h"
+#include "observe/VideoEncoder.h"
+#include "script/ActionRecorder.h"
 
 namespace ui::qt {
 

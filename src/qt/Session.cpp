@@ -23,9 +23,9 @@
 #include "ObserverWindow.h"
 #include "QtWindow.h"
 #include "ReplayWindow.h"
-#include "ui/PngFile.h"
-#include "ui/ScriptRunner.h"
-#include "ui/Snapshot.h"
+#include "keep/PngFile.h"
+#include "keep/Snapshot.h"
+#include "script/ScriptRunner.h"
 
 namespace ui::qt {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Observables.h"
+#include "observe/Observables.h"
 
 namespace ui {
 

@@ -19,7 +19,7 @@
 #include <QTimer>
 
 #include "PlateWidget.h"
-#include "ui/SoftBitmap.h"
+#include "headless/SoftBitmap.h"
 
 namespace ui::qt {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/SweepTable.h"
+#include "script/SweepTable.h"
 
 namespace ui::qt {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/Observables.h"
+#include "observe/Observables.h"
 
 class QCheckBox;
 class QChart;

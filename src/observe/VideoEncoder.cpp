@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "SoftBitmap.h"
+#include "headless/SoftBitmap.h"
 
 extern char** environ;
 

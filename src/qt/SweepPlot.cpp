@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/WholeFile.h"
+#include "keep/WholeFile.h"
 
 namespace ui::qt {
 

@@ -2,7 +2,7 @@
 #include <QElapsedTimer>
 #include <memory>
 
-#include "ui/ScriptWindow.h"
+#include "headless/ScriptWindow.h"
 
 namespace ui::qt {
 

@@ -10,8 +10,8 @@
 #include "QtControls.h"
 #include "facsSteer/Controls.h"
 #include "facsSteer/TMovePlate.h"
-#include "ui/ActionRecorder.h"
-#include "ui/WorldHost.h"
+#include "headless/WorldHost.h"
+#include "script/ActionRecorder.h"
 
 class QTimer;
 

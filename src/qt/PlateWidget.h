@@ -6,7 +6,7 @@
 
 #include "facsSteer/Controls.h"
 #include "facsSteer/Layout.h"
-#include "ui/SoftBitmap.h"
+#include "headless/SoftBitmap.h"
 
 namespace ui::qt {
 

@@ -24,8 +24,8 @@
 #include <cmath>
 
 #include "QtWindow.h"
-#include "ui/Clusters.h"
-#include "ui/WholeFile.h"
+#include "keep/WholeFile.h"
+#include "observe/Clusters.h"
 
 namespace ui::qt {
 

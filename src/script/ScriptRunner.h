@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "HeadlessWindow.h"
-#include "Recordings.h"
+#include "headless/HeadlessWindow.h"
+#include "observe/Recordings.h"
 
 namespace ui {
 

@@ -15,9 +15,9 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include "SoftBitmap.h"
 #include "WholeFile.h"
-#include "WorldHost.h"
+#include "headless/SoftBitmap.h"
+#include "headless/WorldHost.h"
 
 namespace ui {
 

@@ -8,13 +8,13 @@
 #include <istream>
 #include <ostream>
 
-#include "Clusters.h"
-#include "Dump.h"
-#include "Observables.h"
-#include "PngFile.h"
-#include "Snapshot.h"
-#include "SoftBitmap.h"
-#include "WholeFile.h"
+#include "headless/SoftBitmap.h"
+#include "keep/PngFile.h"
+#include "keep/Snapshot.h"
+#include "keep/WholeFile.h"
+#include "observe/Clusters.h"
+#include "observe/Dump.h"
+#include "observe/Observables.h"
 
 namespace ui {
 

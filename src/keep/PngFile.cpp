@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SoftBitmap.h"
 #include "WholeFile.h"
+#include "headless/SoftBitmap.h"
 
 namespace ui {
 
