@@ -9,6 +9,7 @@
 
 #include "headless/SoftBitmap.h"
 #include "observe/Dump.h"
+#include "script/ScriptLines.h"
 #include "script/ScriptRunner.h"
 
 namespace {
@@ -189,6 +190,91 @@ TEST(HeadlessScript, SettingsShowEveryControlAsItStands)
     EXPECT_NE(help.find("CB_showBlau         check box  starts off               \"show (range rings of blues)\""),
               std::string::npos);
     EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 19);
+}
+
+// The world reads its settings, and every way a control's value changes writes them: script
+// lines, a loaded snapshot (which restores controls without their handlers) and a reset.
+TEST(HeadlessScript, SettingsFollowTheControlsHoweverTheyChange)
+{
+    const auto path = std::filesystem::temp_directory_path() / "moveplate-settings.snap";
+    std::ostringstream out, err;
+    ui::ScriptRunner runner(out, err);
+    ui::HeadlessWindow& window = runner.Window();
+    const auto agree = [&](const std::string& after) {
+        facsSteer::TControls& controls = window.WorldControls();
+        const facsSteer::TSettings& settings = window.World().Settings;
+        for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
+            using K = facsSteer::TControlKind;
+            if (spec->Kind == K::ScrollBar) {
+                EXPECT_EQ(settings.Slider(spec->Name).Position(), controls.ScrollBar(spec->Name).Position())
+                    << spec->Name << " after " << after;
+            } else if (spec->Kind == K::CheckBox) {
+                EXPECT_EQ(settings.Check(spec->Name).Checked(), controls.CheckBox(spec->Name).Checked())
+                    << spec->Name << " after " << after;
+            } else {
+                EXPECT_EQ(settings.Text(spec->Name).Text(), controls.Edit(spec->Name).Text())
+                    << spec->Name << " after " << after;
+            }
+        }
+    };
+    agree("the start");
+    std::string problem;
+    const std::string saved = "save " + path.string();
+    for (const std::string& line : {std::string("slider ScrollBar_MinDist 9"), std::string("check CB_showRed on"),
+                                    std::string("edit Edi_NrBlau 12"), saved,
+                                    std::string("slider ScrollBar_MinDist 30"), std::string("check CB_Verbind off"),
+                                    std::string("edit Edi_NrBlau x"), "load " + path.string(), std::string("reset")}) {
+        ASSERT_TRUE(runner.RunLine(line, problem)) << line << ": " << problem;
+        agree(line);
+        if (line.rfind("load", 0) == 0) {
+            EXPECT_EQ(window.World().Settings.Slider("ScrollBar_MinDist").Position(), 9);
+            EXPECT_TRUE(window.World().CB_Verbind.Checked()); // as saved, before it was turned off
+            EXPECT_TRUE(window.World().CB_showRed.Checked());
+            EXPECT_EQ(window.World().Edi_NrBlau.Text(), "12");
+        }
+    }
+    EXPECT_EQ(window.World().ScrollBar_MinDist.Position(), 5); // reset: the start values
+    std::filesystem::remove(path);
+}
+
+// What the action recorder, the window and the Python module write, the parser reads back
+// as the same action.
+TEST(HeadlessScript, WrittenLinesReadBackAsTheirActions)
+{
+    namespace L = ui::lines;
+    const std::string lines[] = {L::Click("Button_Create"),
+                                 L::Slider("ScrollBar_DistRot", 120),
+                                 L::Check("CB_showBlau", true),
+                                 L::Check("CB_showBlau", false),
+                                 L::Edit("Edi_NrGelb", " 7 x\""),
+                                 L::Edit("Edi_NrBlau", ""),
+                                 L::Move(-5, 2147483647),
+                                 L::PlateClick(),
+                                 L::Idle(3),
+                                 L::Step(1),
+                                 L::Step(4),
+                                 L::Seed(4294967295),
+                                 L::Until("MeanSpeed", "<", "0.25", 2, 9),
+                                 L::Until("Agents", "==", "50", 1, 3),
+                                 L::RecordStop(),
+                                 L::Reset()};
+    std::ostringstream out, err;
+    ui::ScriptRunner runner(out, err);
+    for (const std::string& line : lines) {
+        std::istringstream one(line);
+        EXPECT_EQ(runner.Check(one), 0) << line << ": " << err.str();
+    }
+    std::string problem;
+    ASSERT_TRUE(runner.RunLine(L::Edit("Edi_NrGelb", " 7 x\""), problem)) << problem;
+    ASSERT_TRUE(runner.RunLine(L::Slider("SB_BindRot", 3), problem)) << problem;
+    ASSERT_TRUE(runner.RunLine(L::Check("CB_Verbind", false), problem)) << problem;
+    ASSERT_TRUE(runner.RunLine(L::Step(4), problem)) << problem;
+    const facsSteer::TMovePlate& world = runner.Window().World();
+    EXPECT_EQ(world.Edi_NrGelb.Text(), " 7 x\"");
+    EXPECT_EQ(world.SB_BindRot.Position(), 3);
+    EXPECT_FALSE(world.CB_Verbind.Checked());
+    EXPECT_EQ(world.Ticks, 4u);
+    EXPECT_EQ(L::Step(1), "step");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,7 @@
 #include <limits>
 #include <sstream>
 
+#include "facsSteer/Settings.h"
 #include "headless/SoftBitmap.h"
 #include "keep/Snapshot.h"
 #include "observe/Dump.h"
@@ -176,6 +177,26 @@ TEST_F(SnapshotBadFile, DamagedFilesAreRefused)
 
 // Files of the first format version, which wrote the body as one gzip member, still load
 // exactly: this one was written by the program as it stood then, from the script below.
+// The settings a snapshot version holds are frozen with it: a change of the settings table
+// (a setting added, removed, renamed, of another kind or range) needs a new version.
+TEST(SnapshotVersion, HoldsTheSettingsTableAsItStands)
+{
+    const auto stored = ui::StoredSettings(ui::SnapshotVersion());
+    const auto table = facsSteer::SettingSpecs();
+    ASSERT_EQ(stored.size(), table.size())
+        << "The settings table changed: give snapshots a new version whose list is the new table, and keep the "
+           "old list for the files of the old versions (Snapshot.cpp).";
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const bool slider = table[k]->Kind == facsSteer::TControlKind::ScrollBar;
+        EXPECT_TRUE(stored[k].Name == table[k]->Name && stored[k].Kind == table[k]->Kind &&
+                    (!slider || (stored[k].Min == table[k]->Min && stored[k].Max == table[k]->Max)))
+            << table[k]->Name
+            << " differs from what this snapshot version holds: give snapshots a new version (Snapshot.cpp).";
+    }
+    for (std::uint32_t older = 1; older < ui::SnapshotVersion(); ++older)
+        EXPECT_FALSE(ui::StoredSettings(older).empty()) << "files of version " << older << " must still load";
+}
+
 TEST(SnapshotVersionOne, LoadsAsTheWorldThatSavedIt)
 {
     const std::string made = "edit Edi_NrRed 20\nclick Button_Create\nedit Edi_NrBlau 30\nclick ButtonCreateB\n"

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "Settings.h"
 #include "rtl/Canvas.h"
 
 // What the window module needs of a front end. The headless controls and the Qt
@@ -18,25 +20,54 @@ public:
     virtual void SetCaption(const std::string& text) = 0;
 };
 
-class TScrollBar {
+// A control that sets a value is bound to the world's setting of its name: Bind writes the
+// setting at once, and the front end calls Written after every change of the control's value,
+// whatever its cause, so that the setting always holds what the control shows.
+template <class Setting> class TBoundControl {
 public:
-    virtual ~TScrollBar() = default;
+    virtual ~TBoundControl() = default;
+    void Bind(Setting& setting)
+    {
+        Setting_ = &setting;
+        Written();
+    }
+    void Written()
+    {
+        if (Setting_ != nullptr) Setting_->Value = Current();
+    }
+
+protected:
+    virtual decltype(Setting::Value) Current() const = 0;
+
+private:
+    Setting* Setting_ = nullptr;
+};
+
+class TScrollBar : public TBoundControl<TSliderSetting> {
+public:
     // The current position, always within the slider's range.
     virtual std::int32_t Position() const = 0;
+
+protected:
+    std::int32_t Current() const override { return Position(); }
 };
 
-class TCheckBox {
+class TCheckBox : public TBoundControl<TCheckSetting> {
 public:
-    virtual ~TCheckBox() = default;
     // True while the box shows its tick.
     virtual bool Checked() const = 0;
+
+protected:
+    bool Current() const override { return Checked(); }
 };
 
-class TEdit {
+class TEdit : public TBoundControl<TTextSetting> {
 public:
-    virtual ~TEdit() = default;
     // The box's text exactly as it stands (UTF-8).
     virtual std::string Text() const = 0;
+
+protected:
+    std::string Current() const override { return Text(); }
 };
 
 // An off-screen bitmap with its canvas.
@@ -86,6 +117,15 @@ public:
     virtual void ShowError(const std::string& message) = 0;
     virtual std::unique_ptr<TBitmap> CreateBitmap() = 0;
 };
+
+// A front end's control of that name; a name the layout does not give that kind is a
+// programming error (ask the layout first where a name comes from outside).
+template <class Map> auto& ControlNamed(const Map& map, std::string_view name)
+{
+    const auto it = map.find(name);
+    if (it == map.end()) throw std::logic_error("no control " + std::string(name));
+    return *it->second;
+}
 
 // Looks up the controls of the window by their layout names. Each lookup names a
 // control of the layout of the matching type; the objects outlive the window module.

@@ -27,7 +27,7 @@ void TMovePlate::ScrollBar_MinDistChange()
 }
 
 // Any move frees every agent of every kind and gives each a new random velocity.
-void TMovePlate::ChangeAttachDist(std::int32_t kind, TScrollBar& bar, TLabel& label)
+void TMovePlate::ChangeAttachDist(std::int32_t kind, const TSliderSetting& bar, TLabel& label)
 {
     const std::int32_t position = bar.Position();
     const std::int32_t n = Agents->Count();
@@ -41,7 +41,7 @@ void TMovePlate::ChangeAttachDist(std::int32_t kind, TScrollBar& bar, TLabel& la
     label.SetCaption(rtl::IntToStr(position));
 }
 
-void TMovePlate::ChangeRepelDist(std::int32_t kind, TScrollBar& bar, TLabel& label)
+void TMovePlate::ChangeRepelDist(std::int32_t kind, const TSliderSetting& bar, TLabel& label)
 {
     const std::int32_t position = bar.Position();
     label.SetCaption(rtl::IntToStr(position));

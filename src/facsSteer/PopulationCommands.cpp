@@ -5,13 +5,13 @@
 
 namespace facsSteer {
 
-// The controls a kind's new agents take their parameters from.
+// The settings a kind's new agents take their parameters from.
 struct TMovePlate::TKindSources {
     std::int32_t Kind;
-    TEdit& Count;
-    TScrollBar& MaxBonds;
-    TScrollBar& AttachDist;
-    TScrollBar& RepelDist;
+    const TTextSetting& Count;
+    const TSliderSetting& MaxBonds;
+    const TSliderSetting& AttachDist;
+    const TSliderSetting& RepelDist;
 };
 
 void TMovePlate::CheckRoomFor(std::int64_t count) const

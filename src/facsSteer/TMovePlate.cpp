@@ -9,8 +9,10 @@
 
 namespace facsSteer {
 
-// Each control is looked up by the name of the member that holds it.
+// Each control is looked up by the name of the member that holds it, each setting by its
+// control's name.
 #define MOVEPLATE_CONTROL(Kind, Name) Name(c.Kind(#Name))
+#define MOVEPLATE_SETTING(Kind, Name) Name(Settings.Kind(#Name))
 
 TMovePlate::TMovePlate(TControls& c)
     : Form(c.Form()), MOVEPLATE_CONTROL(Image, ImagePaint), MOVEPLATE_CONTROL(Label, Label2),
@@ -19,19 +21,25 @@ TMovePlate::TMovePlate(TControls& c)
       MOVEPLATE_CONTROL(Label, LabelInterakt), MOVEPLATE_CONTROL(Label, Lbl_RepelDistRot),
       MOVEPLATE_CONTROL(Label, Lbl_RepelDistBlau), MOVEPLATE_CONTROL(Label, Lbl_RepelDistGelb),
       MOVEPLATE_CONTROL(Label, Lbl_BindRot), MOVEPLATE_CONTROL(Label, Lbl_BindBlau),
-      MOVEPLATE_CONTROL(Label, Lbl_BindGelb), MOVEPLATE_CONTROL(ScrollBar, ScrollBar1),
-      MOVEPLATE_CONTROL(ScrollBar, ScrollBar_MinDist), MOVEPLATE_CONTROL(ScrollBar, ScrollBar_DistRot),
-      MOVEPLATE_CONTROL(ScrollBar, ScrollBar_DistBlau), MOVEPLATE_CONTROL(ScrollBar, ScrollBar_DistGelb),
-      MOVEPLATE_CONTROL(ScrollBar, SB_RepelDistRot), MOVEPLATE_CONTROL(ScrollBar, SB_RepelDistBlau),
-      MOVEPLATE_CONTROL(ScrollBar, SB_RepelDistGelb), MOVEPLATE_CONTROL(ScrollBar, SB_BindRot),
-      MOVEPLATE_CONTROL(ScrollBar, SB_BindBlau), MOVEPLATE_CONTROL(ScrollBar, SB_BindGelb),
-      MOVEPLATE_CONTROL(CheckBox, CheckB_Zellen), MOVEPLATE_CONTROL(CheckBox, CB_Verbind),
-      MOVEPLATE_CONTROL(CheckBox, CB_showRed), MOVEPLATE_CONTROL(CheckBox, CB_showBlau),
-      MOVEPLATE_CONTROL(CheckBox, CB_showGelb), MOVEPLATE_CONTROL(Edit, Edi_NrRed), MOVEPLATE_CONTROL(Edit, Edi_NrBlau),
-      MOVEPLATE_CONTROL(Edit, Edi_NrGelb)
+      MOVEPLATE_CONTROL(Label, Lbl_BindGelb), MOVEPLATE_SETTING(Slider, ScrollBar1),
+      MOVEPLATE_SETTING(Slider, ScrollBar_MinDist), MOVEPLATE_SETTING(Slider, ScrollBar_DistRot),
+      MOVEPLATE_SETTING(Slider, ScrollBar_DistBlau), MOVEPLATE_SETTING(Slider, ScrollBar_DistGelb),
+      MOVEPLATE_SETTING(Slider, SB_RepelDistRot), MOVEPLATE_SETTING(Slider, SB_RepelDistBlau),
+      MOVEPLATE_SETTING(Slider, SB_RepelDistGelb), MOVEPLATE_SETTING(Slider, SB_BindRot),
+      MOVEPLATE_SETTING(Slider, SB_BindBlau), MOVEPLATE_SETTING(Slider, SB_BindGelb),
+      MOVEPLATE_SETTING(Check, CheckB_Zellen), MOVEPLATE_SETTING(Check, CB_Verbind),
+      MOVEPLATE_SETTING(Check, CB_showRed), MOVEPLATE_SETTING(Check, CB_showBlau),
+      MOVEPLATE_SETTING(Check, CB_showGelb), MOVEPLATE_SETTING(Text, Edi_NrRed), MOVEPLATE_SETTING(Text, Edi_NrBlau),
+      MOVEPLATE_SETTING(Text, Edi_NrGelb)
 {
+    for (const TControlSpec* spec : SettingSpecs()) {
+        if (spec->Kind == TControlKind::ScrollBar) c.ScrollBar(spec->Name).Bind(Settings.Slider(spec->Name));
+        if (spec->Kind == TControlKind::CheckBox) c.CheckBox(spec->Name).Bind(Settings.Check(spec->Name));
+        if (spec->Kind == TControlKind::Edit) c.Edit(spec->Name).Bind(Settings.Text(spec->Name));
+    }
 }
 
+#undef MOVEPLATE_SETTING
 #undef MOVEPLATE_CONTROL
 
 TMovePlate::~TMovePlate()
@@ -149,6 +157,7 @@ void TMovePlate::CreateCells(rtl::TCanvas& Canvas)
 
 void TMovePlate::Perform(THandler handler)
 {
+    if (handler == nullptr) return; // a setting the world only reads, when it needs it
     try {
         (this->*handler)();
     } catch (const rtl::EUserError& e) {

@@ -7,6 +7,7 @@
 #include "BondLinePainter.h"
 #include "Controls.h"
 #include "Layout.h"
+#include "Settings.h"
 #include "agenten/FastScan.h"
 #include "agenten/TAgentList.h"
 #include "cell/TCell.h"
@@ -36,8 +37,8 @@ struct TPaths {
 // influence field, the frame and the control handlers.
 class TMovePlate {
 public:
-    // Resolves every control of the layout through `controls`; nothing is built
-    // until FormCreate.
+    // Resolves every control of the layout through `controls` and binds each control that sets
+    // a value to its setting; nothing is built until FormCreate.
     explicit TMovePlate(TControls& controls);
     ~TMovePlate();
     TMovePlate(const TMovePlate&) = delete;
@@ -54,6 +55,7 @@ public:
     void BackBufferDrawn() { TickedSinceStart_ = true; }
 
     // Runs a handler as the message loop would: a user error ends it and shows the error box.
+    // A control without a handler runs none.
     void Perform(THandler handler);
 
     // Idle time is the clock: one tick per call while running.
@@ -127,18 +129,21 @@ public:
     // recording that measures the world after it; 0: none.
     std::uint64_t CensusTick = 0;
 
-    // Controls the logic reads or writes.
+    // Every value the panel's controls set; the world reads these, not the controls.
+    TSettings Settings;
+
+    // Controls the logic writes, and the settings it reads, by their controls' names.
     TForm& Form;
     TImage& ImagePaint;
     TLabel &Label2, &Label_Radius, &Label_MinDist, &LabelDistRed, &Label_Sichtfeld, &LabelInterakt;
     TLabel &Lbl_RepelDistRot, &Lbl_RepelDistBlau, &Lbl_RepelDistGelb;
     TLabel &Lbl_BindRot, &Lbl_BindBlau, &Lbl_BindGelb;
-    TScrollBar &ScrollBar1, &ScrollBar_MinDist;
-    TScrollBar &ScrollBar_DistRot, &ScrollBar_DistBlau, &ScrollBar_DistGelb;
-    TScrollBar &SB_RepelDistRot, &SB_RepelDistBlau, &SB_RepelDistGelb;
-    TScrollBar &SB_BindRot, &SB_BindBlau, &SB_BindGelb;
-    TCheckBox &CheckB_Zellen, &CB_Verbind, &CB_showRed, &CB_showBlau, &CB_showGelb;
-    TEdit &Edi_NrRed, &Edi_NrBlau, &Edi_NrGelb;
+    const TSliderSetting &ScrollBar1, &ScrollBar_MinDist;
+    const TSliderSetting &ScrollBar_DistRot, &ScrollBar_DistBlau, &ScrollBar_DistGelb;
+    const TSliderSetting &SB_RepelDistRot, &SB_RepelDistBlau, &SB_RepelDistGelb;
+    const TSliderSetting &SB_BindRot, &SB_BindBlau, &SB_BindGelb;
+    const TCheckSetting &CheckB_Zellen, &CB_Verbind, &CB_showRed, &CB_showBlau, &CB_showGelb;
+    const TTextSetting &Edi_NrRed, &Edi_NrBlau, &Edi_NrGelb;
 
 private:
     struct TKindSources;
@@ -152,8 +157,8 @@ private:
     void CreateBatch(const TKindSources& kind, std::int32_t xRange);
     void AppendAgent(std::int32_t kind, std::int32_t x, std::int32_t y, const TKindSources& sources);
     void ShowPopulation();
-    void ChangeAttachDist(std::int32_t kind, TScrollBar& bar, TLabel& label);
-    void ChangeRepelDist(std::int32_t kind, TScrollBar& bar, TLabel& label);
+    void ChangeAttachDist(std::int32_t kind, const TSliderSetting& bar, TLabel& label);
+    void ChangeRepelDist(std::int32_t kind, const TSliderSetting& bar, TLabel& label);
 
     bool Created_ = false;
     // The back buffer as FormCreate leaves it, made at the first Restart.

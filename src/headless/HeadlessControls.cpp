@@ -52,19 +52,19 @@ HeadlessControls::HeadlessControls()
             auto bar = std::make_unique<HeadlessScrollBar>();
             bar->Min = spec.Min;
             bar->Max = spec.Max;
-            bar->Pos = spec.Position;
+            bar->SetPosition(spec.Position);
             ScrollBars.emplace(name, std::move(bar));
             break;
         }
         case K::CheckBox: {
             auto box = std::make_unique<HeadlessCheckBox>();
-            box->Ticked = spec.Checked;
+            box->SetChecked(spec.Checked);
             CheckBoxes.emplace(name, std::move(box));
             break;
         }
         case K::Edit: {
             auto edit = std::make_unique<HeadlessEdit>();
-            edit->Value = std::string(spec.Caption);
+            edit->SetText(std::string(spec.Caption));
             Edits.emplace(name, std::move(edit));
             break;
         }
@@ -81,11 +81,11 @@ void HeadlessControls::Restore()
     Form_.Colour = facsSteer::kWindow.Color;
     for (const auto& spec : facsSteer::Layout()) {
         switch (spec.Kind) {
-        case K::Label: Find(Labels, spec.Name)->Text = std::string(spec.Caption); break;
-        case K::ScrollBar: Find(ScrollBars, spec.Name)->Pos = spec.Position; break;
-        case K::CheckBox: Find(CheckBoxes, spec.Name)->Ticked = spec.Checked; break;
-        case K::Edit: Find(Edits, spec.Name)->Value = std::string(spec.Caption); break;
-        case K::Image: Find(Images, spec.Name)->Forget(); break;
+        case K::Label: facsSteer::ControlNamed(Labels, spec.Name).Text = std::string(spec.Caption); break;
+        case K::ScrollBar: facsSteer::ControlNamed(ScrollBars, spec.Name).SetPosition(spec.Position); break;
+        case K::CheckBox: facsSteer::ControlNamed(CheckBoxes, spec.Name).SetChecked(spec.Checked); break;
+        case K::Edit: facsSteer::ControlNamed(Edits, spec.Name).SetText(std::string(spec.Caption)); break;
+        case K::Image: facsSteer::ControlNamed(Images, spec.Name).Forget(); break;
         case K::Button:
         case K::GroupBox: break;
         }

@@ -19,22 +19,45 @@ public:
     std::string Text;
 };
 
+// Each control that sets a value writes its setting whenever its value changes.
 class HeadlessScrollBar : public facsSteer::TScrollBar {
 public:
-    std::int32_t Position() const override { return Pos; }
-    std::int32_t Min = 0, Max = 0, Pos = 0;
+    std::int32_t Position() const override { return Pos_; }
+    void SetPosition(std::int32_t position)
+    {
+        Pos_ = position;
+        Written();
+    }
+    std::int32_t Min = 0, Max = 0;
+
+private:
+    std::int32_t Pos_ = 0;
 };
 
 class HeadlessCheckBox : public facsSteer::TCheckBox {
 public:
-    bool Checked() const override { return Ticked; }
-    bool Ticked = false;
+    bool Checked() const override { return Ticked_; }
+    void SetChecked(bool ticked)
+    {
+        Ticked_ = ticked;
+        Written();
+    }
+
+private:
+    bool Ticked_ = false;
 };
 
 class HeadlessEdit : public facsSteer::TEdit {
 public:
-    std::string Text() const override { return Value; }
-    std::string Value;
+    std::string Text() const override { return Value_; }
+    void SetText(const std::string& text)
+    {
+        Value_ = text;
+        Written();
+    }
+
+private:
+    std::string Value_;
 };
 
 class HeadlessImage : public facsSteer::TImage {
@@ -90,18 +113,14 @@ public:
     void Restore();
 
     facsSteer::TForm& Form() override { return Form_; }
-    facsSteer::TLabel& Label(std::string_view name) override { return *Find(Labels, name); }
-    facsSteer::TScrollBar& ScrollBar(std::string_view name) override { return *Find(ScrollBars, name); }
-    facsSteer::TCheckBox& CheckBox(std::string_view name) override { return *Find(CheckBoxes, name); }
-    facsSteer::TEdit& Edit(std::string_view name) override { return *Find(Edits, name); }
-    facsSteer::TImage& Image(std::string_view name) override { return *Find(Images, name); }
-
-    template <class T>
-    static T* Find(const std::map<std::string, std::unique_ptr<T>, std::less<>>& map, std::string_view name)
+    facsSteer::TLabel& Label(std::string_view name) override { return facsSteer::ControlNamed(Labels, name); }
+    facsSteer::TScrollBar& ScrollBar(std::string_view name) override
     {
-        const auto it = map.find(name);
-        return it == map.end() ? nullptr : it->second.get();
+        return facsSteer::ControlNamed(ScrollBars, name);
     }
+    facsSteer::TCheckBox& CheckBox(std::string_view name) override { return facsSteer::ControlNamed(CheckBoxes, name); }
+    facsSteer::TEdit& Edit(std::string_view name) override { return facsSteer::ControlNamed(Edits, name); }
+    facsSteer::TImage& Image(std::string_view name) override { return facsSteer::ControlNamed(Images, name); }
 
     HeadlessForm Form_;
     std::map<std::string, std::unique_ptr<HeadlessLabel>, std::less<>> Labels;

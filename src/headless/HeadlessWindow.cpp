@@ -22,11 +22,21 @@ void HeadlessWindow::Reset()
     Plate_->Restart();
 }
 
+namespace {
+
+// Whether the layout has a control of that name and kind: names come from scripts.
+bool Named(std::string_view name, facsSteer::TControlKind kind)
+{
+    const auto* spec = facsSteer::FindControl(name);
+    return spec != nullptr && spec->Kind == kind;
+}
+
+} // namespace
+
 HeadlessWindow::Result HeadlessWindow::SetEdit(std::string_view name, const std::string& text)
 {
-    auto* edit = HeadlessControls::Find(Controls_.Edits, name);
-    if (edit == nullptr) return Result::NoSuchControl;
-    edit->Value = text;
+    if (!Named(name, facsSteer::TControlKind::Edit)) return Result::NoSuchControl;
+    facsSteer::ControlNamed(Controls_.Edits, name).SetText(text);
     return Result::Done;
 }
 
@@ -40,20 +50,19 @@ HeadlessWindow::Result HeadlessWindow::Click(std::string_view name)
 
 HeadlessWindow::Result HeadlessWindow::SetSlider(std::string_view name, std::int64_t position)
 {
-    auto* bar = HeadlessControls::Find(Controls_.ScrollBars, name);
-    if (bar == nullptr) return Result::NoSuchControl;
-    if (position < bar->Min || position > bar->Max) return Result::OutOfRange;
-    if (position == bar->Pos) return Result::Done;
-    bar->Pos = static_cast<std::int32_t>(position);
+    if (!Named(name, facsSteer::TControlKind::ScrollBar)) return Result::NoSuchControl;
+    auto& bar = facsSteer::ControlNamed(Controls_.ScrollBars, name);
+    if (position < bar.Min || position > bar.Max) return Result::OutOfRange;
+    if (position == bar.Position()) return Result::Done;
+    bar.SetPosition(static_cast<std::int32_t>(position));
     Plate_->Perform(facsSteer::FindControl(name)->Handler);
     return Result::Done;
 }
 
 HeadlessWindow::Result HeadlessWindow::SetCheck(std::string_view name, bool ticked)
 {
-    auto* box = HeadlessControls::Find(Controls_.CheckBoxes, name);
-    if (box == nullptr) return Result::NoSuchControl;
-    box->Ticked = ticked;
+    if (!Named(name, facsSteer::TControlKind::CheckBox)) return Result::NoSuchControl;
+    facsSteer::ControlNamed(Controls_.CheckBoxes, name).SetChecked(ticked);
     return Result::Done;
 }
 
@@ -87,34 +96,34 @@ void HeadlessWindow::Step(std::uint64_t count)
 
 const SoftBitmap* HeadlessWindow::PlatePicture() const
 {
-    return Controls_.Images.at("ImagePaint")->Picture();
+    return facsSteer::ControlNamed(Controls_.Images, "ImagePaint").Picture();
 }
 
 void HeadlessWindow::RestoreSlider(std::string_view name, std::int32_t position)
 {
-    HeadlessControls::Find(Controls_.ScrollBars, name)->Pos = position;
+    facsSteer::ControlNamed(Controls_.ScrollBars, name).SetPosition(position);
 }
 
 void HeadlessWindow::RestoreCheck(std::string_view name, bool ticked)
 {
-    HeadlessControls::Find(Controls_.CheckBoxes, name)->Ticked = ticked;
+    facsSteer::ControlNamed(Controls_.CheckBoxes, name).SetChecked(ticked);
 }
 
 void HeadlessWindow::RestoreEdit(std::string_view name, const std::string& text)
 {
-    HeadlessControls::Find(Controls_.Edits, name)->Value = text;
+    facsSteer::ControlNamed(Controls_.Edits, name).SetText(text);
 }
 
 SoftBitmap& HeadlessWindow::PlateForWriting()
 {
-    auto& image = *HeadlessControls::Find(Controls_.Images, "ImagePaint");
+    auto& image = facsSteer::ControlNamed(Controls_.Images, "ImagePaint");
     image.Canvas(); // the plate's bitmap, as new
     return const_cast<SoftBitmap&>(*image.Picture());
 }
 
 void HeadlessWindow::ForgetPlate()
 {
-    HeadlessControls::Find(Controls_.Images, "ImagePaint")->Forget();
+    facsSteer::ControlNamed(Controls_.Images, "ImagePaint").Forget();
 }
 
 } // namespace ui

@@ -37,6 +37,30 @@ constexpr std::uint32_t kMaxPartners = facsSteer::kMaxAgents - 1;
 constexpr std::uint32_t kMaxEditText = 1 << 20;
 constexpr std::uint32_t kMaxLabelText = 64;
 
+using K = facsSteer::TControlKind;
+// The settings of versions 1 and 2, in the layout's order.
+constexpr std::array<TStoredSetting, 19> kSettingsOfVersion2{{
+    {"ScrollBar1", K::ScrollBar, 0, 200},
+    {"CheckB_Zellen", K::CheckBox, 0, 0},
+    {"ScrollBar_DistGelb", K::ScrollBar, 5, 120},
+    {"ScrollBar_MinDist", K::ScrollBar, 1, 50},
+    {"ScrollBar_DistBlau", K::ScrollBar, 5, 120},
+    {"ScrollBar_DistRot", K::ScrollBar, 5, 200},
+    {"CB_showRed", K::CheckBox, 0, 0},
+    {"CB_showBlau", K::CheckBox, 0, 0},
+    {"CB_showGelb", K::CheckBox, 0, 0},
+    {"CB_Verbind", K::CheckBox, 0, 0},
+    {"SB_BindGelb", K::ScrollBar, 1, 10},
+    {"SB_BindBlau", K::ScrollBar, 1, 10},
+    {"SB_BindRot", K::ScrollBar, 1, 10},
+    {"SB_RepelDistGelb", K::ScrollBar, 1, 30},
+    {"SB_RepelDistBlau", K::ScrollBar, 1, 30},
+    {"SB_RepelDistRot", K::ScrollBar, 1, 30},
+    {"Edi_NrRed", K::Edit, 0, 0},
+    {"Edi_NrBlau", K::Edit, 0, 0},
+    {"Edi_NrGelb", K::Edit, 0, 0},
+}};
+
 // A failure while reading: what is wrong with the file.
 struct TBad : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -528,9 +552,8 @@ struct TContent {
     std::uint8_t Paused = 0;
     std::int32_t ForceSign = 1, MouseX = 0, MouseY = 0, MouseRadius = 0;
     rtl::TColor WindowColor = 0;
-    std::vector<std::int32_t> Sliders;
-    std::vector<std::uint8_t> Checks;
-    std::vector<std::string> Edits, Labels;
+    facsSteer::TSettings Settings; // those the file does not hold at their start values
+    std::vector<std::string> Labels;
     std::vector<std::int32_t> States, Field;
     std::vector<std::uint32_t> Fills;
     std::unique_ptr<agenten::TAgentList> Agents = std::make_unique<agenten::TAgentList>();
@@ -567,11 +590,10 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     w.Put<std::uint32_t>(p.Form.Color());
     w.Put<std::int32_t>(p.GridRows);
     w.Put<std::int32_t>(p.GridCols);
-    for (const auto& spec : facsSteer::Layout()) {
-        if (spec.Kind == facsSteer::TControlKind::ScrollBar)
-            w.Put<std::int32_t>(controls.ScrollBar(spec.Name).Position());
-        if (spec.Kind == facsSteer::TControlKind::CheckBox) w.Put<std::uint8_t>(controls.CheckBox(spec.Name).Checked());
-        if (spec.Kind == facsSteer::TControlKind::Edit) w.Text(controls.Edit(spec.Name).Text());
+    for (const TStoredSetting& s : StoredSettings(kVersion)) {
+        if (s.Kind == K::ScrollBar) w.Put<std::int32_t>(p.Settings.Slider(s.Name).Position());
+        if (s.Kind == K::CheckBox) w.Put<std::uint8_t>(p.Settings.Check(s.Name).Checked());
+        if (s.Kind == K::Edit) w.Text(p.Settings.Text(s.Name).Text());
     }
     for (const std::string_view name : facsSteer::ValueLabels()) w.Text(controls.Label(name).Caption());
     for (std::int32_t r = 0; r < p.GridRows; ++r)
@@ -689,15 +711,25 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
             throw TBad("a window colour other than black or red");
         if (r.Get<std::int32_t>() != p.GridRows || r.Get<std::int32_t>() != p.GridCols)
             throw TBad("a cell grid of another shape than the plate's");
-        for (const auto& spec : facsSteer::Layout()) {
-            if (spec.Kind == facsSteer::TControlKind::ScrollBar)
-                c.Sliders.push_back(InRange(r, spec.Min, spec.Max, "a slider position"));
-            if (spec.Kind == facsSteer::TControlKind::CheckBox) {
-                c.Checks.push_back(r.Get<std::uint8_t>());
-                if (c.Checks.back() > 1) throw TBad("a check box neither ticked nor unticked");
+        // Each setting the file holds, checked against its range then and now.
+        for (const TStoredSetting& s : StoredSettings(version)) {
+            const facsSteer::TControlSpec* now = facsSteer::FindSetting(s.Name);
+            const bool kept = now != nullptr && now->Kind == s.Kind;
+            if (s.Kind == K::ScrollBar) {
+                const std::int32_t position = InRange(r, s.Min, s.Max, "a slider position");
+                if (kept && (position < now->Min || position > now->Max))
+                    throw TBad("a slider position outside the range of this program's " + std::string(s.Name));
+                if (kept) c.Settings.Slider(s.Name).Value = position;
             }
-            if (spec.Kind == facsSteer::TControlKind::Edit)
-                c.Edits.push_back(r.Text(kMaxEditText, "a count box's text"));
+            if (s.Kind == K::CheckBox) {
+                const std::uint8_t ticked = r.Get<std::uint8_t>();
+                if (ticked > 1) throw TBad("a check box neither ticked nor unticked");
+                if (kept) c.Settings.Check(s.Name).Value = ticked != 0;
+            }
+            if (s.Kind == K::Edit) {
+                std::string text = r.Text(kMaxEditText, "a count box's text");
+                if (kept) c.Settings.Text(s.Name).Value = std::move(text);
+            }
         }
         for (std::size_t k = 0; k < facsSteer::ValueLabels().size(); ++k)
             c.Labels.push_back(r.Text(kMaxLabelText, "a label's caption"));
@@ -763,11 +795,10 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     p.MouseRadius = c.MouseRadius;
     p.Form.SetColor(c.WindowColor);
     p.Positions.clear();
-    std::size_t slider = 0, check = 0, edit = 0;
-    for (const auto& spec : facsSteer::Layout()) {
-        if (spec.Kind == facsSteer::TControlKind::ScrollBar) window.RestoreSlider(spec.Name, c.Sliders[slider++]);
-        if (spec.Kind == facsSteer::TControlKind::CheckBox) window.RestoreCheck(spec.Name, c.Checks[check++] != 0);
-        if (spec.Kind == facsSteer::TControlKind::Edit) window.RestoreEdit(spec.Name, c.Edits[edit++]);
+    for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
+        if (spec->Kind == K::ScrollBar) window.RestoreSlider(spec->Name, c.Settings.Slider(spec->Name).Position());
+        if (spec->Kind == K::CheckBox) window.RestoreCheck(spec->Name, c.Settings.Check(spec->Name).Checked());
+        if (spec->Kind == K::Edit) window.RestoreEdit(spec->Name, c.Settings.Text(spec->Name).Text());
     }
     std::size_t label = 0;
     for (const std::string_view name : facsSteer::ValueLabels()) controls.Label(name).SetCaption(c.Labels[label++]);
@@ -785,6 +816,17 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     else
         window.ForgetPlate();
     return true;
+}
+
+std::uint32_t SnapshotVersion()
+{
+    return kVersion;
+}
+
+std::span<const TStoredSetting> StoredSettings(std::uint32_t version)
+{
+    return version >= 1 && version <= 2 ? std::span<const TStoredSetting>(kSettingsOfVersion2)
+                                        : std::span<const TStoredSetting>();
 }
 
 } // namespace ui

@@ -1,7 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include "facsSteer/Layout.h"
 
 namespace ui {
 
@@ -25,5 +29,17 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
 // damaged, holds a value the program could never reach, or comes from a newer version: the
 // world is then unchanged.
 bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& problem, const TProgress& progress = {});
+
+// A setting as the files of a snapshot version hold it.
+struct TStoredSetting {
+    std::string_view Name;
+    facsSteer::TControlKind Kind;
+    std::int32_t Min, Max; // a slider's range
+};
+// The version this program writes, and the settings each version's files hold, in their order:
+// frozen with the version. A setting added to the table needs a new version; a file of an
+// older one leaves it at its start value.
+std::uint32_t SnapshotVersion();
+std::span<const TStoredSetting> StoredSettings(std::uint32_t version);
 
 } // namespace ui

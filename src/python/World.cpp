@@ -15,6 +15,7 @@
 #include "observe/Clusters.h"
 #include "observe/Dump.h"
 #include "observe/Observables.h"
+#include "script/ScriptLines.h"
 
 namespace py = pybind11;
 
@@ -63,6 +64,16 @@ std::string ValueText(const py::handle& value)
 }
 
 py::handle ScriptErrorType;
+
+// A Python int as a script line takes it; one beyond 64 bits is out of every range.
+std::int64_t WholeNumber(const py::handle& value, const std::string& what)
+{
+    try {
+        return value.cast<std::int64_t>();
+    } catch (const py::cast_error&) {
+        RaiseScriptError(what + " " + py::str(value).cast<std::string>() + " is out of range", {});
+    }
+}
 
 } // namespace
 
@@ -139,7 +150,7 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "load",
             [](const std::string& path) {
                 auto world = std::make_unique<TWorld>();
-                world->Run("load " + path);
+                world->Run(ui::lines::Load(path));
                 return world;
             },
             py::arg("path"), "A world from the snapshot at path; ScriptError when it cannot be loaded.")
@@ -164,16 +175,14 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             py::arg("path"),
             "run_script on the file at path; a relative load path in it is taken from the file's folder.")
         .def(
-            "step", [](TWorld& w, std::uint64_t n) { w.Run("step " + std::to_string(n)); }, py::arg("n") = 1,
+            "step", [](TWorld& w, std::uint64_t n) { w.Run(ui::lines::Step(n)); }, py::arg("n") = 1,
             "Runs n ticks, paused or not (the script's step).")
         .def(
             "until",
             [](TWorld& w, const std::string& name, const std::string& op, const py::object& value, std::uint64_t hold,
                std::uint64_t maxTicks) {
-                std::string line = "until " + name + ' ' + op + ' ' + ValueText(value);
-                if (hold != 1) line += " for " + std::to_string(hold);
-                line += " max " + std::to_string(maxTicks);
-                const std::vector<std::string> output = w.Run(line);
+                const std::vector<std::string> output =
+                    w.Run(ui::lines::Until(name, op, ValueText(value), hold, maxTicks));
                 const py::dict result = JsonLoads(output.back());
                 return py::make_tuple(result["until"], result["Ticks"]);
             },
@@ -188,14 +197,14 @@ each has its own lock, and a running tick lets other Python threads go on.)")
                 // Read under the lock, as plain values; turned into Python objects after.
                 std::vector<std::pair<const facsSteer::TControlSpec*, std::string>> values;
                 w.Locked([&](ui::ScriptRunner& runner) {
-                    facsSteer::TControls& controls = runner.Window().WorldControls();
-                    for (const auto& spec : facsSteer::Layout()) {
-                        if (spec.Kind == K::ScrollBar)
-                            values.emplace_back(&spec, std::to_string(controls.ScrollBar(spec.Name).Position()));
-                        else if (spec.Kind == K::CheckBox)
-                            values.emplace_back(&spec, controls.CheckBox(spec.Name).Checked() ? "1" : "");
-                        else if (spec.Kind == K::Edit)
-                            values.emplace_back(&spec, controls.Edit(spec.Name).Text());
+                    const facsSteer::TSettings& world = runner.Window().World().Settings;
+                    for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
+                        if (spec->Kind == K::ScrollBar)
+                            values.emplace_back(spec, std::to_string(world.Slider(spec->Name).Position()));
+                        else if (spec->Kind == K::CheckBox)
+                            values.emplace_back(spec, world.Check(spec->Name).Checked() ? "1" : "");
+                        else
+                            values.emplace_back(spec, world.Text(spec->Name).Text());
                     }
                 });
                 for (const auto& [spec, text] : values) {
@@ -214,11 +223,11 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "set",
             [](TWorld& w, const std::string& name, const py::object& value) {
                 if (py::isinstance<py::bool_>(value))
-                    w.Run("check " + name + (value.cast<bool>() ? " on" : " off"));
+                    w.Run(ui::lines::Check(name, value.cast<bool>()));
                 else if (py::isinstance<py::int_>(value))
-                    w.Run("slider " + name + ' ' + py::str(value).cast<std::string>());
+                    w.Run(ui::lines::Slider(name, WholeNumber(value, "slider position")));
                 else if (py::isinstance<py::str>(value))
-                    w.Run("edit " + name + ' ' + value.cast<std::string>());
+                    w.Run(ui::lines::Edit(name, value.cast<std::string>()));
                 else
                     throw py::type_error(
                         "set takes an int for a slider, a bool for a check box, a str for a count box");
@@ -230,17 +239,17 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "seed",
             [](TWorld& w, const py::int_& n) {
                 if (py::isinstance<py::bool_>(n)) throw py::type_error("seed takes an int");
-                w.Run("seed " + py::str(static_cast<const py::object&>(n)).cast<std::string>());
+                w.Run(ui::lines::Seed(WholeNumber(n, "seed")));
             },
             py::arg("n"), "Sets the random generator's state (0 .. 4294967295).")
         .def(
-            "save", [](TWorld& w, const std::string& path) { w.Run("save " + path); }, py::arg("path"),
+            "save", [](TWorld& w, const std::string& path) { w.Run(ui::lines::Save(path)); }, py::arg("path"),
             "Writes a snapshot of the whole world to path (replacing a file there only when complete).")
         .def(
-            "close", [](TWorld& w) { w.Run("record stop"); },
+            "close", [](TWorld& w) { w.Run(ui::lines::RecordStop()); },
             "Ends every recording; ScriptError when one could not be completed. The world stays usable.")
         .def("__enter__", [](TWorld& w) -> TWorld& { return w; })
-        .def("__exit__", [](TWorld& w, const py::args&) { w.Run("record stop"); })
+        .def("__exit__", [](TWorld& w, const py::args&) { w.Run(ui::lines::RecordStop()); })
         .def_property_readonly(
             "ticks",
             [](TWorld& w) { return w.Locked([](ui::ScriptRunner& runner) { return runner.Window().Ticks(); }); },

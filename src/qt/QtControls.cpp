@@ -18,6 +18,21 @@ void QtLabel::SetCaption(const std::string& text)
     Widget->adjustSize();
 }
 
+QtScrollBar::QtScrollBar(QScrollBar* widget) : Widget(widget)
+{
+    QObject::connect(widget, &QScrollBar::valueChanged, widget, [this] { Written(); });
+}
+
+QtCheckBox::QtCheckBox(QCheckBox* widget) : Widget(widget)
+{
+    QObject::connect(widget, &QCheckBox::toggled, widget, [this] { Written(); });
+}
+
+QtEdit::QtEdit(QLineEdit* widget) : Widget(widget)
+{
+    QObject::connect(widget, &QLineEdit::textChanged, widget, [this] { Written(); });
+}
+
 std::int32_t QtScrollBar::Position() const
 {
     return Widget->value();

@@ -20,23 +20,25 @@ public:
     QLabel* Widget;
 };
 
+// Each control that sets a value writes its setting on every change of its widget's value
+// (connected before any handler, so a handler reads the new value).
 class QtScrollBar : public facsSteer::TScrollBar {
 public:
-    explicit QtScrollBar(QScrollBar* widget) : Widget(widget) {}
+    explicit QtScrollBar(QScrollBar* widget);
     std::int32_t Position() const override;
     QScrollBar* Widget;
 };
 
 class QtCheckBox : public facsSteer::TCheckBox {
 public:
-    explicit QtCheckBox(QCheckBox* widget) : Widget(widget) {}
+    explicit QtCheckBox(QCheckBox* widget);
     bool Checked() const override;
     QCheckBox* Widget;
 };
 
 class QtEdit : public facsSteer::TEdit {
 public:
-    explicit QtEdit(QLineEdit* widget) : Widget(widget) {}
+    explicit QtEdit(QLineEdit* widget);
     std::string Text() const override;
     QLineEdit* Widget;
 };

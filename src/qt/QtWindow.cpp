@@ -20,6 +20,7 @@
 
 #include "PlateWidget.h"
 #include "headless/SoftBitmap.h"
+#include "script/ScriptLines.h"
 
 namespace ui::qt {
 
@@ -92,13 +93,6 @@ protected:
     }
 };
 
-template <class T> T& Lookup(const std::map<std::string, std::unique_ptr<T>, std::less<>>& map, std::string_view name)
-{
-    const auto it = map.find(name);
-    if (it == map.end()) throw std::logic_error("no control " + std::string(name));
-    return *it->second;
-}
-
 } // namespace
 
 QtWindow::QtWindow()
@@ -126,22 +120,22 @@ QtWindow::QtWindow()
         const std::string name(spec.Name);
         if (spec.Kind == facsSteer::TControlKind::ScrollBar)
             connect(static_cast<QScrollBar*>(w), &QScrollBar::valueChanged, this, [this, handler, name](int value) {
-                Record("slider " + name + " " + std::to_string(value));
+                Record(lines::Slider(name, value));
                 Dispatch(handler);
             });
         else if (spec.Kind == facsSteer::TControlKind::Button && spec.Event == facsSteer::TEventKind::MouseUp)
             static_cast<MouseUpButton*>(w)->OnMouseUp = [this, handler, name] {
-                Record("click " + name);
+                Record(lines::Click(name));
                 Dispatch(handler);
             };
         else if (spec.Kind == facsSteer::TControlKind::Button)
             connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this, [this, handler, name] {
-                Record("click " + name);
+                Record(lines::Click(name));
                 Dispatch(handler);
             });
         else if (spec.Kind == facsSteer::TControlKind::CheckBox)
             connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this,
-                    [this, name](bool on) { Record("check " + name + (on ? " on" : " off")); });
+                    [this, name](bool on) { Record(lines::Check(name, on)); });
         else if (spec.Kind == facsSteer::TControlKind::Edit)
             connect(static_cast<QLineEdit*>(w), &QLineEdit::textEdited, this, [this, name](const QString& text) {
                 if (Recorder != nullptr) Recorder->Edit(name, text.toStdString());
@@ -152,7 +146,7 @@ QtWindow::QtWindow()
         Plate_->ImagePaintMouseMove(x, y);
     };
     PlateView_->OnClick = [this] {
-        Record("plateclick");
+        Record(lines::PlateClick());
         Dispatch(&facsSteer::TMovePlate::ImagePaintClick);
     };
     WakeIdle();
@@ -254,19 +248,19 @@ QWidget* QtWindow::Control(const std::string& name) const
 
 facsSteer::TLabel& QtWindow::Label(std::string_view name)
 {
-    return Lookup(Labels_, name);
+    return facsSteer::ControlNamed(Labels_, name);
 }
 facsSteer::TScrollBar& QtWindow::ScrollBar(std::string_view name)
 {
-    return Lookup(ScrollBars_, name);
+    return facsSteer::ControlNamed(ScrollBars_, name);
 }
 facsSteer::TCheckBox& QtWindow::CheckBox(std::string_view name)
 {
-    return Lookup(CheckBoxes_, name);
+    return facsSteer::ControlNamed(CheckBoxes_, name);
 }
 facsSteer::TEdit& QtWindow::Edit(std::string_view name)
 {
-    return Lookup(Edits_, name);
+    return facsSteer::ControlNamed(Edits_, name);
 }
 
 facsSteer::TImage& QtWindow::Image(std::string_view name)
@@ -333,21 +327,29 @@ void QtWindow::closeEvent(QCloseEvent* event)
 
 void QtWindow::RestoreSlider(std::string_view name, std::int32_t position)
 {
-    QScrollBar* bar = Lookup(ScrollBars_, name).Widget;
-    const QSignalBlocker quiet(bar);
-    bar->setValue(position);
+    QtScrollBar& control = facsSteer::ControlNamed(ScrollBars_, name);
+    {
+        const QSignalBlocker quiet(control.Widget);
+        control.Widget->setValue(position);
+    }
+    control.Written();
 }
 
 void QtWindow::RestoreCheck(std::string_view name, bool ticked)
 {
-    QCheckBox* box = Lookup(CheckBoxes_, name).Widget;
-    const QSignalBlocker quiet(box);
-    box->setChecked(ticked);
+    QtCheckBox& control = facsSteer::ControlNamed(CheckBoxes_, name);
+    {
+        const QSignalBlocker quiet(control.Widget);
+        control.Widget->setChecked(ticked);
+    }
+    control.Written();
 }
 
 void QtWindow::RestoreEdit(std::string_view name, const std::string& text)
 {
-    Lookup(Edits_, name).Widget->setText(QString::fromStdString(text));
+    QtEdit& control = facsSteer::ControlNamed(Edits_, name);
+    control.Widget->setText(QString::fromStdString(text));
+    control.Written();
 }
 
 const SoftBitmap* QtWindow::PlatePicture() const
@@ -393,7 +395,7 @@ void QtWindow::NewWorld()
     using K = facsSteer::TControlKind;
     for (const auto& spec : facsSteer::Layout()) {
         switch (spec.Kind) {
-        case K::Label: Lookup(Labels_, spec.Name).SetCaption(std::string(spec.Caption)); break;
+        case K::Label: facsSteer::ControlNamed(Labels_, spec.Name).SetCaption(std::string(spec.Caption)); break;
         case K::ScrollBar: RestoreSlider(spec.Name, spec.Position); break;
         case K::CheckBox: RestoreCheck(spec.Name, spec.Checked); break;
         case K::Edit: RestoreEdit(spec.Name, std::string(spec.Caption)); break;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "ScriptLines.h"
 #include "keep/WholeFile.h"
 
 namespace ui {
@@ -48,12 +49,12 @@ void TActionRecorder::Write(const std::string& line)
 void TActionRecorder::Flush(std::uint64_t ticks)
 {
     if (Move_) {
-        Write("move " + std::to_string(Move_->first) + " " + std::to_string(Move_->second));
+        Write(lines::Move(Move_->first, Move_->second));
         Move_.reset();
     }
-    if (ticks > Written_) Write("idle " + std::to_string(ticks - Written_));
+    if (ticks > Written_) Write(lines::Idle(ticks - Written_));
     Written_ = ticks;
-    for (const auto& [name, text] : Edits_) Write("edit " + name + " " + text);
+    for (const auto& [name, text] : Edits_) Write(lines::Edit(name, text));
     Edits_.clear();
 }
 
@@ -81,7 +82,7 @@ void TActionRecorder::Step(std::uint64_t ticks)
 {
     if (File_ == nullptr) return;
     Flush(ticks);
-    Write("step");
+    Write(lines::Step(1));
     Written_ = ticks + 1;
 }
 
@@ -97,7 +98,7 @@ bool TActionRecorder::Load(const std::string& snapshot, std::uint64_t ticksBefor
         problem = "cannot copy the snapshot beside the recording: " + reason;
         return false;
     }
-    Write("load " + name);
+    Write(lines::Load(name));
     Written_ = ticksAfter;
     return true;
 }
@@ -106,7 +107,7 @@ void TActionRecorder::Reset(std::uint64_t ticksBefore)
 {
     if (File_ == nullptr) return;
     Flush(ticksBefore);
-    Write("reset");
+    Write(lines::Reset());
     Written_ = 0;
 }
 

@@ -140,7 +140,8 @@ std::string ScriptRunner::SettingsHelp()
 {
     using K = facsSteer::TControlKind;
     std::string text;
-    for (const auto& spec : facsSteer::Layout()) {
+    for (const facsSteer::TControlSpec* setting : facsSteer::SettingSpecs()) {
+        const facsSteer::TControlSpec& spec = *setting;
         std::string line = "  " + std::string(spec.Name);
         line.resize(std::max<std::size_t>(line.size() + 1, 22), ' ');
         if (spec.Kind == K::ScrollBar)
@@ -148,10 +149,8 @@ std::string ScriptRunner::SettingsHelp()
                     std::to_string(spec.Position);
         else if (spec.Kind == K::CheckBox)
             line += std::string("check box  starts ") + (spec.Checked ? "on" : "off");
-        else if (spec.Kind == K::Edit)
-            line += "count box  starts \"" + std::string(spec.Caption) + "\"";
         else
-            continue;
+            line += "count box  starts \"" + std::string(spec.Caption) + "\"";
         line.resize(std::max<std::size_t>(line.size() + 1, 58), ' ');
         std::string caption(facsSteer::PersonCaption(spec));
         if (spec.Kind == K::Edit) {
@@ -528,21 +527,19 @@ bool ScriptRunner::Settings(const TArguments&, std::string&)
 {
     if (Checking_) return true;
     using K = facsSteer::TControlKind;
-    facsSteer::TControls& controls = Window_.WorldControls();
+    const facsSteer::TSettings& settings = Window_.World().Settings;
     std::string json = "{";
-    for (const auto& spec : facsSteer::Layout()) {
+    for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
         std::string value;
-        if (spec.Kind == K::ScrollBar)
-            value = std::to_string(controls.ScrollBar(spec.Name).Position());
-        else if (spec.Kind == K::CheckBox)
-            value.assign(1, controls.CheckBox(spec.Name).Checked() ? '1' : '0');
-        else if (spec.Kind == K::Edit)
-            value = JsonString(controls.Edit(spec.Name).Text());
+        if (spec->Kind == K::ScrollBar)
+            value = std::to_string(settings.Slider(spec->Name).Position());
+        else if (spec->Kind == K::CheckBox)
+            value.assign(1, settings.Check(spec->Name).Checked() ? '1' : '0');
         else
-            continue;
+            value = JsonString(settings.Text(spec->Name).Text());
         if (json.size() > 1) json += ',';
         json += '"';
-        json += spec.Name;
+        json += spec->Name;
         json += "\":";
         json += value;
     }

@@ -224,6 +224,37 @@ private slots:
         }
     }
 
+    // The world reads its settings: each widget writes its setting whenever its value changes,
+    // by a person, by the program, or restored without its handler (a load, a reset).
+    void settingsFollowTheWidgets()
+    {
+        const facsSteer::TSettings& settings = w->Plate().Settings;
+        Get<QScrollBar>("SB_BindBlau")->triggerAction(QAbstractSlider::SliderToMaximum);
+        QCOMPARE(settings.Slider("SB_BindBlau").Position(), 10);
+        QTest::mouseClick(Get<QCheckBox>("CB_showGelb"), Qt::LeftButton);
+        QVERIFY(settings.Check("CB_showGelb").Checked());
+        auto* count = Get<QLineEdit>("Edi_NrGelb");
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, "17");
+        QCOMPARE(settings.Text("Edi_NrGelb").Text(), std::string("17"));
+        w->RestoreSlider("ScrollBar_DistRot", 33);
+        w->RestoreCheck("CB_Verbind", false);
+        w->RestoreEdit("Edi_NrRed", "8");
+        QCOMPARE(settings.Slider("ScrollBar_DistRot").Position(), 33);
+        QVERIFY(!settings.Check("CB_Verbind").Checked());
+        QCOMPARE(settings.Text("Edi_NrRed").Text(), std::string("8"));
+        w->NewWorld();
+        for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
+            if (spec->Kind == facsSteer::TControlKind::ScrollBar)
+                QCOMPARE(settings.Slider(spec->Name).Position(), spec->Position);
+            if (spec->Kind == facsSteer::TControlKind::CheckBox)
+                QCOMPARE(settings.Check(spec->Name).Checked(), spec->Checked);
+            if (spec->Kind == facsSteer::TControlKind::Edit)
+                QCOMPARE(settings.Text(spec->Name).Text(), std::string(spec->Caption));
+        }
+    }
+
     void errorBoxShowsTheMessage()
     {
         Get<QLineEdit>("Edi_NrRed")->setText("abc");
