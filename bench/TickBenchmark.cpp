@@ -22,10 +22,12 @@
 
 namespace {
 
-// A window with n agents in the default mix, created by the batch commands, after 20 ticks.
+// A window with n agents in the default mix, created by the batch commands, after 20 ticks;
+// it draws every tick's picture, as the window on screen does.
 std::unique_ptr<ui::HeadlessWindow> DefaultWorld(std::int32_t n)
 {
     auto w = std::make_unique<ui::HeadlessWindow>();
+    w->Plate().DrawEveryTick = true;
     const std::int32_t reds = n * 50 / 230, blues = (n - reds) / 2, yellows = n - reds - blues;
     w->SetEdit("Edi_NrRed", std::to_string(reds));
     w->SetEdit("Edi_NrBlau", std::to_string(blues));
@@ -38,12 +40,14 @@ std::unique_ptr<ui::HeadlessWindow> DefaultWorld(std::int32_t n)
 }
 
 // The reference tick takes the plain path throughout: the list-order scan, the field drawn
-// cell by cell, the bond lines drawn one by one and each agent shape by shape.
-void Tick(benchmark::State& state, bool plain)
+// cell by cell, the bond lines drawn one by one and each agent shape by shape. Both draw the
+// picture every tick, as a window on screen does; an unwatched tick draws none.
+void Tick(benchmark::State& state, bool plain, bool watched = true)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
     auto w = DefaultWorld(n);
     if (plain) w->Plate().Paths = facsSteer::TPaths::Reference();
+    w->Plate().DrawEveryTick = watched;
     for (auto _ : state) w->Idle(1);
     std::int64_t entries = 0;
     for (std::int32_t i = 0; i < w->Plate().Agents->Count(); ++i)
@@ -55,6 +59,10 @@ void Tick(benchmark::State& state, bool plain)
 void ReferenceTick(benchmark::State& state)
 {
     Tick(state, true);
+}
+void UnwatchedTick(benchmark::State& state)
+{
+    Tick(state, false, false);
 }
 void FastTick(benchmark::State& state)
 {
@@ -179,6 +187,7 @@ void RecordedTick(benchmark::State& state)
 void LargestWorld(benchmark::State& state)
 {
     ui::HeadlessWindow w;
+    w.Plate().DrawEveryTick = true;
     w.SetSlider("ScrollBar_DistRot", 200);
     w.SetEdit("Edi_NrRed", "40000");
     w.Click("Button_Create");
@@ -235,6 +244,7 @@ BENCHMARK(SaveSnapshot)->Arg(230)->Arg(10000)->Arg(40000)->Unit(benchmark::kMill
 BENCHMARK(LoadSnapshot)->Arg(230)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReferenceTick)->Arg(230)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FastTick)->Arg(230)->Arg(2000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(UnwatchedTick)->Arg(230)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FastFrame)->Arg(230)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainFrame)->Arg(230)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ScreenCopy)->Unit(benchmark::kMicrosecond);

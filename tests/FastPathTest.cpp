@@ -163,3 +163,81 @@ TEST(FastPath, DefaultWorldMatchesOverManyTicks)
         if (HasFatalFailure()) return;
     }
 }
+
+// What a frame leaves as the drawing settings, told without drawing it, is what drawing it
+// leaves: the start of the next frame after one left undrawn.
+TEST(FastPath, SettingsAfterAFrameAreKnownWithoutDrawingIt)
+{
+    for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+        for (const bool plain : {false, true}) {
+            World w;
+            w.plate().DrawEveryTick = true;
+            w.plate().Paths.PlainDrawing = plain;
+            Populate(w, seed, seed % 25 == 0);
+            for (int tick = 0; tick < 4; ++tick) {
+                auto& canvas = static_cast<ui::SoftBitmap&>(*w.plate().BackBuffer).Canvas();
+                const rtl::TCanvasSettings start = rtl::SettingsOf(canvas);
+                w.window.Step(1);
+                ASSERT_TRUE(w.plate().EndOfFrame(start) == rtl::SettingsOf(canvas))
+                    << "world " << seed << (plain ? " drawn plainly" : "") << ", tick " << tick;
+            }
+        }
+    }
+}
+
+// A world nobody watches draws a tick's picture only when something looks at it. Looked at now
+// and then, with every check box, the mouse, sliders, batches and removals in between, it must
+// show the same pictures, keep the same drawing settings and hold the same state as a world that
+// draws every tick, at every look and after the last action.
+TEST(FastPath, PicturesDrawnWhenLookedAtEqualThoseDrawnEveryTick)
+{
+    const char* boxes[] = {"CheckB_Zellen", "CB_Verbind", "CB_showRed", "CB_showBlau", "CB_showGelb"};
+    const char* sliders[] = {"ScrollBar1", "ScrollBar_DistRot", "ScrollBar_DistBlau", "SB_RepelDistGelb", "SB_BindRot"};
+    const char* buttons[] = {"Button_Create", "ButtonCreateY", "Button_Delete", "Button2", "ButtonPause"};
+    const auto same = [](World& eager, World& lazy, std::uint32_t seed, int action) {
+        ASSERT_EQ(ui::DumpJson(eager.window, true), ui::DumpJson(lazy.window, true))
+            << "world " << seed << " after action " << action;
+        ASSERT_EQ(eager.window.PlateShown().Pixels(), lazy.window.PlateShown().Pixels())
+            << "world " << seed << " after action " << action;
+        auto& a = static_cast<ui::SoftBitmap&>(*eager.plate().BackBuffer);
+        auto& b = static_cast<ui::SoftBitmap&>(*lazy.plate().BackBuffer);
+        ASSERT_EQ(a.Pixels(), b.Pixels()) << "world " << seed << " after action " << action;
+        ASSERT_TRUE(rtl::SettingsOf(a.Canvas()) == rtl::SettingsOf(b.Canvas()))
+            << "world " << seed << " after action " << action;
+    };
+    for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+        World eager, lazy;
+        eager.plate().DrawEveryTick = true;
+        for (World* w : {&eager, &lazy}) {
+            Populate(*w, seed, seed % 20 == 0);
+            w->plate().Rand.RandSeed = seed;
+        }
+        std::mt19937 rng(seed);
+        for (int action = 0; action < 40; ++action) {
+            const int what = Pick(rng, 0, 12), which = Pick(rng, 0, 4), value = Pick(rng, -60, 900);
+            for (World* w : {&eager, &lazy}) {
+                ui::HeadlessWindow& win = w->window;
+                switch (what) {
+                case 0: win.SetCheck(boxes[which], value % 2 == 0); break;
+                case 1: {
+                    const auto* spec = facsSteer::FindControl(sliders[which]);
+                    win.SetSlider(sliders[which], spec->Min + std::abs(value) % (spec->Max - spec->Min + 1));
+                    break;
+                }
+                case 2: win.MovePointer(value, value / 2); break;
+                case 3: win.Click(buttons[which]); break;
+                case 4: win.ClickPlate(); break;
+                case 5: win.Idle(static_cast<std::uint64_t>(which) + 1); break;
+                default: win.Step(static_cast<std::uint64_t>(which) + 1); break; // ticks with nothing between
+                }
+            }
+            // The state every action leaves; the pictures only where something looks.
+            ASSERT_EQ(ui::DumpJson(eager.window, true), ui::DumpJson(lazy.window, true))
+                << "world " << seed << " after action " << action;
+            if (Pick(rng, 0, 7) == 0) same(eager, lazy, seed, action);
+            if (HasFatalFailure()) return;
+        }
+        same(eager, lazy, seed, 40);
+        if (HasFatalFailure()) return;
+    }
+}

@@ -163,6 +163,7 @@ TEST(Field, BlockDrawingEqualsCellByCellDrawing)
             for (auto& row : w->plate().Field)
                 for (auto& v : row)
                     v = static_cast<std::int32_t>(fieldRng() % 7) * 55 - 165 * static_cast<int>(fieldRng() % 2);
+            w->plate().SettleCells();
             w->plate().DrawField(canvas);
         }
         auto& a = static_cast<ui::SoftBitmap&>(*plain.plate().BackBuffer);

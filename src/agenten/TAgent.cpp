@@ -14,7 +14,7 @@ rtl::TColor KindColor(std::int32_t Kind)
     }
 }
 
-void TAgent::Draw(rtl::TCanvas& Canvas)
+void TAgent::Draw(rtl::TCanvas& Canvas) const
 {
     const rtl::TEllipseOp disc = DiscOp();
     TBaseShape::Draw(Canvas);
@@ -23,9 +23,8 @@ void TAgent::Draw(rtl::TCanvas& Canvas)
     Canvas.Ellipse(disc.X1, disc.Y1, disc.X2, disc.Y2);
 }
 
-rtl::TEllipseOp TAgent::DiscOp()
+rtl::TEllipseOp TAgent::DiscOp() const
 {
-    Color = KindColor(Kind);
     // An agent can stand at the very edge of the 32-bit range (created where the pointer was).
     return {rtl::Clamp32(std::int64_t{X} - Radius),
             rtl::Clamp32(std::int64_t{Y} - Radius),

@@ -9,10 +9,10 @@ rtl::TColor KindColor(std::int32_t Kind);
 // The disc every created agent is.
 class TAgent : public TBaseShape {
 public:
-    // Colour from Kind, then a disc filled in it and outlined in green.
-    void Draw(rtl::TCanvas& Canvas) override;
-    // The same disc as one ellipse of a batch (also sets Color).
-    rtl::TEllipseOp DiscOp();
+    // A disc filled in its colour and outlined in green (the tick sets Color from Kind first).
+    void Draw(rtl::TCanvas& Canvas) const override;
+    // The same disc as one ellipse of a batch.
+    rtl::TEllipseOp DiscOp() const;
 };
 
 // Fetches an agent's own memory ahead of a pass over many agents that reads it (and writes

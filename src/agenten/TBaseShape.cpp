@@ -24,7 +24,7 @@ std::int32_t Distance(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::in
     return static_cast<std::int32_t>(rtl::Round(d));
 }
 
-void TBaseShape::Draw(rtl::TCanvas& Canvas)
+void TBaseShape::Draw(rtl::TCanvas& Canvas) const
 {
     Canvas.SetBrushColor(Color);
     Canvas.SetBrushStyle(rtl::TBrushStyle::Solid);

@@ -21,7 +21,7 @@ public:
     TBaseShape& operator=(const TBaseShape&) = delete;
 
     // Brush solid in Color, pen width 1; draws nothing.
-    virtual void Draw(rtl::TCanvas& Canvas);
+    virtual void Draw(rtl::TCanvas& Canvas) const;
 
     // Rounded Euclidean distance from the centre to (AX, AY); exact for any inputs,
     // saturating at INT32_MAX so a huge distance still exceeds every radius.

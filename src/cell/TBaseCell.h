@@ -14,7 +14,7 @@ public:
     TBaseCell& operator=(const TBaseCell&) = delete;
 
     // Pen width 1; draws nothing.
-    virtual void Draw(rtl::TCanvas& Canvas);
+    virtual void Draw(rtl::TCanvas& Canvas) const;
 
     std::int32_t PositionX() const { return FPositionX; }
     std::int32_t PositionY() const { return FPositionY; }

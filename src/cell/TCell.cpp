@@ -2,12 +2,12 @@
 
 namespace cell {
 
-void TBaseCell::Draw(rtl::TCanvas& Canvas)
+void TBaseCell::Draw(rtl::TCanvas& Canvas) const
 {
     Canvas.SetPenWidth(1);
 }
 
-void TCell::Draw(rtl::TCanvas& Canvas)
+void TCell::Draw(rtl::TCanvas& Canvas) const
 {
     TBaseCell::Draw(Canvas);
     Canvas.SetPenColor(FillColor());

@@ -6,7 +6,7 @@ namespace cell {
 class TCell : public TBaseCell {
 public:
     // A square of one colour, FillColor, whatever pen and brush styles were left behind.
-    void Draw(rtl::TCanvas& Canvas) override;
+    void Draw(rtl::TCanvas& Canvas) const override;
 };
 
 } // namespace cell

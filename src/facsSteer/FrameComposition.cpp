@@ -6,7 +6,17 @@
 
 namespace facsSteer {
 
-void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
+void TMovePlate::SettleAgents()
+{
+    const std::int32_t n = Agents->Count();
+    for (std::int32_t i = 0; i < n; ++i) {
+        agenten::TAgent& a = (*Agents)[i];
+        a.SetBondCount(0);
+        a.SetColor(agenten::KindColor(a.Kind));
+    }
+}
+
+void TMovePlate::DrawAgents(rtl::TCanvas& Canvas) const
 {
     const std::int32_t n = Agents->Count();
     const bool showRed = CB_showRed.Checked();
@@ -20,8 +30,7 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
     };
     if (Paths.PlainDrawing) {
         for (std::int32_t i = 0; i < n; ++i) {
-            agenten::TAgent& a = (*Agents)[i];
-            a.SetBondCount(0);
+            const agenten::TAgent& a = (*Agents)[i];
             a.Draw(Canvas);
             if (const auto ring = ringColour(a)) {
                 Canvas.SetPenColor(*ring);
@@ -38,15 +47,10 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas)
         // One disc an agent: each worker fills its own share.
         ops.resize(static_cast<std::size_t>(n));
 #pragma omp parallel for num_threads(discWorkers) schedule(static)
-        for (std::int32_t i = 0; i < n; ++i) {
-            agenten::TAgent& a = (*Agents)[i];
-            a.SetBondCount(0);
-            ops[static_cast<std::size_t>(i)] = a.DiscOp();
-        }
+        for (std::int32_t i = 0; i < n; ++i) ops[static_cast<std::size_t>(i)] = (*Agents)[i].DiscOp();
     } else {
         for (std::int32_t i = 0; i < n; ++i) {
-            agenten::TAgent& a = (*Agents)[i];
-            a.SetBondCount(0);
+            const agenten::TAgent& a = (*Agents)[i];
             ops.push_back(a.DiscOp());
             if (const auto ring = ringColour(a))
                 for (std::int64_t k = 0; k <= 1; ++k) ops.push_back(RangeOp(a, k, *ring));
@@ -69,7 +73,7 @@ rtl::TEllipseOp TMovePlate::RangeOp(const agenten::TAgent& Agent, std::int64_t r
             rtl::TBrushStyle::Clear};
 }
 
-void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent)
+void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent) const
 {
     Canvas.SetBrushStyle(rtl::TBrushStyle::Clear);
     Canvas.SetPenStyle(rtl::TPenStyle::Dot);
@@ -79,7 +83,7 @@ void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent)
     }
 }
 
-void TMovePlate::DrawBondLines()
+void TMovePlate::DrawBondLines() const
 {
     rtl::TCanvas& canvas = BackBuffer->Canvas();
     if (!Paths.PlainDrawing) {

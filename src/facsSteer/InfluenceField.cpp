@@ -44,29 +44,35 @@ void TMovePlate::SumNeighborhood(std::int32_t row, std::int32_t col)
     Field[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = sum;
 }
 
-void TMovePlate::DrawField(rtl::TCanvas& Canvas)
+void TMovePlate::SettleCells()
 {
-    if (!Paths.PlainDrawing) {
-        DrawFieldBlocks(Canvas);
-        return;
-    }
     for (std::int32_t row = 0; row < GridRows; ++row) {
         for (std::int32_t col = 0; col < GridCols; ++col) {
             cell::TCell& c = *Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
             std::int32_t& v = Field[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
             c.SetState(v);
             c.SetFillColor(FieldColor(v));
-            c.Draw(Canvas);
             v = 0;
         }
     }
+}
+
+void TMovePlate::DrawField(rtl::TCanvas& Canvas) const
+{
+    if (!Paths.PlainDrawing) {
+        DrawFieldBlocks(Canvas);
+        return;
+    }
+    for (std::int32_t row = 0; row < GridRows; ++row)
+        for (std::int32_t col = 0; col < GridCols; ++col)
+            Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]->Draw(Canvas);
 }
 
 // Drawn in row-major order, each 12-pixel square of the 10-pixel grid stays visible only
 // as the block up to where its right and lower neighbours begin (the last column and row
 // keep their whole square). Painting just those blocks, with runs of one colour in a row
 // band merged, gives the same pixels and leaves the canvas as the last cell's Draw would.
-void TMovePlate::DrawFieldBlocks(rtl::TCanvas& Canvas)
+void TMovePlate::DrawFieldBlocks(rtl::TCanvas& Canvas) const
 {
     if (GridRows == 0 || GridCols == 0) return;
     Canvas.SetPenWidth(1);
@@ -74,13 +80,8 @@ void TMovePlate::DrawFieldBlocks(rtl::TCanvas& Canvas)
     std::vector<rtl::TColor> rowColors(static_cast<std::size_t>(GridCols));
     for (std::int32_t row = 0; row < GridRows; ++row) {
         for (std::int32_t col = 0; col < GridCols; ++col) {
-            cell::TCell& c = *Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-            std::int32_t& v = Field[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-            c.SetState(v);
-            last = FieldColor(v);
-            c.SetFillColor(last);
+            last = Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]->FillColor();
             rowColors[static_cast<std::size_t>(col)] = last;
-            v = 0;
         }
         const std::int32_t y1 = row * 10 - 1;
         const std::int32_t y2 = row + 1 < GridRows ? y1 + 10 : y1 + 12;

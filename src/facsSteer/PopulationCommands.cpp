@@ -38,6 +38,7 @@ void TMovePlate::AppendAgent(std::int32_t kind, std::int32_t x, std::int32_t y, 
 
 void TMovePlate::ShowPopulation()
 {
+    SettleAgents();
     DrawAgents(ImagePaint.Canvas());
     Label2.SetCaption(rtl::IntToStr(Agents->Count()));
 }

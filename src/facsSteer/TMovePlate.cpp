@@ -108,6 +108,7 @@ void TMovePlate::Restart()
     ForceSign = 1;
     Rand = {};
     ListsFromThisTick_ = false;
+    FrameDue_ = false;
     for (auto& row : Field) std::fill(row.begin(), row.end(), 0);
     const cell::TCell fresh;
     for (const auto& row : Cells)
@@ -158,6 +159,7 @@ void TMovePlate::CreateCells(rtl::TCanvas& Canvas)
 void TMovePlate::Perform(THandler handler)
 {
     if (handler == nullptr) return; // a setting the world only reads, when it needs it
+    FinishFrame();
     try {
         (this->*handler)();
     } catch (const rtl::EUserError& e) {
@@ -207,7 +209,27 @@ void TMovePlate::Tick()
         MarkCells();
         ComputeField();
     }
-    DrawField(BackBuffer->Canvas());
+    SettleCells();
+    rtl::TCanvas& canvas = BackBuffer->Canvas();
+    // An undrawn picture of the last tick left the settings the drawn one would have.
+    const rtl::TCanvasSettings from = FrameDue_ ? DueEnd_ : rtl::SettingsOf(canvas);
+    // The bond lines are drawn in the colours agents had before this tick settles them; once
+    // every colour is its kind's, settling first changes nothing.
+    if (!DrawEveryTick && ColorsSettled()) {
+        SettleAgents();
+        const rtl::TCanvasSettings end = EndOfFrame(from);
+        // With solid pen and brush the next frame covers this one's every pixel, so this one
+        // need not be drawn unless somebody looks at it.
+        if (end.PenStyle == rtl::TPenStyle::Solid && end.BrushStyle == rtl::TBrushStyle::Solid) {
+            FrameDue_ = true;
+            DueStart_ = from;
+            DueEnd_ = end;
+            return;
+        }
+    }
+    if (FrameDue_) rtl::ApplySettings(from, canvas);
+    FrameDue_ = false;
+    DrawField(canvas);
     if (CB_Verbind.Checked()) {
         ListsFromThisTick_ = true;
         struct Reset {
@@ -216,8 +238,75 @@ void TMovePlate::Tick()
         } reset{ListsFromThisTick_};
         DrawBondLines();
     }
-    DrawAgents(BackBuffer->Canvas());
+    SettleAgents();
+    DrawAgents(canvas);
     ScreenUpdate();
+}
+
+bool TMovePlate::ColorsSettled() const
+{
+    const std::int32_t n = Agents->Count();
+    for (std::int32_t i = 0; i < n; ++i)
+        if ((*Agents)[i].Color != agenten::KindColor((*Agents)[i].Kind)) return false;
+    return true;
+}
+
+void TMovePlate::FinishFrame()
+{
+    if (!FrameDue_) return;
+    FrameDue_ = false;
+    rtl::TCanvas& canvas = BackBuffer->Canvas();
+    rtl::ApplySettings(DueStart_, canvas);
+    DrawField(canvas);
+    if (CB_Verbind.Checked()) DrawBondLines();
+    DrawAgents(canvas);
+    ScreenUpdate();
+}
+
+rtl::TCanvasSettings TMovePlate::EndOfFrame(rtl::TCanvasSettings s) const
+{
+    // The field: each cell sets the pen width and both colours, the last cell's staying; a
+    // brush colour also makes a clear brush solid.
+    if (GridRows > 0 && GridCols > 0) {
+        s.PenWidth = 1;
+        s.Pen = s.Brush =
+            Cells[static_cast<std::size_t>(GridRows - 1)][static_cast<std::size_t>(GridCols - 1)]->FillColor();
+        s.BrushStyle = rtl::TBrushStyle::Solid;
+    }
+    const std::int32_t n = Agents->Count();
+    // The bond lines: the pen ends where the last line ends (the agents set everything else).
+    if (CB_Verbind.Checked()) {
+        const auto rows = static_cast<std::int64_t>(Positions.size());
+        bool found = false;
+        for (std::int32_t i = n - 1; i >= 0 && !found; --i) {
+            const agenten::TAgent& a = (*Agents)[i];
+            for (const std::vector<std::int32_t>* list : {&a.Links, &a.Pairs})
+                for (auto p = list->rbegin(); p != list->rend() && !found; ++p)
+                    if (*p >= 0 && *p < rows) {
+                        const auto& to = Positions[static_cast<std::size_t>(*p)];
+                        s.PenX = to[0];
+                        s.PenY = to[1];
+                        found = true;
+                    }
+        }
+    }
+    if (n == 0) return s;
+    // The agents: the last one's disc, or its range rings where they are shown.
+    const agenten::TAgent& last = (*Agents)[n - 1];
+    const bool rings = (last.Kind == agenten::KindRed && CB_showRed.Checked()) ||
+                       (last.Kind == agenten::KindBlue && CB_showBlau.Checked()) ||
+                       (last.Kind == agenten::KindYellow && CB_showGelb.Checked());
+    const rtl::TEllipseOp op = rings ? RangeOp(last, 1,
+                                               last.Kind == agenten::KindRed    ? rtl::clr::Maroon
+                                               : last.Kind == agenten::KindBlue ? rtl::clr::Navy
+                                                                                : rtl::clr::Olive)
+                                     : last.DiscOp();
+    s.PenWidth = 1;
+    s.Pen = op.Pen;
+    s.PenStyle = op.PenStyle;
+    s.Brush = op.Brush;
+    s.BrushStyle = op.BrushStyle;
+    return s;
 }
 
 void TMovePlate::MovePhase()

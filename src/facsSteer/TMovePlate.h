@@ -52,7 +52,20 @@ public:
     // at 0), reusing the cells, the back buffer and all storage.
     void Restart();
     // Called when the back buffer was drawn on outside a tick (a snapshot loaded into it).
-    void BackBufferDrawn() { TickedSinceStart_ = true; }
+    void BackBufferDrawn()
+    {
+        TickedSinceStart_ = true;
+        FrameDue_ = false;
+    }
+
+    // Whether each tick draws its picture at once, as a window on screen needs; otherwise the
+    // picture of the last tick is drawn only when FinishFrame is called, so that ticks nobody
+    // looks at draw nothing. Pictures are the same either way.
+    bool DrawEveryTick = true;
+    // Draws the last tick's picture into the back buffer and hands it to the plate, if it was
+    // left undrawn. Whatever looks at the back buffer or the plate, draws on it or changes what
+    // the picture shows (a handler, a control, the pointer) calls this first.
+    void FinishFrame();
 
     // Runs a handler as the message loop would: a user error ends it and shows the error box.
     // A control without a handler runs none.
@@ -92,10 +105,18 @@ public:
     void MarkCells();
     void ComputeField();
     void SumNeighborhood(std::int32_t row, std::int32_t col);
-    void DrawField(rtl::TCanvas& Canvas);
-    void DrawBondLines();
-    void DrawAgents(rtl::TCanvas& Canvas);
-    void DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent);
+    // The state a frame shows, written in steps of their own: each cell's state and colour
+    // from the field (which starts again from 0), each agent's bond count cleared and its
+    // colour from its kind. Drawing only reads.
+    void SettleCells();
+    void SettleAgents();
+    void DrawField(rtl::TCanvas& Canvas) const;
+    void DrawBondLines() const;
+    void DrawAgents(rtl::TCanvas& Canvas) const;
+    void DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent) const;
+    // The back buffer's drawing settings after the frame of the world as it stands, drawn from
+    // `start`, without drawing it.
+    rtl::TCanvasSettings EndOfFrame(rtl::TCanvasSettings start) const;
     // Range ring 0 (attachment distance) or 1 (that less the repel distance) as an ellipse.
     static rtl::TEllipseOp RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen);
     void CreateCells(rtl::TCanvas& Canvas);
@@ -150,7 +171,7 @@ private:
     void Tick();
     void MovePhase();
     void ScreenUpdate();
-    void DrawFieldBlocks(rtl::TCanvas& Canvas);
+    void DrawFieldBlocks(rtl::TCanvas& Canvas) const;
     // The value labels as the sliders and the mouse radius give them.
     void ShowSliderValues();
     void CheckRoomFor(std::int64_t count) const;
@@ -167,8 +188,14 @@ private:
     // Set while the tick draws its bond lines, right after its scan.
     bool ListsFromThisTick_ = false;
     agenten::TScanWorkspace Scan_;
-    TBondLinePainter BondLines_;
-    std::vector<rtl::TEllipseOp> DiscOps_; // the agents' discs and rings of a frame, storage kept
+    mutable TBondLinePainter BondLines_;
+    mutable std::vector<rtl::TEllipseOp> DiscOps_; // the agents' discs and rings of a frame, storage kept
+    // The last tick's picture is not drawn yet; it starts from these drawing settings, and
+    // those after it are DueEnd_.
+    bool FrameDue_ = false;
+    rtl::TCanvasSettings DueStart_, DueEnd_;
+    // Whether every agent's colour is its kind's, as SettleAgents leaves it.
+    bool ColorsSettled() const;
 };
 
 // Colour a cell shows for a field value: blue for negative, yellow for positive.

@@ -8,6 +8,8 @@ HeadlessWindow::HeadlessWindow()
         if (OnError) OnError(message);
     };
     Plate_ = std::make_unique<facsSteer::TMovePlate>(Controls_);
+    // Nobody watches: a tick's picture is drawn when the plate is looked at or drawn on.
+    Plate_->DrawEveryTick = false;
     Plate_->FormCreate();
 }
 
@@ -36,6 +38,7 @@ bool Named(std::string_view name, facsSteer::TControlKind kind)
 HeadlessWindow::Result HeadlessWindow::SetEdit(std::string_view name, const std::string& text)
 {
     if (!Named(name, facsSteer::TControlKind::Edit)) return Result::NoSuchControl;
+    Plate_->FinishFrame();
     facsSteer::ControlNamed(Controls_.Edits, name).SetText(text);
     return Result::Done;
 }
@@ -54,6 +57,7 @@ HeadlessWindow::Result HeadlessWindow::SetSlider(std::string_view name, std::int
     auto& bar = facsSteer::ControlNamed(Controls_.ScrollBars, name);
     if (position < bar.Min || position > bar.Max) return Result::OutOfRange;
     if (position == bar.Position()) return Result::Done;
+    Plate_->FinishFrame();
     bar.SetPosition(static_cast<std::int32_t>(position));
     Plate_->Perform(facsSteer::FindControl(name)->Handler);
     return Result::Done;
@@ -62,12 +66,14 @@ HeadlessWindow::Result HeadlessWindow::SetSlider(std::string_view name, std::int
 HeadlessWindow::Result HeadlessWindow::SetCheck(std::string_view name, bool ticked)
 {
     if (!Named(name, facsSteer::TControlKind::CheckBox)) return Result::NoSuchControl;
+    Plate_->FinishFrame();
     facsSteer::ControlNamed(Controls_.CheckBoxes, name).SetChecked(ticked);
     return Result::Done;
 }
 
 void HeadlessWindow::MovePointer(std::int32_t x, std::int32_t y)
 {
+    Plate_->FinishFrame();
     Plate_->ImagePaintMouseMove(x, y);
 }
 
@@ -96,6 +102,7 @@ void HeadlessWindow::Step(std::uint64_t count)
 
 const SoftBitmap* HeadlessWindow::PlatePicture() const
 {
+    Plate_->FinishFrame();
     return facsSteer::ControlNamed(Controls_.Images, "ImagePaint").Picture();
 }
 
@@ -116,6 +123,7 @@ void HeadlessWindow::RestoreEdit(std::string_view name, const std::string& text)
 
 SoftBitmap& HeadlessWindow::PlateForWriting()
 {
+    Plate_->FinishFrame();
     auto& image = facsSteer::ControlNamed(Controls_.Images, "ImagePaint");
     image.Canvas(); // the plate's bitmap, as new
     return const_cast<SoftBitmap&>(*image.Picture());

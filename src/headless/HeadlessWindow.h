@@ -18,7 +18,12 @@ public:
     HeadlessWindow();
     ~HeadlessWindow() override;
 
-    facsSteer::TMovePlate& Plate() { return *Plate_; }
+    // The world with its last tick's picture drawn (for tests and benchmarks that look at it).
+    facsSteer::TMovePlate& Plate()
+    {
+        Plate_->FinishFrame();
+        return *Plate_;
+    }
     HeadlessControls& Controls() { return Controls_; }
     // Ticks run so far; idle calls while paused do not count.
     std::uint64_t Ticks() const { return Plate_->Ticks; }

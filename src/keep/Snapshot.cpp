@@ -578,6 +578,7 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     if (!file.Open(path, reason) || !file.WriteAll(header, reason)) return fail(reason);
     TBlockSink sink(file.Descriptor());
     facsSteer::TMovePlate& p = window.World();
+    p.FinishFrame(); // the pictures as they stand
     facsSteer::TControls& controls = window.WorldControls();
     TWriter w(sink);
     w.Put<std::uint64_t>(p.Ticks);
@@ -784,7 +785,8 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     }
     source.reset();
 
-    // All of it checked: the world is replaced.
+    // All of it checked: the world is replaced (and a picture it had not drawn yet is dropped).
+    p.BackBufferDrawn();
     p.Agents = std::move(c.Agents);
     p.Ticks = c.Ticks;
     p.Rand.RandSeed = c.RandSeed;

@@ -99,4 +99,27 @@ public:
                           std::int32_t sx, std::int32_t sy) = 0;
 };
 
+// Every drawing setting of a canvas: what its next operations draw with.
+struct TCanvasSettings {
+    TColor Pen = 0, Brush = 0;
+    std::int32_t PenWidth = 1, PenX = 0, PenY = 0;
+    TPenStyle PenStyle = TPenStyle::Solid;
+    TBrushStyle BrushStyle = TBrushStyle::Solid;
+    bool operator==(const TCanvasSettings&) const = default;
+};
+inline TCanvasSettings SettingsOf(const TCanvas& c)
+{
+    return {c.PenColor(), c.BrushColor(), c.PenWidth(), c.PenX(), c.PenY(), c.PenStyle(), c.BrushStyle()};
+}
+// The brush colour goes first: it also makes a clear brush solid.
+inline void ApplySettings(const TCanvasSettings& s, TCanvas& c)
+{
+    c.SetPenColor(s.Pen);
+    c.SetPenWidth(s.PenWidth);
+    c.SetPenStyle(s.PenStyle);
+    c.SetBrushColor(s.Brush);
+    c.SetBrushStyle(s.BrushStyle);
+    c.MoveTo(s.PenX, s.PenY);
+}
+
 } // namespace rtl

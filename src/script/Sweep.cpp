@@ -336,7 +336,7 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker)
     }
     result.Ok = true;
     result.UntilMet = runner.LastUntil();
-    const TObservables end = Observe(runner.Window().Plate(), runner.Window().Ticks());
+    const TObservables end = Observe(runner.Window().World(), runner.Window().Ticks());
     // A run that ends on a sampled tick has its end row already.
     if (result.Rows.empty() || result.Rows.back().Ticks != end.Ticks) result.Rows.push_back(end);
     return result;
