@@ -1,5 +1,6 @@
 #include "Recordings.h"
 
+#include <array>
 #include <filesystem>
 
 #include "Clusters.h"
@@ -30,6 +31,32 @@ struct TRecordings::TRecording {
     TRecording(TKind kind, std::uint64_t every, std::string path) : Kind(kind), Every(every), Path(std::move(path)) {}
     const char* What() const { return Kind == TKind::Stats ? "statistics" : "cluster"; }
 };
+
+std::span<const TRecordings::TKind> TRecordings::Kinds()
+{
+    using R = TRecordings;
+    using W = TScriptWindow;
+    static constexpr std::array<TKind, 4> kKinds{{
+        {"stats", "a CSV row of the observables to the file PATH",
+         [](R& r, std::uint64_t every, const std::string& path, W&, std::string& problem) {
+             return r.StartStats(every, path, problem);
+         }},
+        {"clusters", "a CSV row a cluster to the file PATH",
+         [](R& r, std::uint64_t every, const std::string& path, W&, std::string& problem) {
+             return r.StartClusters(every, path, problem);
+         }},
+        {"frames", "the plate's picture as PATH/frame-NNNNNNNN.png",
+         [](R& r, std::uint64_t every, const std::string& path, W&, std::string& problem) {
+             return r.StartFrames(every, path, problem);
+         }},
+        {"video", "a frame of the H.264 video PATH (through ffmpeg)",
+         [](R& r, std::uint64_t every, const std::string& path, W& window, std::string& problem) {
+             const auto& plate = window.World().ImagePaint;
+             return r.StartVideo(every, path, plate.Width(), plate.Height(), problem);
+         }},
+    }};
+    return kKinds;
+}
 
 TRecordings::TRecordings() = default;
 

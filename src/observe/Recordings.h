@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Observables.h"
@@ -26,6 +28,15 @@ public:
     bool StartClusters(std::uint64_t every, const std::string& path, std::string& problem);
     bool StartFrames(std::uint64_t every, const std::string& folder, std::string& problem);
     bool StartVideo(std::uint64_t every, const std::string& path, int width, int height, std::string& problem);
+    // The kinds a script records, as the record command names them: what each writes, and how
+    // it starts for a window's world.
+    struct TKind {
+        std::string_view Name;
+        std::string_view Writes;
+        bool (*Start)(TRecordings& recordings, std::uint64_t every, const std::string& path, TScriptWindow& window,
+                      std::string& problem);
+    };
+    static std::span<const TKind> Kinds();
     // After a tick of `window`: writes what is due. False when something could not be
     // written (that recording ends; TakeFailure() says what).
     bool AfterTick(TScriptWindow& window);

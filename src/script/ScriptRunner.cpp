@@ -91,10 +91,9 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
                     "ticks until the observable NAME OP VALUE holds on K ticks in a row (OP: == != < <= > >=), "
                     "at most N; prints {\"until\":true|false,\"Ticks\":T}",
                     false, 5, 7, &S::Until},
-        S::TCommand{"record", "record stats|clusters|frames|video EVERY PATH",
-                    "after every tick whose number is a multiple of EVERY, a CSV row of the observables to the file "
-                    "PATH, a row a cluster, the plate's picture as PATH/frame-NNNNNNNN.png, or a frame of the "
-                    "H.264 video PATH (through ffmpeg); record stop ends every recording",
+        S::TCommand{"record", "record KIND EVERY PATH",
+                    "after every tick whose number is a multiple of EVERY, what KIND records (below); record stop "
+                    "ends every recording",
                     true, 0, 0, &S::Record},
         S::TCommand{"export", "export agents PATH",
                     "write a CSV of every agent: Index,Kind,X,Y,VX,VY,BondState,Pairs,Links,Cluster", true, 0, 0,
@@ -131,6 +130,13 @@ std::string ScriptRunner::Help()
             "Messages of the error box print as \"error: ...\" and the run goes on; a line that\n"
             "cannot be run is reported on standard error and ends the run with status 2.\n"
             "\n"
+            "Recordings (record KIND EVERY PATH):\n";
+    for (const TRecordings::TKind& kind : TRecordings::Kinds()) {
+        std::string line = "  " + std::string(kind.Name);
+        line.resize(std::max<std::size_t>(line.size() + 1, 12), ' ');
+        ((help += line) += kind.Writes) += '\n';
+    }
+    help += "\n"
             "Observables (stats, record stats, until):";
     for (const char* name : ObservableNames()) (help += ' ') += name;
     return help + "\n\nSettings (slider, check, edit):\n" + SettingsHelp();
@@ -490,7 +496,12 @@ bool ScriptRunner::Stats(const TArguments&, std::string&)
 
 bool ScriptRunner::Record(const TArguments& args, std::string& problem)
 {
-    const std::string usage = "usage: record stats|clusters|frames|video EVERY PATH, or record stop";
+    std::string names, alternatives;
+    for (const TRecordings::TKind& k : TRecordings::Kinds()) {
+        ((names += names.empty() ? "" : "|") += k.Name);
+        ((alternatives += alternatives.empty() ? "" : ", ") += k.Name);
+    }
+    const std::string usage = "usage: record " + names + " EVERY PATH, or record stop";
     if (args.Rest == "stop") {
         if (Checking_) return true;
         Recordings_.StopAll();
@@ -499,8 +510,11 @@ bool ScriptRunner::Record(const TArguments& args, std::string& problem)
     }
     const std::size_t kindEnd = args.Rest.find(' ');
     const std::string kind = args.Rest.substr(0, kindEnd);
-    if (kind != "stats" && kind != "clusters" && kind != "frames" && kind != "video") {
-        problem = "record takes stats, clusters, frames, video or stop, not " + Quote(kind) + "; " + usage;
+    const auto kinds = TRecordings::Kinds();
+    const auto recording =
+        std::find_if(kinds.begin(), kinds.end(), [&](const TRecordings::TKind& k) { return k.Name == kind; });
+    if (recording == kinds.end()) {
+        problem = "record takes " + alternatives + " or stop, not " + Quote(kind) + "; " + usage;
         return false;
     }
     const std::size_t everyEnd = kindEnd == std::string::npos ? kindEnd : args.Rest.find(' ', kindEnd + 1);
@@ -516,11 +530,7 @@ bool ScriptRunner::Record(const TArguments& args, std::string& problem)
     }
     const std::string path = args.Rest.substr(everyEnd + 1);
     if (Checking_) return true;
-    if (kind == "stats") return Recordings_.StartStats(every, path, problem);
-    if (kind == "clusters") return Recordings_.StartClusters(every, path, problem);
-    if (kind == "frames") return Recordings_.StartFrames(every, path, problem);
-    const auto& plate = Window_.World().ImagePaint;
-    return Recordings_.StartVideo(every, path, plate.Width(), plate.Height(), problem);
+    return recording->Start(Recordings_, every, path, Window_, problem);
 }
 
 bool ScriptRunner::Settings(const TArguments&, std::string&)
