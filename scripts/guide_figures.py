@@ -154,7 +154,8 @@ merged = open(os.path.join(work, "sweeps", "blue.csv")).read().splitlines()
 figures["slurm-merged"] = ("The four shards merged: %d rows, %s byte for byte as the table the sweep writes on one "
                            "machine:\n\n    " % (len(merged) - 1, "the same" if equal == "same" else "NOT the same") +
                            "\n    ".join(merged[:3]) + "\n    …")
-figures["python-clusters"] = "    " + "\n    ".join(open(os.path.join(work, "python-clusters.txt")).read().splitlines())
+figures["python-clusters"] = "\n".join(("    " + line).rstrip()
+                                       for line in open(os.path.join(work, "python-clusters.txt")).read().splitlines())
 
 text = open(guide).read()
 for name, body in figures.items():
