@@ -16,23 +16,25 @@ void TMovePlate::SettleAgents()
     }
 }
 
+std::optional<rtl::TColor> TMovePlate::RingColour(const agenten::TAgent& a) const
+{
+    if (a.Kind == agenten::KindRed && CB_showRed.Checked()) return rtl::clr::Maroon;
+    if (a.Kind == agenten::KindBlue && CB_showBlau.Checked()) return rtl::clr::Navy;
+    if (a.Kind == agenten::KindYellow && CB_showGelb.Checked()) return rtl::clr::Olive;
+    return std::nullopt;
+}
+
 void TMovePlate::DrawAgents(rtl::TCanvas& Canvas) const
 {
     const std::int32_t n = Agents->Count();
     const bool showRed = CB_showRed.Checked();
     const bool showBlau = CB_showBlau.Checked();
     const bool showGelb = CB_showGelb.Checked();
-    const auto ringColour = [&](const agenten::TAgent& a) -> std::optional<rtl::TColor> {
-        if (a.Kind == agenten::KindRed && showRed) return rtl::clr::Maroon;
-        if (a.Kind == agenten::KindBlue && showBlau) return rtl::clr::Navy;
-        if (a.Kind == agenten::KindYellow && showGelb) return rtl::clr::Olive;
-        return std::nullopt;
-    };
     if (Paths.PlainDrawing) {
         for (std::int32_t i = 0; i < n; ++i) {
             const agenten::TAgent& a = (*Agents)[i];
             a.Draw(Canvas);
-            if (const auto ring = ringColour(a)) {
+            if (const auto ring = RingColour(a)) {
                 Canvas.SetPenColor(*ring);
                 DrawRanges(Canvas, a);
             }
@@ -52,7 +54,7 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas) const
         for (std::int32_t i = 0; i < n; ++i) {
             const agenten::TAgent& a = (*Agents)[i];
             ops.push_back(a.DiscOp());
-            if (const auto ring = ringColour(a))
+            if (const auto ring = RingColour(a))
                 for (std::int64_t k = 0; k <= 1; ++k) ops.push_back(RangeOp(a, k, *ring));
         }
     }

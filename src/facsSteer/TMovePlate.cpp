@@ -293,14 +293,8 @@ rtl::TCanvasSettings TMovePlate::EndOfFrame(rtl::TCanvasSettings s) const
     if (n == 0) return s;
     // The agents: the last one's disc, or its range rings where they are shown.
     const agenten::TAgent& last = (*Agents)[n - 1];
-    const bool rings = (last.Kind == agenten::KindRed && CB_showRed.Checked()) ||
-                       (last.Kind == agenten::KindBlue && CB_showBlau.Checked()) ||
-                       (last.Kind == agenten::KindYellow && CB_showGelb.Checked());
-    const rtl::TEllipseOp op = rings ? RangeOp(last, 1,
-                                               last.Kind == agenten::KindRed    ? rtl::clr::Maroon
-                                               : last.Kind == agenten::KindBlue ? rtl::clr::Navy
-                                                                                : rtl::clr::Olive)
-                                     : last.DiscOp();
+    const auto ring = RingColour(last);
+    const rtl::TEllipseOp op = ring ? RangeOp(last, 1, *ring) : last.DiscOp();
     s.PenWidth = 1;
     s.Pen = op.Pen;
     s.PenStyle = op.PenStyle;

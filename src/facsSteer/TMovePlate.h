@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "BondLinePainter.h"
@@ -114,6 +115,8 @@ public:
     void DrawBondLines() const;
     void DrawAgents(rtl::TCanvas& Canvas) const;
     void DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent) const;
+    // The pen of an agent's range rings, where its kind's are shown.
+    std::optional<rtl::TColor> RingColour(const agenten::TAgent& Agent) const;
     // The back buffer's drawing settings after the frame of the world as it stands, drawn from
     // `start`, without drawing it.
     rtl::TCanvasSettings EndOfFrame(rtl::TCanvasSettings start) const;

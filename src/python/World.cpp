@@ -193,28 +193,18 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "settings",
             [](TWorld& w) {
                 using K = facsSteer::TControlKind;
+                // Copied under the lock; turned into Python objects after.
+                const facsSteer::TSettings world =
+                    w.Locked([](ui::ScriptRunner& runner) { return runner.Window().World().Settings; });
                 py::dict settings;
-                // Read under the lock, as plain values; turned into Python objects after.
-                std::vector<std::pair<const facsSteer::TControlSpec*, std::string>> values;
-                w.Locked([&](ui::ScriptRunner& runner) {
-                    const facsSteer::TSettings& world = runner.Window().World().Settings;
-                    for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
-                        if (spec->Kind == K::ScrollBar)
-                            values.emplace_back(spec, std::to_string(world.Slider(spec->Name).Position()));
-                        else if (spec->Kind == K::CheckBox)
-                            values.emplace_back(spec, world.Check(spec->Name).Checked() ? "1" : "");
-                        else
-                            values.emplace_back(spec, world.Text(spec->Name).Text());
-                    }
-                });
-                for (const auto& [spec, text] : values) {
+                for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
                     const py::str name(std::string(spec->Name));
                     if (spec->Kind == K::ScrollBar)
-                        settings[name] = std::stoi(text);
+                        settings[name] = world.Slider(spec->Name).Position();
                     else if (spec->Kind == K::CheckBox)
-                        settings[name] = !text.empty();
+                        settings[name] = world.Check(spec->Name).Checked();
                     else
-                        settings[name] = text;
+                        settings[name] = world.Text(spec->Name).Text();
                 }
                 return settings;
             },
