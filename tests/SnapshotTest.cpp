@@ -10,6 +10,7 @@
 #include <limits>
 #include <sstream>
 
+#include "agenten/AgentFields.h"
 #include "facsSteer/Settings.h"
 #include "headless/SoftBitmap.h"
 #include "keep/Snapshot.h"
@@ -195,6 +196,24 @@ TEST(SnapshotVersion, HoldsTheSettingsTableAsItStands)
     }
     for (std::uint32_t older = 1; older < ui::SnapshotVersion(); ++older)
         EXPECT_FALSE(ui::StoredSettings(older).empty()) << "files of version " << older << " must still load";
+}
+
+// A snapshot stores the agent's fields in table order, each in its own type: a field added,
+// moved or retyped is a new snapshot version.
+TEST(SnapshotVersion, HoldsTheAgentFieldsAsTheyStand)
+{
+    std::string fields;
+    for (const agenten::TAgentField& field : agenten::AgentFields())
+        fields += std::string(field.Name) + ":" +
+                  (agenten::TypeOf(field) == agenten::TFieldType::Real     ? "f64 "
+                   : agenten::TypeOf(field) == agenten::TFieldType::UInt32 ? "u32 "
+                                                                           : "i32 ");
+    for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists()) fields += std::string(list.Name) + " ";
+    EXPECT_EQ(fields, "X:i32 Y:i32 Radius:i32 VX:f64 VY:f64 Color:u32 Kind:i32 AttachDist:i32 RepelDist:i32 "
+                      "BondCount:i32 MaxBonds:i32 NearestDist:f64 NearestSameDist:f64 BondState:i32 LastDist:i32 "
+                      "Neighbors Pairs Links ")
+        << "The agent's fields changed: give snapshots a new version that reads the old files as they are "
+           "(Snapshot.cpp), then update this line.";
 }
 
 TEST(SnapshotVersionOne, LoadsAsTheWorldThatSavedIt)

@@ -9,13 +9,17 @@
 #include <future>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <sys/mman.h>
+#include <type_traits>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 #include <zlib.h>
 #include <zstd.h>
 
 #include "WholeFile.h"
+#include "agenten/AgentFields.h"
 #include "headless/SoftBitmap.h"
 #include "headless/WorldHost.h"
 
@@ -530,19 +534,39 @@ double Velocity(TReader& r)
     return v;
 }
 
-double Distance(TReader& r, const char* what)
-{
-    const auto v = r.Get<double>();
-    if (!std::isfinite(v) || v < 0.0 || v > 2147483647.0) throw TBad(std::string(what) + " out of range");
-    return v;
-}
-
 std::int32_t InRange(TReader& r, std::int32_t lo, std::int32_t hi, const char* what)
 {
     const auto v = r.Get<std::int32_t>();
     if (v < lo || v > hi)
         throw TBad(std::string(what) + " outside " + std::to_string(lo) + " .. " + std::to_string(hi));
     return v;
+}
+
+// One scalar field of an agent, checked as the field's entry in the table says.
+void GetField(TReader& r, const agenten::TAgentField& field, agenten::TAgent& a)
+{
+    using C = agenten::TFieldCheck;
+    const auto refuse = [&](const std::string& why) { throw TBad("an agent's " + std::string(field.Name) + why); };
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_cvref_t<decltype(a.*member)>;
+            if constexpr (std::is_same_v<T, double>) {
+                if (field.Check == C::Velocity) {
+                    a.*member = Velocity(r);
+                    return;
+                }
+                const auto v = r.Get<double>();
+                if (!std::isfinite(v) || v < 0.0 || v > 2147483647.0) refuse(" out of range");
+                a.*member = v;
+            } else {
+                const auto v = r.Get<T>();
+                if constexpr (std::is_same_v<T, std::int32_t>)
+                    if (field.Check == C::Range && (v < field.Min || v > field.Max))
+                        refuse(" outside " + std::to_string(field.Min) + " .. " + std::to_string(field.Max));
+                a.*member = v;
+            }
+        },
+        field.Member);
 }
 
 // Everything a snapshot holds, read and checked before anything of the world changes.
@@ -609,19 +633,9 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     for (std::int32_t i = 0; i < n; ++i) {
         if (progress && i % 256 == 0) progress(static_cast<std::uint64_t>(i), static_cast<std::uint64_t>(n));
         const agenten::TAgent& a = (*p.Agents)[i];
-        for (const std::int32_t v : {a.X, a.Y, a.Radius}) w.Put<std::int32_t>(v);
-        w.Put<double>(a.VX);
-        w.Put<double>(a.VY);
-        w.Put<std::uint32_t>(a.Color);
-        for (const std::int32_t v : {a.Kind, a.AttachDist, a.RepelDist, a.BondCount, a.MaxBonds})
-            w.Put<std::int32_t>(v);
-        w.Put<double>(a.NearestDist);
-        w.Put<double>(a.NearestSameDist);
-        w.Put<std::int32_t>(a.BondState);
-        w.Put<std::int32_t>(a.LastDist);
-        w.Indices(a.Neighbors);
-        w.Indices(a.Pairs);
-        w.Indices(a.Links);
+        for (const agenten::TAgentField& field : agenten::AgentFields())
+            std::visit([&](auto member) { w.Put(a.*member); }, field.Member);
+        for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists()) w.Indices(a.*list.Member);
     }
     PutPicture(w, static_cast<SoftBitmap&>(*p.BackBuffer));
     const SoftBitmap* plate = window.PlatePicture();
@@ -742,31 +756,21 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
         }
         const auto n = r.Get<std::uint32_t>();
         if (n > facsSteer::kMaxAgents) throw TBad("more agents than the population limit of 40000");
+        std::vector<std::string> listNames;
+        for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists())
+            listNames.push_back("a " + std::string(list.Name) + " list");
         for (std::uint32_t i = 0; i < n; ++i) {
             auto a = std::make_unique<agenten::TAgent>();
-            a->X = r.Get<std::int32_t>();
-            a->Y = r.Get<std::int32_t>();
-            a->Radius = InRange(r, 3, 3, "an agent's Radius");
-            a->VX = Velocity(r);
-            a->VY = Velocity(r);
-            a->Color = r.Get<std::uint32_t>();
-            a->Kind = InRange(r, 0, 2, "an agent's Kind");
+            for (const agenten::TAgentField& field : agenten::AgentFields()) GetField(r, field, *a);
             if (a->Color != 0 && a->Color != agenten::KindColor(a->Kind))
                 throw TBad("an agent coloured unlike its kind");
-            a->AttachDist = InRange(r, 0, 200, "an agent's AttachDist");
-            a->RepelDist = InRange(r, 1, 30, "an agent's RepelDist");
-            const auto bondCount = r.Get<std::int32_t>();
-            a->MaxBonds = InRange(r, 1, 10, "an agent's MaxBonds");
-            if (bondCount < 0 || bondCount > a->MaxBonds) throw TBad("an agent's BondCount outside 0 .. MaxBonds");
-            a->BondCount = bondCount;
-            a->NearestDist = Distance(r, "an agent's NearestDist");
-            a->NearestSameDist = Distance(r, "an agent's NearestSameDist");
-            a->BondState = InRange(r, 0, 2, "an agent's BondState");
-            a->LastDist = InRange(r, 0, INT32_MAX, "an agent's LastDist");
-            a->Neighbors = r.Indices(kMaxNeighbors, "a Neighbors list");
+            if (a->BondCount > a->MaxBonds) throw TBad("an agent's BondCount outside 0 .. MaxBonds");
+            for (std::size_t k = 0; k < agenten::AgentIndexLists().size(); ++k) {
+                const agenten::TAgentIndexList& list = agenten::AgentIndexLists()[k];
+                const bool neighbors = list.Member == &agenten::TAgent::Neighbors;
+                (*a).*list.Member = r.Indices(neighbors ? kMaxNeighbors : kMaxPartners, listNames[k].c_str());
+            }
             if (a->Neighbors.size() == 1) throw TBad("a Neighbors list without its two records");
-            a->Pairs = r.Indices(kMaxPartners, "a Pairs list");
-            a->Links = r.Indices(kMaxPartners, "a Links list");
             c.Agents->Add(std::move(a));
         }
         c.BackBuffer = GetPicture(r, width, height, "the back buffer");

@@ -1,8 +1,12 @@
 #include "Clusters.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 #include "Observables.h"
+#include "agenten/AgentFields.h"
 
 namespace ui {
 
@@ -91,13 +95,27 @@ std::string ClustersCsvRows(const TClusterTable& table, std::uint64_t ticks)
 
 std::string AgentsCsv(const agenten::TAgentList& agents, const TClusterTable& table)
 {
-    std::string csv = "Index,Kind,X,Y,VX,VY,BondState,Pairs,Links,Cluster\n";
+    // The agent's own fields a reader of clusters wants, then what the clusters add.
+    std::vector<const agenten::TAgentField*> fields;
+    std::string csv = "Index";
+    for (const char* name : {"Kind", "X", "Y", "VX", "VY", "BondState"}) {
+        fields.push_back(agenten::FindAgentField(name));
+        csv += ',' + std::string(name);
+    }
+    csv += ",Pairs,Links,Cluster\n";
     for (std::int32_t a = 0; a < agents.Count(); ++a) {
         const agenten::TAgent& agent = agents[a];
-        csv += std::to_string(a) + ',' + std::to_string(agent.Kind) + ',' + std::to_string(agent.X) + ',' +
-               std::to_string(agent.Y) + ',' + ShortestDouble(agent.VX) + ',' + ShortestDouble(agent.VY) + ',' +
-               std::to_string(agent.BondState) + ',' + std::to_string(agent.Pairs.size()) + ',' +
-               std::to_string(agent.Links.size()) + ',';
+        csv += std::to_string(a);
+        for (const agenten::TAgentField* field : fields)
+            csv += ',' + std::visit(
+                             [&](auto member) {
+                                 if constexpr (std::is_same_v<std::remove_cvref_t<decltype(agent.*member)>, double>)
+                                     return ShortestDouble(agent.*member);
+                                 else
+                                     return std::to_string(agent.*member);
+                             },
+                             field->Member);
+        csv += ',' + std::to_string(agent.Pairs.size()) + ',' + std::to_string(agent.Links.size()) + ',';
         const std::int32_t rank = table.RankOf[static_cast<std::size_t>(a)];
         if (rank > 0) csv += std::to_string(rank);
         csv += '\n';

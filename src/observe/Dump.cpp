@@ -3,7 +3,10 @@
 #include <charconv>
 #include <ostream>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
+#include "agenten/AgentFields.h"
 #include "headless/WorldHost.h"
 
 namespace ui {
@@ -75,24 +78,24 @@ private:
 
 void WriteAgent(TJsonWriter& w, const agenten::TAgent& a)
 {
-    w.Raw("{").Key("X", true).Int(a.X);
-    w.Key("Y").Int(a.Y);
-    w.Key("Radius").Int(a.Radius);
-    w.Key("VX").Double(a.VX);
-    w.Key("VY").Double(a.VY);
-    w.Key("Color").UInt(a.Color);
-    w.Key("Kind").Int(a.Kind);
-    w.Key("AttachDist").Int(a.AttachDist);
-    w.Key("RepelDist").Int(a.RepelDist);
-    w.Key("BondCount").Int(a.BondCount);
-    w.Key("MaxBonds").Int(a.MaxBonds);
-    w.Key("NearestDist").Double(a.NearestDist);
-    w.Key("NearestSameDist").Double(a.NearestSameDist);
-    w.Key("BondState").Int(a.BondState);
-    w.Key("LastDist").Int(a.LastDist);
-    w.Key("Neighbors").Ints(a.Neighbors);
-    w.Key("Pairs").Ints(a.Pairs);
-    w.Key("Links").Ints(a.Links);
+    bool first = true;
+    w.Raw("{");
+    for (const agenten::TAgentField& field : agenten::AgentFields()) {
+        w.Key(field.Name, first);
+        first = false;
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(a.*member)>;
+                if constexpr (std::is_same_v<T, double>)
+                    w.Double(a.*member);
+                else if constexpr (std::is_unsigned_v<T>)
+                    w.UInt(a.*member);
+                else
+                    w.Int(a.*member);
+            },
+            field.Member);
+    }
+    for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists()) w.Key(list.Name).Ints(a.*list.Member);
     w.Raw("}");
 }
 

@@ -5,10 +5,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <span>
+#include <type_traits>
+#include <variant>
 
+#include "agenten/AgentFields.h"
 #include "agenten/TAgentList.h"
 #include "facsSteer/Layout.h"
 #include "headless/SoftBitmap.h"
@@ -23,15 +28,34 @@ namespace pymoveplate {
 
 namespace {
 
-// The agent's scalar fields, as one row of the array agents() returns.
-struct TAgentRow {
-    std::int32_t X, Y, Radius;
-    double VX, VY;
-    std::uint32_t Color;
-    std::int32_t Kind, AttachDist, RepelDist, BondCount, MaxBonds;
-    double NearestDist, NearestSameDist;
-    std::int32_t BondState, LastDist;
-};
+// The names of a table's entries, joined; the last one by `last`.
+template <class T> std::string Names(std::span<const T> table, const std::string& last)
+{
+    std::string names;
+    for (std::size_t k = 0; k < table.size(); ++k)
+        names += (k == 0 ? "" : k + 1 == table.size() ? last : ", ") + std::string(table[k].Name);
+    return names;
+}
+
+// A docstring made at start-up; the module keeps it for its lifetime.
+const char* Doc(std::string text)
+{
+    static std::deque<std::string> kept;
+    return kept.emplace_back(std::move(text)).c_str();
+}
+
+// The NumPy dtype of one row of agents(): the agent's scalar fields, packed in table order.
+py::dtype AgentRowType()
+{
+    py::list fields;
+    for (const agenten::TAgentField& field : agenten::AgentFields()) {
+        using F = agenten::TFieldType;
+        const F type = agenten::TypeOf(field);
+        const char* format = type == F::Real ? "<f8" : type == F::UInt32 ? "<u4" : "<i4";
+        fields.append(py::make_tuple(std::string(field.Name), format));
+    }
+    return py::dtype::from_args(fields);
+}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -136,8 +160,6 @@ void BindWorld(py::module_& m)
     ScriptErrorType = scriptError;
     scriptError.doc() = "A script line that cannot run, with the runner's message (for a script, \"line N: ...\"). "
                         "Its attribute output holds the lines printed before it.";
-    PYBIND11_NUMPY_DTYPE(TAgentRow, X, Y, Radius, VX, VY, Color, Kind, AttachDist, RepelDist, BondCount, MaxBonds,
-                         NearestDist, NearestSameDist, BondState, LastDist);
 
     py::class_<TWorld>(m, "World", R"(A world of MovePlate: the plate, its agents, its controls and its generator.
 
@@ -264,34 +286,35 @@ each has its own lock, and a running tick lets other Python threads go on.)")
         .def(
             "agents",
             [](TWorld& w) {
-                std::vector<TAgentRow> rows;
+                std::vector<char> rows;
+                std::size_t width = 0;
+                for (const agenten::TAgentField& field : agenten::AgentFields()) width += agenten::SizeOf(field);
                 w.Locked([&](ui::ScriptRunner& runner) {
                     const agenten::TAgentList& agents = *runner.Window().World().Agents;
-                    rows.resize(static_cast<std::size_t>(agents.Count()));
-                    for (std::int32_t i = 0; i < agents.Count(); ++i) {
-                        const agenten::TAgent& a = agents[i];
-                        rows[static_cast<std::size_t>(i)] = {
-                            a.X,        a.Y,           a.Radius,          a.VX,        a.VY,
-                            a.Color,    a.Kind,        a.AttachDist,      a.RepelDist, a.BondCount,
-                            a.MaxBonds, a.NearestDist, a.NearestSameDist, a.BondState, a.LastDist};
-                    }
+                    rows.resize(static_cast<std::size_t>(agents.Count()) * width);
+                    char* at = rows.data();
+                    for (std::int32_t i = 0; i < agents.Count(); ++i)
+                        for (const agenten::TAgentField& field : agenten::AgentFields())
+                            std::visit(
+                                [&](auto member) {
+                                    std::memcpy(at, &(agents[i].*member), sizeof(agents[i].*member));
+                                    at += sizeof(agents[i].*member);
+                                },
+                                field.Member);
                 });
-                py::array_t<TAgentRow> array(static_cast<py::ssize_t>(rows.size()));
-                if (!rows.empty()) std::memcpy(array.mutable_data(), rows.data(), rows.size() * sizeof(TAgentRow));
+                py::array array(AgentRowType(), static_cast<py::ssize_t>(rows.size() / width));
+                if (!rows.empty()) std::memcpy(array.mutable_data(), rows.data(), rows.size());
                 return array;
             },
-            "Every agent's scalar fields as a NumPy structured array in list order (a copy): X, Y, Radius, VX, VY, "
-            "Color, Kind, AttachDist, RepelDist, BondCount, MaxBonds, NearestDist, NearestSameDist, BondState, "
-            "LastDist. pandas.DataFrame(w.agents()) makes a table of it.")
+            Doc("Every agent's scalar fields as a NumPy structured array in list order (a copy): " +
+                Names(agenten::AgentFields(), ", ") + ". pandas.DataFrame(w.agents()) makes a table of it."))
         .def(
             "lists",
             [](TWorld& w, const std::string& name) {
-                using TList = std::vector<std::int32_t> agenten::TAgent::*;
-                TList list = nullptr;
-                if (name == "Pairs") list = &agenten::TAgent::Pairs;
-                if (name == "Links") list = &agenten::TAgent::Links;
-                if (name == "Neighbors") list = &agenten::TAgent::Neighbors;
-                if (list == nullptr) throw py::value_error("lists takes Pairs, Links or Neighbors, not " + name);
+                const agenten::TAgentIndexList* named = agenten::FindAgentIndexList(name);
+                if (named == nullptr)
+                    throw py::value_error("lists takes " + Names(agenten::AgentIndexLists(), " or ") + ", not " + name);
+                const auto list = named->Member;
                 std::vector<std::int64_t> offsets{0};
                 std::vector<std::int32_t> indices;
                 w.Locked([&](ui::ScriptRunner& runner) {
@@ -308,8 +331,9 @@ each has its own lock, and a running tick lets other Python threads go on.)")
                     py::array_t<std::int32_t>(static_cast<py::ssize_t>(indices.size()), indices.data()));
             },
             py::arg("name"),
-            "One list of every agent (\"Pairs\", \"Links\" or \"Neighbors\") as (offsets, indices): agent k's entries "
-            "are indices[offsets[k]:offsets[k + 1]]; offsets int64 of n + 1, indices int32 (copies).")
+            Doc("One list of every agent (" + Names(agenten::AgentIndexLists(), " or ") +
+                ") as (offsets, indices): agent k's entries are indices[offsets[k]:offsets[k + 1]]; offsets int64 of "
+                "n + 1, indices int32 (copies)."))
         .def(
             "clusters",
             [](TWorld& w) {

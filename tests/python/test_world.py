@@ -50,9 +50,11 @@ def test_measurements_agree_with_the_dump():
     dump = w.dump()["Agents"]
     agents = w.agents()
     assert len(agents) == len(dump)
+    lists = ("Pairs", "Links", "Neighbors")
+    assert list(agents.dtype.names) == [k for k in dump[0] if k not in lists]
     for field in agents.dtype.names:
         assert agents[field].tolist() == [a[field] for a in dump], field
-    for name in ("Pairs", "Links", "Neighbors"):
+    for name in lists:
         offsets, indices = w.lists(name)
         assert offsets.dtype == np.int64 and indices.dtype == np.int32
         assert [indices[offsets[k] : offsets[k + 1]].tolist() for k in range(len(dump))] == [a[name] for a in dump]
@@ -113,7 +115,7 @@ ERRORS = [
     (lambda w: w.until("Nothing", "==", 1, max_ticks=5), moveplate.ScriptError, "is not an observable"),
     (lambda w: w.until("Agents", "=", 1, max_ticks=5), moveplate.ScriptError, "is not one of"),
     (lambda w: w.until("Agents", "==", 1.5, max_ticks=5), moveplate.ScriptError, "is an integer"),
-    (lambda w: w.lists("Bonds"), ValueError, "Pairs, Links or Neighbors"),
+    (lambda w: w.lists("Bonds"), ValueError, "Neighbors, Pairs or Links, not Bonds"),
     (lambda w: w.run_file("/nonexistent/script"), ValueError, "cannot read the script"),
     (lambda w: moveplate.World.load("/nonexistent.snap"), moveplate.ScriptError, "/nonexistent.snap"),
     (lambda w: w.run_script("step 2\nstats\nslider ScrollBar1 x\nstep 1\n"), moveplate.ScriptError, "line 3: "),
