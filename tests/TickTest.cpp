@@ -123,3 +123,37 @@ TEST(Tick, OffGridAgentsAreNotScannedButStillMeasured)
     ASSERT_EQ(w.plate().Positions.size(), 2u);
     EXPECT_EQ(w.plate().Positions[0], (std::array<std::int32_t, 2>{771, 100}));
 }
+
+// Every front end ticks through one driver: followers see each tick in the order added, a
+// paused idle call is no tick, a step is one, and a follower's "stop" ends the calls under way
+// only after every follower saw that tick.
+TEST(Tick, FollowersSeeEachTickInOrderAndMayEndTheCalls)
+{
+    World w;
+    ui::TTickDriver& driver = w.window.Ticking();
+    std::string seen;
+    const std::uint64_t first = driver.Follow([&] {
+        seen += 'a';
+        return w.window.Ticks() != 3;
+    });
+    driver.Follow([&] {
+        seen += 'b';
+        return true;
+    });
+    w.window.Idle(10);
+    EXPECT_EQ(w.window.Ticks(), 3u);
+    EXPECT_EQ(seen, "ababab");
+
+    w.window.Click("ButtonPause");
+    ASSERT_NE(w.window.World().Paused, 0);
+    seen.clear();
+    w.window.Idle(4);
+    EXPECT_EQ(seen, "") << "paused idle calls run no tick";
+    w.window.Step(2);
+    EXPECT_EQ(seen, "abab");
+    driver.Unfollow(first);
+    seen.clear();
+    w.window.Step(2);
+    EXPECT_EQ(seen, "bb");
+    EXPECT_EQ(w.window.Ticks(), 7u);
+}

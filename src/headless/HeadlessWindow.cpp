@@ -86,18 +86,14 @@ void HeadlessWindow::Idle(std::uint64_t calls)
 {
     for (std::uint64_t i = 0; i < calls; ++i) {
         bool done = true;
-        const bool ticks = Plate_->Paused == 0;
-        Plate_->ApplicationEvents1Idle(done);
-        if (ticks && AfterTick && !AfterTick()) return;
+        if (!Ticking_.IdleCall(*Plate_, done)) return;
     }
 }
 
 void HeadlessWindow::Step(std::uint64_t count)
 {
-    for (std::uint64_t i = 0; i < count; ++i) {
-        Plate_->Step();
-        if (AfterTick && !AfterTick()) return;
-    }
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (!Ticking_.Step(*Plate_)) return;
 }
 
 const SoftBitmap* HeadlessWindow::PlatePicture() const

@@ -49,8 +49,10 @@ public:
     void RestoreEdit(std::string_view name, const std::string& text) override;
     SoftBitmap& PlateForWriting() override;
     void ForgetPlate() override;
+    TTickDriver& Ticking() override { return Ticking_; }
 
 private:
+    TTickDriver Ticking_;
     HeadlessControls Controls_;
     std::unique_ptr<facsSteer::TMovePlate> Plate_;
 };

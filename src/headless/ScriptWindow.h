@@ -34,8 +34,6 @@ public:
 
     // Errors the window would show in its box (the Qt window shows the box itself).
     std::function<void(const std::string&)> OnError;
-    // Called after every tick; returning false ends the idle calls or steps under way.
-    std::function<bool()> AfterTick;
 };
 
 } // namespace ui

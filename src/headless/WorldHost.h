@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "SoftBitmap.h"
+#include "TickDriver.h"
 #include "facsSteer/Controls.h"
 #include "facsSteer/TMovePlate.h"
 
@@ -28,6 +29,8 @@ public:
     virtual SoftBitmap& PlateForWriting() = 0;
     // The plate as before anything was drawn on it.
     virtual void ForgetPlate() = 0;
+    // What ticks this world and runs what follows each tick.
+    virtual TTickDriver& Ticking() = 0;
 
     // What the plate shows: its picture, or black before anything was drawn on it.
     const SoftBitmap& PlateShown()

@@ -35,7 +35,7 @@ struct TRecordings::TRecording {
 std::span<const TRecordings::TKind> TRecordings::Kinds()
 {
     using R = TRecordings;
-    using W = TScriptWindow;
+    using W = TWorldHost;
     static constexpr std::array<TKind, 4> kKinds{{
         {"stats", "a CSV row of the observables to the file PATH",
          [](R& r, std::uint64_t every, const std::string& path, W&, std::string& problem) {
@@ -107,9 +107,9 @@ bool TRecordings::StartVideo(std::uint64_t every, const std::string& path, int w
     return true;
 }
 
-bool TRecordings::AfterTick(TScriptWindow& window)
+bool TRecordings::AfterTick(TWorldHost& window)
 {
-    const std::uint64_t tick = window.Ticks();
+    const std::uint64_t tick = window.World().Ticks;
     bool ok = true;
     for (auto it = Active_.begin(); it != Active_.end();) {
         TRecording& r = **it;

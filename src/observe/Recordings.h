@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Observables.h"
-#include "headless/ScriptWindow.h"
+#include "headless/WorldHost.h"
 
 namespace ui {
 
@@ -33,15 +33,16 @@ public:
     struct TKind {
         std::string_view Name;
         std::string_view Writes;
-        bool (*Start)(TRecordings& recordings, std::uint64_t every, const std::string& path, TScriptWindow& window,
+        bool (*Start)(TRecordings& recordings, std::uint64_t every, const std::string& path, TWorldHost& window,
                       std::string& problem);
     };
     static std::span<const TKind> Kinds();
     // After a tick of `window`: writes what is due. False when something could not be
     // written (that recording ends; TakeFailure() says what).
-    bool AfterTick(TScriptWindow& window);
+    bool AfterTick(TWorldHost& window);
     // Ends every recording, its files complete and closed.
     void StopAll();
+    bool Empty() const { return Active_.empty(); }
 
     // What could not be written since the last look, or empty.
     std::string TakeFailure();

@@ -381,12 +381,11 @@ void QtWindow::Record(const std::string& line)
     if (Recorder != nullptr) Recorder->Action(line, Plate_->Ticks);
 }
 
-void QtWindow::Step()
+bool QtWindow::Step()
 {
     if (Recorder != nullptr) Recorder->Step(Plate_->Ticks);
     ++Changes_;
-    Plate_->Step();
-    if (AfterTick) AfterTick();
+    return Ticking_.Step(*Plate_);
 }
 
 void QtWindow::NewWorld()
@@ -443,13 +442,12 @@ void QtWindow::SetOwnIdle(bool own)
         IdleTimer_->stop();
 }
 
-void QtWindow::OnIdle()
+bool QtWindow::OnIdle()
 {
     bool done = true;
-    const std::uint64_t before = Plate_->Ticks;
-    Plate_->ApplicationEvents1Idle(done);
+    const bool go = Ticking_.IdleCall(*Plate_, done);
     if (done) IdleTimer_->stop();
-    if (Plate_->Ticks != before && AfterTick) AfterTick();
+    return go;
 }
 
 } // namespace ui::qt

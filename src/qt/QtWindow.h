@@ -57,6 +57,7 @@ public:
     const SoftBitmap* PlatePicture() const override;
     SoftBitmap& PlateForWriting() override;
     void ForgetPlate() override;
+    TTickDriver& Ticking() override { return Ticking_; }
 
     // Sets the outer size of the layout once the window system has framed the window, and
     // again whenever the frame changes.
@@ -67,8 +68,9 @@ public:
     // call still runs one tick; only their rate changes.
     void SetTickLimit(int perSecond);
     int TickLimit() const { return TickLimit_; }
-    // One tick, paused or not: the tick an idle call runs while not paused.
-    void Step();
+    // One tick, paused or not: the tick an idle call runs while not paused. False when what
+    // follows the tick asked the steps under way to end.
+    bool Step();
     // The world as at a fresh start of the program: every control, value and picture as
     // laid out, no agents, the generator at 0.
     void NewWorld();
@@ -81,16 +83,15 @@ public:
 
     // Hears what a person does to the world, when set.
     TActionRecorder* Recorder = nullptr;
-    // One idle call, as the event loop's idle time makes it (a replay paces them itself).
-    void IdleCall() { OnIdle(); }
+    // One idle call, as the event loop's idle time makes it (a replay paces them itself);
+    // false as for Step.
+    bool IdleCall() { return OnIdle(); }
     // While a replay drives the ticks, the window's own idle calls stop.
     void SetOwnIdle(bool own);
     bool OwnIdle() const { return OwnIdle_; }
     // Runs a handler as its control would.
     void Perform(facsSteer::THandler handler) { Dispatch(handler); }
 
-    // Called after every tick, from idle calls and steps alike.
-    std::function<void()> AfterTick;
     // Called when the window is closed.
     std::function<void()> Closed;
 
@@ -105,7 +106,7 @@ private:
     // The window manager's frame around the client area (none without a manager).
     QMargins FrameMargins() const;
     void WakeIdle();
-    void OnIdle();
+    bool OnIdle();
 
     std::map<std::string, QWidget*, std::less<>> Widgets_;
     std::map<std::string, std::unique_ptr<QtLabel>, std::less<>> Labels_;
@@ -117,6 +118,7 @@ private:
     rtl::TColor Colour_ = facsSteer::kWindow.Color;
     int TickLimit_ = 0;
     std::uint64_t Changes_ = 0;
+    TTickDriver Ticking_;
     bool OwnIdle_ = true;
     QMargins FittedFrame_; // the frame the outer size was last fitted to
     std::unique_ptr<facsSteer::TMovePlate> Plate_;

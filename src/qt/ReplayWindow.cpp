@@ -60,6 +60,11 @@ void ReplayWindow::ForgetPlate()
     Session_.Main().ForgetPlate();
 }
 
+TTickDriver& ReplayWindow::Ticking()
+{
+    return Session_.Main().Ticking();
+}
+
 ReplayWindow::Result ReplayWindow::SetEdit(std::string_view name, const std::string& text)
 {
     if (Spec(name, facsSteer::TControlKind::Edit) == nullptr) return Result::NoSuchControl;
@@ -125,9 +130,7 @@ void ReplayWindow::Idle(std::uint64_t calls)
 {
     for (std::uint64_t i = 0; i < calls && !Stopped; ++i) {
         Pace();
-        const bool ticks = World().Paused == 0;
-        Session_.Main().IdleCall();
-        if (ticks && AfterTick && !AfterTick()) return;
+        if (!Session_.Main().IdleCall()) return;
     }
 }
 
@@ -135,8 +138,7 @@ void ReplayWindow::Step(std::uint64_t count)
 {
     for (std::uint64_t i = 0; i < count && !Stopped; ++i) {
         Pace();
-        Session_.Main().Step();
-        if (AfterTick && !AfterTick()) return;
+        if (!Session_.Main().Step()) return;
     }
 }
 

@@ -24,6 +24,7 @@ public:
     const SoftBitmap* PlatePicture() const override;
     SoftBitmap& PlateForWriting() override;
     void ForgetPlate() override;
+    TTickDriver& Ticking() override;
 
     // TScriptWindow
     Result SetEdit(std::string_view name, const std::string& text) override;

@@ -110,7 +110,10 @@ Session::Session() : Main_(std::make_unique<QtWindow>()), Observer_(std::make_un
     o.OnNewWorld = [this] { NewWorldDialog(); };
     o.OnRecordActions = [this] { RecordActionsDialog(); };
     o.OnStopActions = [this] { StopRecording(); };
-    Main_->AfterTick = [this] { AfterTick(); };
+    Main_->Ticking().Follow([this] {
+        AfterTick();
+        return true;
+    });
     // Closing the main window ends the program; closing the observer only hides it.
     Main_->Closed = [this] {
         Observer_->hide();
@@ -317,40 +320,34 @@ bool Session::StartVideo(const QString& path, int every, QString& problem)
 {
     QString ignored;
     StopVideo(ignored);
-    auto video = std::make_unique<TVideoEncoder>();
     std::string why;
     const auto& plate = Main_->World().ImagePaint;
-    if (!video->Start(path.toStdString(), plate.Width(), plate.Height(), why)) {
+    VideoEvery_ = std::max(1, every);
+    if (!Video_.StartVideo(static_cast<std::uint64_t>(VideoEvery_), path.toStdString(), plate.Width(), plate.Height(),
+                           why)) {
         problem = QString::fromStdString(why);
         return false;
     }
-    Video_ = std::move(video);
-    VideoEvery_ = std::max(1, every);
     Observer_->SetRecording(true);
     return true;
 }
 
 bool Session::StopVideo(QString& problem)
 {
-    if (!Video_) return true;
-    std::string why;
-    const bool finished = Video_->Finish(why);
-    Video_.reset();
+    if (Video_.Empty()) return true;
+    Video_.StopAll();
     if (Observer_) Observer_->SetRecording(false);
-    if (!finished) problem = QString::fromStdString(why);
-    return finished;
+    const std::string why = Video_.TakeFailure();
+    if (!why.empty()) problem = QString::fromStdString(why);
+    return why.empty();
 }
 
 void Session::AfterTick()
 {
-    if (!Video_ || Main_->World().Ticks % static_cast<std::uint64_t>(VideoEvery_) != 0) return;
-    const SoftBitmap* picture = Main_->PlatePicture();
-    std::string why;
-    if (picture != nullptr && !Video_->Frame(*picture, why)) {
-        QString problem = QString::fromStdString(why), more;
-        StopVideo(more);
-        ShowProblem(problem);
-    }
+    if (Video_.Empty() || Video_.AfterTick(*Main_)) return;
+    QString problem = QString::fromStdString(Video_.TakeFailure()), more;
+    Observer_->SetRecording(false);
+    ShowProblem(problem);
 }
 
 void Session::NewWorld()

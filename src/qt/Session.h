@@ -6,7 +6,7 @@
 #include <string>
 
 #include "keep/Snapshot.h"
-#include "observe/VideoEncoder.h"
+#include "observe/Recordings.h"
 #include "script/ActionRecorder.h"
 
 namespace ui::qt {
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<QtWindow> Main_;
     std::unique_ptr<ObserverWindow> Observer_;
     bool ObserverPlaced_ = false;
-    std::unique_ptr<TVideoEncoder> Video_;
+    TRecordings Video_; // the video the person records: none or one, as a script's recordings
     int VideoEvery_ = 1;
     std::unique_ptr<TActionRecorder> Recorder_;
     bool Replaying_ = false;

@@ -172,14 +172,14 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err)
     : Out_(out), Err_(err), Own_(std::make_unique<HeadlessWindow>()), Window_(*Own_)
 {
     Window_.OnError = [this](const std::string& message) { Out_ << "error: " << message << '\n'; };
-    Window_.AfterTick = [this] { return AfterTick(); };
+    Following_ = Window_.Ticking().Follow([this] { return AfterTick(); });
 }
 
 ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, TScriptWindow& window)
     : Out_(out), Err_(err), Window_(window)
 {
     Window_.OnError = [this](const std::string& message) { Out_ << "error: " << message << '\n'; };
-    Window_.AfterTick = [this] { return AfterTick(); };
+    Following_ = Window_.Ticking().Follow([this] { return AfterTick(); });
 }
 
 bool ScriptRunner::AfterTick()
@@ -204,7 +204,7 @@ void ScriptRunner::SampleEvery(std::uint64_t every, std::function<void(const TOb
 
 ScriptRunner::~ScriptRunner()
 {
-    if (!Own_) Window_.AfterTick = nullptr;
+    if (!Own_) Window_.Ticking().Unfollow(Following_);
 }
 
 int ScriptRunner::Stop(std::uint64_t line, const std::string& problem)

@@ -105,6 +105,7 @@ private:
     std::ostream& Out_;
     std::ostream& Err_;
     std::unique_ptr<HeadlessWindow> Own_;
+    std::uint64_t Following_ = 0; // this runner's place among what follows the window's ticks
     TScriptWindow& Window_;
     TRecordings Recordings_;
     TObserver Observer_;
