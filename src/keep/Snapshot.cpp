@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <future>
+#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -82,12 +83,30 @@ std::string Quote(const std::string& s)
 // Where the kernel cannot, the pages fault in one by one as before.
 void Prefault(void* data, std::size_t bytes)
 {
-    constexpr std::uintptr_t kPage = 4096;
+    constexpr std::uintptr_t kPage = 4096, kHuge = 2 << 20;
     if (bytes < 4 * kPage) return;
     const auto from = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
     const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    if (to <= from) return;
+    // The heap beyond this list, up to its end, in whole 2 MiB pages once first touched: the
+    // faults of gigabytes of lists in 4 KiB pages cost as much as decoding them. Only the
+    // untouched part of the heap is marked (memory of other allocations is left as it is).
+    const auto heapEnd = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const auto ahead = (reinterpret_cast<std::uintptr_t>(data) + bytes + kHuge - 1) & ~(kHuge - 1);
+    if (ahead < heapEnd && heapEnd - ahead >= kHuge)
+        ::madvise(reinterpret_cast<void*>(ahead), (heapEnd - ahead) & ~(kHuge - 1), MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
+
+// While lists are read, the heap grows in large steps, so that the part of it beyond the last
+// list stays untouched until Prefault has marked it for 2 MiB pages.
+class THeapInLargeSteps {
+public:
+    THeapInLargeSteps() { ::mallopt(M_TOP_PAD, 64 << 20); }
+    ~THeapInLargeSteps() { ::mallopt(M_TOP_PAD, 128 << 10); } // the allocator's own default
+    THeapInLargeSteps(const THeapInLargeSteps&) = delete;
+    THeapInLargeSteps& operator=(const THeapInLargeSteps&) = delete;
+};
 
 // Version 2's body: blocks of the serialised world, each compressed on its own so that the
 // cores compress and decompress them side by side; each as its raw size (32 bits), its
@@ -395,6 +414,9 @@ public:
         TBlock block = Ahead_.front().get();
         Ahead_.pop_front();
         if (!block.Problem.empty()) throw TBad(block.Problem);
+        // The block read before goes back for a later one: fresh memory for each block would
+        // be cleared and faulted in again, a gigabyte and more for the largest worlds.
+        if (into.capacity() > 0) Spare_.push_back(std::move(into));
         into = std::move(block.Raw);
         return true;
     }
@@ -425,15 +447,20 @@ private:
             throw TBad(sizes[1] > Left_ ? "the file ends too early (truncated)" : "a block's size is damaged");
         std::vector<char> packed(sizes[1]);
         Take(packed.data(), packed.size());
-        Ahead_.push_back(std::async(std::launch::async, [packed = std::move(packed), raw = sizes[0]] {
-            TBlock block;
-            block.Raw.resize(raw);
-            const std::size_t got = ZSTD_decompress(block.Raw.data(), raw, packed.data(), packed.size());
-            if (ZSTD_isError(got) || got != raw)
-                block.Problem = std::string("the compressed data is damaged (") +
-                                (ZSTD_isError(got) ? ZSTD_getErrorName(got) : "a block of another size") + ")";
-            return block;
-        }));
+        TBlock block;
+        if (!Spare_.empty()) {
+            block.Raw = std::move(Spare_.back());
+            Spare_.pop_back();
+        }
+        block.Raw.resize(sizes[0]);
+        Ahead_.push_back(std::async(
+            std::launch::async, [packed = std::move(packed), raw = sizes[0], block = std::move(block)]() mutable {
+                const std::size_t got = ZSTD_decompress(block.Raw.data(), raw, packed.data(), packed.size());
+                if (ZSTD_isError(got) || got != raw)
+                    block.Problem = std::string("the compressed data is damaged (") +
+                                    (ZSTD_isError(got) ? ZSTD_getErrorName(got) : "a block of another size") + ")";
+                return std::move(block);
+            }));
     }
     void Take(void* to, std::size_t size)
     {
@@ -446,6 +473,7 @@ private:
     std::uint64_t Left_, Consumed_ = 0;
     bool Ended_ = false;
     std::deque<std::future<TBlock>> Ahead_;
+    std::vector<std::vector<char>> Spare_;
 };
 
 struct TCanvasState {
@@ -756,6 +784,7 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
         }
         const auto n = r.Get<std::uint32_t>();
         if (n > facsSteer::kMaxAgents) throw TBad("more agents than the population limit of 40000");
+        const THeapInLargeSteps heap;
         std::vector<std::string> listNames;
         for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists())
             listNames.push_back("a " + std::string(list.Name) + " list");
