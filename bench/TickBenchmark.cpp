@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ProcStatus.h"
+#include "Worlds.h"
 #include "headless/HeadlessWindow.h"
 #include "headless/SoftBitmap.h"
 #include "keep/Snapshot.h"
@@ -21,23 +22,6 @@
 #include <fstream>
 
 namespace {
-
-// A window with n agents in the default mix, created by the batch commands, after 20 ticks;
-// it draws every tick's picture, as the window on screen does.
-std::unique_ptr<ui::HeadlessWindow> DefaultWorld(std::int32_t n)
-{
-    auto w = std::make_unique<ui::HeadlessWindow>();
-    w->Plate().DrawEveryTick = true;
-    const std::int32_t reds = n * 50 / 230, blues = (n - reds) / 2, yellows = n - reds - blues;
-    w->SetEdit("Edi_NrRed", std::to_string(reds));
-    w->SetEdit("Edi_NrBlau", std::to_string(blues));
-    w->SetEdit("Edi_NrGelb", std::to_string(yellows));
-    w->Click("Button_Create");
-    w->Click("ButtonCreateB");
-    w->Click("ButtonCreateY");
-    w->Idle(20);
-    return w;
-}
 
 // The reference tick takes the plain path throughout: the list-order scan, the field drawn
 // cell by cell, the bond lines drawn one by one and each agent shape by shape. Both draw the

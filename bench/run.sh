@@ -2,8 +2,9 @@
 # Builds the benchmarks in release mode, runs them and prints the table: reference tick,
 # fast tick and their ratio per population, the frame against a plain fill, memory per agent,
 # the fast tick with one core kept busy against the same program on the free core, measuring
-# and keeping worlds, the dump and snapshot of the largest world the sliders reach, and what the
-# Python module's calls cost.
+# and keeping worlds, the dump and snapshot of the largest world the sliders reach, the memory's
+# bandwidth and each stage of the tick against the least it must move, what the Python module's
+# calls cost, and the window's own ticks per second.
 # Usage: bash bench/run.sh [REPETITIONS]   (5 by default; min, median and max are shown)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ scripts/install-deps.sh
 command -v python3 >/dev/null || { apt-get update -qq && apt-get install -y -qq python3 >/dev/null; }
 reps=${1:-5}
 cmake --preset release >/dev/null
-cmake --build build/release -j"$(nproc)" --target moveplate_bench moveplate_python moveplate_python_cpu
+cmake --build build/release -j"$(nproc)" --target moveplate_bench moveplate_window_rate moveplate_python moveplate_python_cpu
 out=build/release/bench/results.json
 # Repetitions of the benchmarks are interleaved at random, so a slow phase of the machine
 # falls on the reference and the fast tick alike.
@@ -54,3 +55,5 @@ mem+=("$f")
 python3 bench/table.py "$out" "${mem[@]}"
 # What the Python module costs over the runner, with Debian's interpreter.
 PYTHONPATH=build/release/python /usr/bin/python3 bench/python_step.py "$reps"
+# The main window's pace (offscreen), tick, picture and screen together.
+ROUNDS="$reps" build/release/bench/moveplate_window_rate 2>/dev/null

@@ -45,12 +45,41 @@ for n in (230, 2000, 10000, 40000):
     per = (peak[n] - peak[230]) * 1024 / (n - 230) if n in peak and 230 in peak and n > 230 else float("nan")
     print("%7d | %s | %s | %8.1f | %10d | %9.1f | %9.2f" % (n, fmt(r), fmt(f), r[1] / f[1], c["neighbour_entries"],
                                                           peak.get(n, float("nan")), per))
-fill = stats("PlainFill")
-print()
-print("Frame at 230 agents in us (min median max); plain fill of the 769 x 456 bitmap: %s" % fmt(tuple(x * 1e3 for x in fill)))
-for name in ("FastFrame/230", "PlainFrame/230", "ScreenCopy"):
-    s = stats(name)
-    print("%-15s %s   = %.2f x the fill" % (name, fmt(tuple(x * 1e3 for x in s)), s[1] / fill[1]))
+if "PlainFill" in runs:
+    fill = stats("PlainFill")
+    print()
+    print("Frame at 230 agents in us (min median max); plain fill of the 769 x 456 bitmap: %s" % fmt(tuple(x * 1e3 for x in fill)))
+    for name in ("FastFrame/230", "PlainFrame/230", "ScreenCopy"):
+        s = stats(name)
+        print("%-15s %s   = %.2f x the fill" % (name, fmt(tuple(x * 1e3 for x in s)), s[1] / fill[1]))
+
+if "StreamCopy/1" in runs:
+    def rate(name):
+        return statistics.median(c["GBps"] for c in every[name]) if name in every else float("nan")
+    write1, write2, copy1, copy2 = (rate(x) for x in ("StreamWrite/1", "StreamWrite/2", "StreamCopy/1",
+                                                       "StreamCopy/2"))
+    print()
+    print("Memory bandwidth, GB/s (median; a copy counts the bytes read and written): write %.1f on one core, "
+          "%.1f on all; copy %.1f on one core, %.1f on all" % (write1, write2, copy1, copy2))
+    # Stages the workers share run at the bandwidth of all cores, the others at one core's.
+    shared = {"geometric", "bond lines", "discs"}
+    for n in (230, 10000, 40000):
+        name = "TickStages/%d" % n
+        if name not in every:
+            continue
+        c = every[name]
+        stages = [k[3:] for k in c[0] if k.startswith("ms_")]
+        print("Tick stages at %d agents (%.2f M neighbour entries, %.1f M bond-line pixels): ms a tick (median), least "
+              "bytes, their time at the bandwidth, x the limit" % (n, c[0]["neighbour_entries"] / 1e6,
+                                                                    c[0]["line_pixels"] / 1e6))
+        total = 0.0
+        for stage in stages:
+            ms = statistics.median(b["ms_" + stage] for b in c)
+            total += ms
+            least = c[0]["bytes_" + stage]
+            limit = least / ((copy2 if stage[3:] in shared else copy1) * 1e9) * 1e3
+            print("  %-12s %9.3f ms %10.2f MB %9.4f ms %9.1f x" % (stage[3:], ms, least / 1e6, limit, ms / limit))
+        print("  %-12s %9.3f ms" % ("all", total))
 
 if "Stats/230" in runs:
     print()
@@ -77,9 +106,10 @@ for path in sys.argv[2:]:
         print()
         print("40,000 reds at attachment distance 200 after one tick: %.0f million list entries, world %.0f MiB"
               % (b["list_entries_M"], b["world_MiB"]))
-        print("  dump %.0f MiB in %.1f s (%.0f MB/s); snapshot %.0f MiB in %.1f s; memory besides the world %.0f MiB"
+        print("  dump %.0f MiB in %.1f s (%.0f MB/s); snapshot %.0f MiB saved in %.1f s, loaded in %.1f s; memory "
+              "besides the world %.0f MiB"
               % (b["dump_MiB"], b["dump_s"], b["dump_MiB"] * 1.048576 / b["dump_s"], b["snapshot_MiB"], b["save_s"],
-                 b["extra_MiB"]))
+                 b["load_s"], b["extra_MiB"]))
 
 # With one core kept busy by another process: the fast tick as it runs, against the same
 # program confined to the free core (files named loaded-*.json and confined-*.json).

@@ -724,23 +724,33 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
 {
     list.SetBondCensus(std::nullopt); // the lists change now
     TState& st = workspace.State();
+    rtl::TStageClock idle;
+    rtl::TStageClock& clock = workspace.Clock != nullptr ? *workspace.Clock : idle;
+    using S = rtl::TTickStage;
+    clock.Start();
     const std::int32_t maxAttach = SelectScanned(list, gridCols, gridRows, st);
+    clock.Mark(S::Select);
     if (maxAttach > kMaxAttach) {
         for (const std::int32_t i : st.scanned) list[i].NeigborCheck(list, i, minDist, rand);
+        clock.Mark(S::Rules);
         return;
     }
     BuildIndex(st.ix, list, st.scanned, gridCols, gridRows, maxAttach, vectorPass);
     if (census) MarkCensusCases(st.ix, st.scanned.size());
     MarkBusyBlocks(st.ix, st.scanned);
+    clock.Mark(S::Index);
     GeometricPass(list, st, workers, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())),
                   census);
+    clock.Mark(S::Geometric);
     RulePass(list, st, minDist, rand);
+    clock.Mark(S::Rules);
     MergeBondStates(list, st);
     if (census) {
         std::vector<TCensusShare*> shares;
         for (Scratch& sc : st.scratch) shares.push_back(&sc.census);
         list.SetBondCensus(FinishCensus(list, CensusView(st.ix), shares));
     }
+    clock.Mark(S::BondStates);
 }
 
 } // namespace agenten

@@ -4,6 +4,7 @@
 
 #include "TAgentList.h"
 #include "rtl/Random.h"
+#include "rtl/StageClock.h"
 #include "rtl/Workers.h"
 
 namespace agenten {
@@ -21,6 +22,8 @@ public:
 
     struct TState;
     TState& State() { return *State_; }
+    // Hears how long each stage of the scan took, when set.
+    rtl::TStageClock* Clock = nullptr;
 
 private:
     std::unique_ptr<TState> State_;

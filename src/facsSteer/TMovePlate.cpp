@@ -32,6 +32,7 @@ TMovePlate::TMovePlate(TControls& c)
       MOVEPLATE_SETTING(Check, CB_showGelb), MOVEPLATE_SETTING(Text, Edi_NrRed), MOVEPLATE_SETTING(Text, Edi_NrBlau),
       MOVEPLATE_SETTING(Text, Edi_NrGelb)
 {
+    Scan_.Clock = &Stages;
     for (const TControlSpec* spec : SettingSpecs()) {
         if (spec->Kind == TControlKind::ScrollBar) c.ScrollBar(spec->Name).Bind(Settings.Slider(spec->Name));
         if (spec->Kind == TControlKind::CheckBox) c.CheckBox(spec->Name).Bind(Settings.Check(spec->Name));
@@ -203,13 +204,17 @@ void TMovePlate::Tick()
         ~Report() { workers.TickDone(std::chrono::steady_clock::now() - start); }
     } report{Workers, start};
     TickedSinceStart_ = true;
+    using S = rtl::TTickStage;
     RunNeighborChecks();
+    Stages.Start();
     MovePhase();
+    Stages.Mark(S::Move);
     if (CheckB_Zellen.Checked()) {
         MarkCells();
         ComputeField();
     }
     SettleCells();
+    Stages.Mark(S::Field);
     rtl::TCanvas& canvas = BackBuffer->Canvas();
     // An undrawn picture of the last tick left the settings the drawn one would have.
     const rtl::TCanvasSettings from = FrameDue_ ? DueEnd_ : rtl::SettingsOf(canvas);
@@ -229,7 +234,9 @@ void TMovePlate::Tick()
     }
     if (FrameDue_) rtl::ApplySettings(from, canvas);
     FrameDue_ = false;
+    Stages.Start();
     DrawField(canvas);
+    Stages.Mark(S::Field);
     if (CB_Verbind.Checked()) {
         ListsFromThisTick_ = true;
         struct Reset {
@@ -238,9 +245,12 @@ void TMovePlate::Tick()
         } reset{ListsFromThisTick_};
         DrawBondLines();
     }
+    Stages.Mark(S::BondLines);
     SettleAgents();
     DrawAgents(canvas);
+    Stages.Mark(S::Discs);
     ScreenUpdate();
+    Stages.Mark(S::Screen);
 }
 
 bool TMovePlate::ColorsSettled() const

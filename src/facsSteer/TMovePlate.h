@@ -13,6 +13,7 @@
 #include "agenten/TAgentList.h"
 #include "cell/TCell.h"
 #include "rtl/Random.h"
+#include "rtl/StageClock.h"
 #include "rtl/Workers.h"
 
 namespace facsSteer {
@@ -127,6 +128,8 @@ public:
     TPaths Paths;
     // How many workers each parallel stage uses.
     rtl::TWorkerPolicy Workers;
+    // Where the ticks' time goes, for a benchmark that turns it on.
+    rtl::TStageClock Stages;
 
     // World state.
     std::unique_ptr<agenten::TAgentList> Agents;
