@@ -165,7 +165,7 @@ void RecordedTick(benchmark::State& state)
 }
 
 // The largest lists the sliders reach: 40,000 reds at attachment distance 200 each name
-// nearly every other after one tick. Its dump and its snapshot are written once each, the
+// nearly every other after one tick; its first tick and the next two are timed. Its dump and its snapshot are written once each, the
 // snapshot read back into another window, and the memory besides the world's own is shown
 // (before the load, which holds a second world).
 void LargestWorld(benchmark::State& state)
@@ -175,7 +175,13 @@ void LargestWorld(benchmark::State& state)
     w.SetSlider("ScrollBar_DistRot", 200);
     w.SetEdit("Edi_NrRed", "40000");
     w.Click("Button_Create");
+    auto start = std::chrono::steady_clock::now();
     w.Idle(1);
+    const double firstTick = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long firstKiB = StatusKiB("VmHWM:");
+    start = std::chrono::steady_clock::now();
+    w.Idle(2);
+    const double nextTick = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 2;
     std::int64_t entries = 0;
     for (std::int32_t i = 0; i < w.Plate().Agents->Count(); ++i) {
         const auto& agent = (*w.Plate().Agents)[i];
@@ -189,7 +195,7 @@ void LargestWorld(benchmark::State& state)
     long extraKiB = 0;
     std::string problem;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        start = std::chrono::steady_clock::now();
         {
             std::ofstream out(dumpPath, std::ios::binary);
             ui::WriteDump(out, w, false);
@@ -208,6 +214,9 @@ void LargestWorld(benchmark::State& state)
         loadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["list_entries_M"] = static_cast<double>(entries) / 1e6;
+    state.counters["first_tick_s"] = firstTick;
+    state.counters["first_MiB"] = static_cast<double>(firstKiB) / 1024.0;
+    state.counters["next_tick_s"] = nextTick;
     state.counters["world_MiB"] = static_cast<double>(worldKiB) / 1024.0;
     state.counters["extra_MiB"] = static_cast<double>(extraKiB) / 1024.0;
     state.counters["dump_s"] = dumpSeconds;

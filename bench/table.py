@@ -104,8 +104,9 @@ for path in sys.argv[2:]:
         continue
     for b in json.load(open(path))["benchmarks"]:
         print()
-        print("40,000 reds at attachment distance 200 after one tick: %.0f million list entries, world %.0f MiB"
-              % (b["list_entries_M"], b["world_MiB"]))
+        print("40,000 reds at attachment distance 200: %.0f million list entries; peak memory %.0f MiB after the "
+              "first tick, %.0f MiB after three; first tick %.1f s, each of the next two %.1f s (pictures drawn every "
+              "tick)" % (b["list_entries_M"], b["first_MiB"], b["world_MiB"], b["first_tick_s"], b["next_tick_s"]))
         print("  dump %.0f MiB in %.1f s (%.0f MB/s); snapshot %.0f MiB saved in %.1f s, loaded in %.1f s; memory "
               "besides the world %.0f MiB"
               % (b["dump_MiB"], b["dump_s"], b["dump_MiB"] * 1.048576 / b["dump_s"], b["snapshot_MiB"], b["save_s"],
