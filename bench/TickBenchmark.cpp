@@ -165,9 +165,9 @@ void RecordedTick(benchmark::State& state)
 }
 
 // The largest lists the sliders reach: 40,000 reds at attachment distance 200 each name
-// nearly every other after one tick; its first tick and the next two are timed. Its dump and its snapshot are written once each, the
-// snapshot read back into another window, and the memory besides the world's own is shown
-// (before the load, which holds a second world).
+// nearly every other after one tick; its first tick and the next two are timed. Its dump and its snapshot are written
+// once each, the snapshot read back into another window, and the memory besides the world's own is shown (before the
+// load, which holds a second world).
 void LargestWorld(benchmark::State& state)
 {
     ui::HeadlessWindow w;
