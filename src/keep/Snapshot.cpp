@@ -89,8 +89,9 @@ void Prefault(void* data, std::size_t bytes)
     const auto to = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
     if (to <= from) return;
     // The heap beyond this list, up to its end, in whole 2 MiB pages once first touched: the
-    // faults of gigabytes of lists in 4 KiB pages cost as much as decoding them. Only the
-    // untouched part of the heap is marked (memory of other allocations is left as it is).
+    // faults of gigabytes of lists in 4 KiB pages cost as much as decoding them, and the lists
+    // that follow are placed there as the heap grows. The mark is a hint about backing only:
+    // memory already in use keeps its pages and contents.
     const auto heapEnd = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const auto ahead = (reinterpret_cast<std::uintptr_t>(data) + bytes + kHuge - 1) & ~(kHuge - 1);
     if (ahead < heapEnd && heapEnd - ahead >= kHuge)
