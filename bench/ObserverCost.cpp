@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "WindowPace.h"
 #include "qt/ObserverWindow.h"
 #include "qt/QtWindow.h"
 #include "qt/Session.h"
@@ -24,15 +25,6 @@ double CpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double TicksPerSecond(ui::qt::QtWindow& w, int ms)
-{
-    const auto start = w.World().Ticks;
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(ms);
-    return static_cast<double>(w.World().Ticks - start) * 1000.0 / static_cast<double>(clock.elapsed());
 }
 
 double Median(std::vector<double> v)

@@ -2,30 +2,16 @@
 // by the event loop's idle time) at 230, 10,000 and 40,000 agents in the default mix, each in
 // a fresh window. Runs under Qt's offscreen platform or a real display.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <vector>
 
+#include "WindowPace.h"
 #include "qt/QtWindow.h"
 #include "qt/Session.h"
-
-namespace {
-
-double TicksPerSecond(ui::qt::QtWindow& w, int ms)
-{
-    const auto start = w.World().Ticks;
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(ms);
-    return static_cast<double>(w.World().Ticks - start) * 1000.0 / static_cast<double>(clock.elapsed());
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
