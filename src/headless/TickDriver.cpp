@@ -1,7 +1,5 @@
 #include "TickDriver.h"
 
-#include <algorithm>
-
 namespace ui {
 
 std::uint64_t TTickDriver::Follow(TFollower follower)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <type_traits>
 #include <unistd.h>
@@ -282,10 +283,11 @@ public:
         for (std::uint32_t k = 0; k < size; ++k) s += Get<char>(); // grows only with what was read
         return s;
     }
-    std::vector<std::int32_t> Indices(std::uint32_t most, const char* what)
+    // The index list named `name` ("Pairs"), of at most `most` entries.
+    std::vector<std::int32_t> Indices(std::uint32_t most, std::string_view name)
     {
         const auto size = Get<std::uint32_t>();
-        if (size > most) throw TBad(std::string(what) + " holds more entries than the program makes");
+        if (size > most) throw TBad("a " + std::string(name) + " list holds more entries than the program makes");
         std::vector<std::int32_t> list;
         list.reserve(size);
         Prefault(list.data(), size * sizeof(std::int32_t));
@@ -324,7 +326,7 @@ public:
             if (bad) break;
             if (list.size() < size) add(Varint());
         }
-        if (bad) throw TBad(std::string(what) + " names an agent index no world can have");
+        if (bad) throw TBad("a " + std::string(name) + " list names an agent index no world can have");
         return list;
     }
     void Bytes(char* to, std::size_t size)
@@ -786,19 +788,15 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
         const auto n = r.Get<std::uint32_t>();
         if (n > facsSteer::kMaxAgents) throw TBad("more agents than the population limit of 40000");
         const THeapInLargeSteps heap;
-        std::vector<std::string> listNames;
-        for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists())
-            listNames.push_back("a " + std::string(list.Name) + " list");
         for (std::uint32_t i = 0; i < n; ++i) {
             auto a = std::make_unique<agenten::TAgent>();
             for (const agenten::TAgentField& field : agenten::AgentFields()) GetField(r, field, *a);
             if (a->Color != 0 && a->Color != agenten::KindColor(a->Kind))
                 throw TBad("an agent coloured unlike its kind");
             if (a->BondCount > a->MaxBonds) throw TBad("an agent's BondCount outside 0 .. MaxBonds");
-            for (std::size_t k = 0; k < agenten::AgentIndexLists().size(); ++k) {
-                const agenten::TAgentIndexList& list = agenten::AgentIndexLists()[k];
+            for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists()) {
                 const bool neighbors = list.Member == &agenten::TAgent::Neighbors;
-                (*a).*list.Member = r.Indices(neighbors ? kMaxNeighbors : kMaxPartners, listNames[k].c_str());
+                (*a).*list.Member = r.Indices(neighbors ? kMaxNeighbors : kMaxPartners, list.Name);
             }
             if (a->Neighbors.size() == 1) throw TBad("a Neighbors list without its two records");
             c.Agents->Add(std::move(a));

@@ -345,9 +345,8 @@ bool Session::StopVideo(QString& problem)
 void Session::AfterTick()
 {
     if (Video_.Empty() || Video_.AfterTick(*Main_)) return;
-    QString problem = QString::fromStdString(Video_.TakeFailure()), more;
     Observer_->SetRecording(false);
-    ShowProblem(problem);
+    ShowProblem(QString::fromStdString(Video_.TakeFailure()));
 }
 
 void Session::NewWorld()
