@@ -5,6 +5,7 @@
 #include <random>
 
 #include "WorldFixture.h"
+#include "agenten/RangePass.h"
 #include "headless/SoftBitmap.h"
 #include "observe/Dump.h"
 
@@ -75,10 +76,12 @@ void ExpectSame(Pair& p, std::uint32_t seed, int tick)
     ASSERT_EQ(a.Pixels(), b.Pixels()) << "world " << seed << " after tick " << tick;
 }
 
-void RunWorld(std::uint32_t seed, bool crowded, bool scalarPass = false)
+using TScan = facsSteer::TPaths::TScan;
+
+void RunWorld(std::uint32_t seed, bool crowded, TScan scan = TScan::Vector)
 {
     Pair p;
-    if (scalarPass) p.fast.plate().Paths.Scan = facsSteer::TPaths::TScan::Scalar;
+    p.fast.plate().Paths.Scan = scan;
     p.Both([&](World& w) { Populate(w, seed, crowded); });
     p.Both([&](World& w) { w.plate().Rand.RandSeed = seed * 2654435761u; });
     for (int tick = 0; tick < 6; ++tick) {
@@ -115,18 +118,31 @@ TEST(FastPath, CrowdedWorldsMatchTheListOrderScan)
     }
 }
 
-// The pass that builds without vector instructions.
-TEST(FastPath, ScalarPassMatchesTheListOrderScan)
+// Each pass over the candidates forced: the one that builds without vector instructions, and
+// each vector pass, whichever the processor would choose.
+class FastPathPass : public testing::TestWithParam<TScan> {};
+
+TEST_P(FastPathPass, MatchesTheListOrderScan)
 {
+    const TScan scan = GetParam();
+    if (scan == TScan::Avx2 && !agenten::CanRun(agenten::TPass::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
+    if (scan == TScan::Sse && !agenten::CanRun(agenten::TPass::Sse)) GTEST_SKIP() << "built without SSE4.1";
     for (std::uint32_t seed = 1; seed <= 100; ++seed) {
-        RunWorld(seed, false, true);
+        RunWorld(seed, false, scan);
         if (HasFatalFailure()) return;
     }
     for (std::uint32_t seed = 1001; seed <= 1004; ++seed) {
-        RunWorld(seed, true, true);
+        RunWorld(seed, true, scan);
         if (HasFatalFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Passes, FastPathPass, testing::Values(TScan::Scalar, TScan::Sse, TScan::Avx2),
+                         [](const testing::TestParamInfo<TScan>& row) {
+                             return row.param == TScan::Scalar ? "Scalar"
+                                    : row.param == TScan::Sse  ? "FourLanes"
+                                                               : "EightLanes";
+                         });
 
 // Large enough for every stage to run on all workers: the scan, the bond lines, the discs.
 TEST(FastPath, LargeWorldMatchesOnAllWorkers)

@@ -1,9 +1,11 @@
-// The neighbour scan's pass over a shared candidate set: the vector pass (four candidates at
-// a time) against the scalar one, on random sets that hit the lane edge cases.
+// The neighbour scan's pass over a shared candidate set: each vector pass (four or eight
+// candidates at a time) against the scalar one, on random sets that hit the lane edge cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "agenten/RangePass.h"
@@ -19,11 +21,12 @@ struct Case {
     std::int32_t attach; // the agent's attachment distance
 };
 
-class RangePassPair : public testing::TestWithParam<Case> {};
+class RangePassPair : public testing::TestWithParam<std::tuple<Case, agenten::TPass>> {};
 
 TEST_P(RangePassPair, VectorPassEqualsScalarPass)
 {
-    const Case c = GetParam();
+    const auto [c, pass] = GetParam();
+    if (!agenten::CanRun(pass)) GTEST_SKIP() << "this build or processor cannot run this vector pass";
     std::mt19937 rng(static_cast<std::uint32_t>(c.size * 7919 + c.attach));
     auto pick = [&](std::int32_t lo, std::int32_t hi) {
         return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
@@ -52,10 +55,10 @@ TEST_P(RangePassPair, VectorPassEqualsScalarPass)
         q.threshold = threshold;
         q.kind = pick(0, 2);
         q.partnerKind = q.kind == 0 ? 0 : q.kind - 1;
-        const std::size_t room = u.Size() + 4;
+        const std::size_t room = u.Size() + 8;
         std::vector<std::int32_t> listS(room), partnersS(room), listV(room), partnersV(room);
-        const auto s = agenten::RangePass(u, q, rounded.data(), listS.data(), partnersS.data(), false);
-        const auto v = agenten::RangePass(u, q, rounded.data(), listV.data(), partnersV.data(), true);
+        const auto s = agenten::RangePass(u, q, rounded.data(), listS.data(), partnersS.data(), agenten::TPass::Scalar);
+        const auto v = agenten::RangePass(u, q, rounded.data(), listV.data(), partnersV.data(), pass);
         ASSERT_EQ(s.count, v.count) << "round " << round;
         ASSERT_EQ(s.found, v.found) << "round " << round;
         EXPECT_EQ(s.before, v.before) << "round " << round;
@@ -71,10 +74,15 @@ TEST_P(RangePassPair, VectorPassEqualsScalarPass)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, RangePassPair,
-                         testing::Values(Case{"empty", 0, 10, 75}, Case{"one", 1, 10, 75}, Case{"three", 3, 30, 75},
-                                         Case{"all_in_range", 64, 20, 75}, Case{"half_in_range", 257, 150, 75},
-                                         Case{"none_in_range", 40, 0, 0}, Case{"attach_one", 50, 2, 1},
-                                         Case{"largest_distance", 300, 1100, 1024}),
-                         [](const testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+                         testing::Combine(testing::Values(Case{"empty", 0, 10, 75}, Case{"one", 1, 10, 75},
+                                                          Case{"three", 3, 30, 75}, Case{"all_in_range", 64, 20, 75},
+                                                          Case{"half_in_range", 257, 150, 75},
+                                                          Case{"none_in_range", 40, 0, 0}, Case{"attach_one", 50, 2, 1},
+                                                          Case{"largest_distance", 300, 1100, 1024}),
+                                          testing::Values(agenten::TPass::Sse, agenten::TPass::Avx2)),
+                         [](const testing::TestParamInfo<std::tuple<Case, agenten::TPass>>& row) {
+                             return std::string(std::get<0>(row.param).name) +
+                                    (std::get<1>(row.param) == agenten::TPass::Avx2 ? "_eight_lanes" : "_four_lanes");
+                         });
 
 } // namespace

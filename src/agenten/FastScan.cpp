@@ -98,7 +98,7 @@ struct Index {
     // [2^k, 2^(k + 1)), in cells holding about two of them each, so that a search below a
     // small bound ends within a few rings however few agents lie below it.
     std::vector<CellGrid> prefix;
-    bool vectorPass = false; // every held position small enough for the vector pass
+    TPass pass = TPass::Scalar; // a vector pass when every held position is small enough for it
     std::vector<std::int8_t> kind;
     std::int8_t lowestKind = 0;
     std::vector<std::int32_t> attach;
@@ -134,7 +134,7 @@ struct BondHints {
 // The index of this scan: positions, kinds and distances copied once, every agent filed in
 // cells, the prefix grids and the table of rounded roots.
 void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& scanned, std::int32_t gridCols,
-                std::int32_t gridRows, std::int32_t maxAttach, bool vectorPass)
+                std::int32_t gridRows, std::int32_t maxAttach, TPass pass)
 {
     const std::int32_t n = list.Count();
     ix.n = n;
@@ -155,8 +155,9 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
     if (scanned.empty()) xMin = xMax = yMin = yMax = 0;
     const std::int64_t reach = static_cast<std::int64_t>(maxAttach) + 1;
     const std::int64_t bound = RangeUnion::kVectorBound;
-    ix.vectorPass = vectorPass && xMin - reach >= -bound && yMin - reach >= -bound && xMax + reach <= bound &&
-                    yMax + reach <= bound;
+    const bool small =
+        xMin - reach >= -bound && yMin - reach >= -bound && xMax + reach <= bound && yMax + reach <= bound;
+    ix.pass = small ? pass : TPass::Scalar;
     ix.kind.resize(static_cast<std::size_t>(n));
     ix.attach.resize(static_cast<std::size_t>(n));
     ix.lowestKind = INT8_MAX;
@@ -365,7 +366,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     q.farDist = kFar;
     std::int32_t* const list = sc.list.data();
     std::int32_t* const partners = sc.partners.data();
-    const RangeResult pass = RangePass(sc.reach, q, ix.rounded.data(), list, partners, ix.vectorPass);
+    const RangeResult pass = RangePass(sc.reach, q, ix.rounded.data(), list, partners, ix.pass);
     const std::size_t count = pass.count, found = pass.found;
     Nearest nearest;
     if (pass.nearestIdx >= 0) {
@@ -626,8 +627,8 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
         Scratch& sc = st.scratch[static_cast<std::size_t>(t)];
         sc.bits.assign((n + 63) / 64, 0);
         sc.words.assign((sc.bits.size() + 63) / 64, 0);
-        sc.list.resize(n + 4); // room for the vector pass's last stores
-        sc.partners.resize(n + 4);
+        sc.list.resize(n + 8); // room for the vector pass's last stores
+        sc.partners.resize(n + 8);
         std::vector<std::uint8_t>& marks = hints.marks[static_cast<std::size_t>(t)];
         marks.assign(n, 0);
         if (census) sc.census.Start(ix.n);
@@ -719,7 +720,7 @@ void MergeBondStates(TAgentList& list, const TState& st)
 } // namespace
 
 void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
-                        rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers, bool vectorPass,
+                        rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers, TPass pass,
                         bool census)
 {
     list.SetBondCensus(std::nullopt); // the lists change now
@@ -735,7 +736,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         clock.Mark(S::Rules);
         return;
     }
-    BuildIndex(st.ix, list, st.scanned, gridCols, gridRows, maxAttach, vectorPass);
+    BuildIndex(st.ix, list, st.scanned, gridCols, gridRows, maxAttach, pass);
     if (census) MarkCensusCases(st.ix, st.scanned.size());
     MarkBusyBlocks(st.ix, st.scanned);
     clock.Mark(S::Index);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "RangePass.h"
 #include "TAgentList.h"
 #include "rtl/Random.h"
 #include "rtl/StageClock.h"
@@ -32,12 +33,12 @@ private:
 // The neighbour checks of one tick for every agent on the grid, with results equal bit for
 // bit to scanning each agent's list in order (neighbour lists, nearest and same-kind
 // records, bonds, velocities and every draw from `rand`). `workers` says how many the
-// geometric pass uses (any number gives the same results) and hears how they fared. `vectorPass` = false keeps
-// to the scalar pass over each agent's candidates, which builds without SSE4.1 use. `census`: the
+// geometric pass uses (any number gives the same results) and hears how they fared. `pass` says how
+// each agent's candidates are gone over (RangePass). `census`: the
 // scan also leaves the list the census of the bonds it names (TAgentList::BondCensus), when it
 // can count them as it goes.
 void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
                         rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers,
-                        bool vectorPass = true, bool census = false);
+                        TPass pass = WidestPass(), bool census = false);
 
 } // namespace agenten

@@ -9,6 +9,10 @@
 #ifdef __SSE4_1__
 #include <smmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__SSE4_1__)
+#include <immintrin.h>
+#define MOVEPLATE_AVX2_PASS 1
+#endif
 
 namespace agenten {
 
@@ -129,18 +133,117 @@ RangeResult VectorPass(const RangeUnion& u, const RangeQuery& q, const std::uint
 }
 #endif
 
+#ifdef MOVEPLATE_AVX2_PASS
+// Permute controls that move the lanes named by an 8-bit mask to the front, in order.
+constexpr std::array<std::array<std::int32_t, 8>, 256> kCompact8 = [] {
+    std::array<std::array<std::int32_t, 8>, 256> t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned out = 0;
+        for (unsigned lane = 0; lane < 8; ++lane)
+            if ((m >> lane) & 1) t[m][out++] = static_cast<std::int32_t>(lane);
+    }
+    return t;
+}();
+
+// Built for AVX2 alone and run only where the processor has it: the rest of the program
+// keeps to the baseline.
+#define MOVEPLATE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+MOVEPLATE_AVX2 __m256i Load8(const std::int32_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+MOVEPLATE_AVX2 int Mask8(__m256i v)
+{
+    return _mm256_movemask_ps(_mm256_castsi256_ps(v));
+}
+
+MOVEPLATE_AVX2 void StoreCompact8(std::int32_t* to, __m256i v, int lanes)
+{
+    const __m256i control =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kCompact8[static_cast<std::size_t>(lanes)].data()));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permutevar8x32_epi32(v, control));
+}
+#undef MOVEPLATE_AVX2
+
+__attribute__((target("avx2"))) RangeResult WidePass(const RangeUnion& u, const RangeQuery& q,
+                                                     const std::uint16_t* rounded, std::int32_t* list,
+                                                     std::int32_t* partners, Running run)
+{
+    RangeResult& r = run.r;
+    const __m256i sx = _mm256_set1_epi32(q.x), sy = _mm256_set1_epi32(q.y);
+    const __m256i threshold = _mm256_set1_epi32(static_cast<std::int32_t>(q.threshold));
+    const __m256i self = _mm256_set1_epi32(q.self), partnerKind = _mm256_set1_epi32(q.partnerKind);
+    __m256i below = _mm256_set1_epi32(static_cast<std::int32_t>(run.below));
+    for (std::size_t k = 0; k < u.Size(); k += 8) {
+        const __m256i dx = _mm256_sub_epi32(Load8(&u.x[k]), sx), dy = _mm256_sub_epi32(Load8(&u.y[k]), sy);
+        const __m256i d2 = _mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy));
+        const __m256i idx = Load8(&u.idx[k]);
+        const __m256i kind = Load8(&u.kind[k]);
+        const int in = ~Mask8(_mm256_or_si256(_mm256_cmpgt_epi32(d2, threshold), _mm256_cmpeq_epi32(idx, self))) & 255;
+        const int hit = in & Mask8(_mm256_cmpeq_epi32(kind, partnerKind));
+        StoreCompact8(list + r.count, idx, in);
+        StoreCompact8(partners + r.found, idx, hit);
+        if (r.found == 0) {
+            const int first = hit != 0 ? std::countr_zero(static_cast<unsigned>(hit)) : 8;
+            r.before += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(in & ((1 << first) - 1))));
+        }
+        r.count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(in)));
+        r.found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));
+        // A new running minimum is rare: lane by lane, in order.
+        if ((in & Mask8(_mm256_cmpgt_epi32(below, d2))) != 0) {
+            alignas(32) std::array<std::int32_t, 8> d2s{};
+            _mm256_store_si256(reinterpret_cast<__m256i*>(d2s.data()), d2);
+            for (int lane = 0; lane < 8; ++lane)
+                if ((in >> lane) & 1)
+                    run.Offer(q, rounded, d2s[static_cast<std::size_t>(lane)],
+                              u.idx[k + static_cast<std::size_t>(lane)], u.kind[k + static_cast<std::size_t>(lane)]);
+            below = _mm256_set1_epi32(static_cast<std::int32_t>(run.below));
+        }
+    }
+    return r;
+}
+#endif
+
 } // namespace
 
+bool CanRun(TPass pass)
+{
+    switch (pass) {
+    case TPass::Scalar: return true;
+    case TPass::Sse:
+#ifdef __SSE4_1__
+        return true;
+#else
+        return false;
+#endif
+    case TPass::Avx2:
+#ifdef MOVEPLATE_AVX2_PASS
+        return __builtin_cpu_supports("avx2") != 0;
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+TPass WidestPass()
+{
+    static const TPass widest = CanRun(TPass::Avx2) ? TPass::Avx2 : CanRun(TPass::Sse) ? TPass::Sse : TPass::Scalar;
+    return widest;
+}
+
 RangeResult RangePass(const RangeUnion& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
-                      std::int32_t* partners, bool vector)
+                      std::int32_t* partners, TPass pass)
 {
     Running run;
     if (q.threshold < 0) return run.r;
     run.below = std::min(q.threshold + 1, BelowRounded(q.farDist));
+#ifdef MOVEPLATE_AVX2_PASS
+    if (pass == TPass::Avx2) return WidePass(u, q, rounded, list, partners, run);
+#endif
 #ifdef __SSE4_1__
-    if (vector) return VectorPass(u, q, rounded, list, partners, run);
-#else
-    (void)vector;
+    if (pass != TPass::Scalar) return VectorPass(u, q, rounded, list, partners, run);
 #endif
     return ScalarPass(u, q, rounded, list, partners, run);
 }

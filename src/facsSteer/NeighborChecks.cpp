@@ -13,8 +13,13 @@ void TMovePlate::RunNeighborChecks()
     }
     const std::int32_t minDist = ScrollBar_MinDist.Position();
     if (Paths.Scan != TPaths::TScan::ListOrder) {
-        agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist, Rand, Scan_, Workers,
-                                    Paths.Scan == TPaths::TScan::Vector, Ticks == CensusTick);
+        using agenten::TPass;
+        const TPass pass = Paths.Scan == TPaths::TScan::Sse      ? TPass::Sse
+                           : Paths.Scan == TPaths::TScan::Avx2   ? TPass::Avx2
+                           : Paths.Scan == TPaths::TScan::Scalar ? TPass::Scalar
+                                                                 : agenten::WidestPass();
+        agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist, Rand, Scan_, Workers, pass,
+                                    Ticks == CensusTick);
         return;
     }
     Agents->SetBondCensus(std::nullopt); // the lists change now
