@@ -4,7 +4,8 @@
 # the fast tick with one core kept busy against the same program on the free core, measuring
 # and keeping worlds, the dump and snapshot of the largest world the sliders reach, the memory's
 # bandwidth and each stage of the tick against the least it must move, what the Python module's
-# calls cost, and the window's own ticks per second.
+# calls cost, and the window's own ticks per second; keeps the run's files in docs/measured/ and
+# writes the measured figures of docs/development.md from them.
 # Usage: bash bench/run.sh [REPETITIONS]   (5 by default; min, median and max are shown)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,4 +57,11 @@ python3 bench/table.py "$out" "${mem[@]}"
 # What the Python module costs over the runner, with Debian's interpreter.
 PYTHONPATH=build/release/python /usr/bin/python3 bench/python_step.py "$reps"
 # The main window's pace (offscreen), tick, picture and screen together.
-ROUNDS="$reps" build/release/bench/moveplate_window_rate 2>/dev/null
+ROUNDS="$reps" build/release/bench/moveplate_window_rate 2>/dev/null | tee build/release/bench/window-rate.txt
+# The run's files are kept beside the document whose figures they give.
+mkdir -p docs/measured
+rm -f docs/measured/*
+cp build/release/bench/{results,largest,loaded-1,loaded-2,confined-1,confined-2}.json \
+  build/release/bench/window-rate.txt docs/measured/
+python3 bench/figures.py docs/measured docs/development.md
+echo "wrote the figures of docs/development.md from docs/measured/"
