@@ -129,6 +129,30 @@ TEST(Canvas, ClippedLinesMatchTheUnclippedStepping)
     }
 }
 
+// A solid line is drawn by its quick path (each step's offset computed on its own); a
+// dotted line whose gaps take the pen's colour is walked step by step. Both must cover the
+// same pixels, for lines of every slope and direction, inside the bitmap or cut by its edges.
+TEST(Canvas, SolidLinesCoverWhatTheStepByStepWalkCovers)
+{
+    std::mt19937 rng(20261217);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 3000; ++round) {
+        const int x0 = pick(-60, 260), y0 = pick(-40, 140);
+        // Lengths up to a few hundred, shallow ones often.
+        const int dx = pick(-300, 300), dy = round % 3 == 0 ? pick(-300, 300) : dx / pick(3, 40) + pick(-2, 2);
+        ui::SoftBitmap solid(200, 100), walked(200, 100);
+        solid.Canvas().SetPenColor(P);
+        walked.Canvas().SetPenColor(P);
+        walked.Canvas().SetBrushColor(P);
+        walked.Canvas().SetPenStyle(rtl::TPenStyle::Dot);
+        for (auto* bm : {&solid, &walked}) {
+            bm->Canvas().MoveTo(x0, y0);
+            bm->Canvas().LineTo(x0 + dx, y0 + dy);
+        }
+        ASSERT_EQ(Picture(solid), Picture(walked)) << x0 << "," << y0 << " to " << x0 + dx << "," << y0 + dy;
+    }
+}
+
 TEST(Canvas, ShapesFarOffTheBitmapAreHarmless)
 {
     ui::SoftBitmap bmp(769, 456);
