@@ -145,9 +145,11 @@ INSTANTIATE_TEST_SUITE_P(Passes, FastPathPass, testing::Values(TScan::Scalar, TS
                          });
 
 // Large enough for every stage to run on all workers: the scan, the bond lines, the discs.
+// Every batch of lines after the first asks whether it may look for tiles of its colour.
 TEST(FastPath, LargeWorldMatchesOnAllWorkers)
 {
     Pair p;
+    p.fast.plate().Paths.LookForSolidAfter = 0;
     p.Both([](World& w) {
         w.window.SetEdit("Edi_NrRed", "1300");
         w.window.SetEdit("Edi_NrBlau", "2350");
@@ -160,6 +162,32 @@ TEST(FastPath, LargeWorldMatchesOnAllWorkers)
         p.Both([](World& w) { w.window.Idle(); });
         ExpectSame(p, 0, tick);
         if (HasFatalFailure()) return;
+    }
+}
+
+// A crowd of reds at the largest attachment distance paints the plate red within the first
+// batch of its lines; the next batch looks for where it is red already and leaves out the
+// red lines that lie there. Blues among the reds of that batch draw lines of their own
+// colour first, so it may not look.
+TEST(FastPath, RedCrowdPassesOverLinesThatChangeNothing)
+{
+    for (const bool blues : {false, true}) {
+        Pair p;
+        p.fast.plate().Paths.LookForSolidAfter = 0;
+        p.Both([&](World& w) {
+            w.window.SetSlider("ScrollBar_DistRot", 200);
+            w.window.SetEdit("Edi_NrRed", "2100");
+            w.window.Click("Button_Create");
+            w.window.SetEdit("Edi_NrBlau", blues ? "100" : "0");
+            w.window.Click("ButtonCreateB");
+            w.window.SetEdit("Edi_NrRed", "500");
+            w.window.Click("Button_Create");
+        });
+        for (int tick = 0; tick < 3; ++tick) {
+            p.Both([](World& w) { w.window.Idle(); });
+            ExpectSame(p, blues ? 1 : 0, tick);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 

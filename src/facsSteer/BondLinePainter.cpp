@@ -50,14 +50,22 @@ bool TBondLinePainter::DrawsPairLineBack(const TScene& scene, std::int32_t b, st
 // the later line repaints every pixel of the earlier one except a's own, so the earlier one
 // is left out and a's pixel drawn once. Every line of an agent starts on the agent's pixel
 // in its colour, so that pixel is needed only when the agent draws no other line.
+//
+// With a look, every line of the batch has the look's colour and a solid pen: a line whose
+// box lay wholly in that colour at the look changes nothing and is left out (its first pixel,
+// the agent's own, is of that colour too).
 void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl::TPenStyle linkStyle,
-                                   std::vector<rtl::TLineOp>& ops) const
+                                   const TSolidLook* look, std::vector<rtl::TLineOp>& ops) const
 {
     const agenten::TAgent& a = scene.Agents[index];
     const std::int32_t n = scene.Agents.Count();
     const auto& positions = scene.Positions;
     const auto rows = static_cast<std::int64_t>(positions.size());
     const auto& from = positions[static_cast<std::size_t>(index)];
+    const auto settled = [&](const std::array<std::int32_t, 2>& to) {
+        return look != nullptr && look->Box(std::min(from[0], to[0]), std::min(from[1], to[1]),
+                                            std::max(from[0], to[0]), std::max(from[1], to[1]));
+    };
     bool ownPixel = false, ownPixelWanted = false;
     for (const std::int32_t p : a.Pairs) {
         if (!Valid(p, rows)) continue;
@@ -67,6 +75,10 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
             ownPixelWanted = true;
             continue;
         }
+        if (settled(to)) {
+            ownPixel = true;
+            continue;
+        }
         ops.push_back({from[0], from[1], to[0], to[1], a.Color, rtl::TPenStyle::Solid});
         ownPixel = true;
     }
@@ -74,10 +86,11 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
         if (!Valid(p, rows)) continue;
         const auto& to = positions[static_cast<std::size_t>(p)];
         if (from[0] == to[0] && from[1] == to[1]) continue;
-        ops.push_back({from[0], from[1], to[0], to[1], a.Color, linkStyle});
         ownPixel = true;
+        if (linkStyle == rtl::TPenStyle::Solid && settled(to)) continue;
+        ops.push_back({from[0], from[1], to[0], to[1], a.Color, linkStyle});
     }
-    if (ownPixelWanted && !ownPixel) {
+    if (ownPixelWanted && !ownPixel && !settled(from)) {
         // A line one step long covers just its first pixel.
         const std::int32_t x1 = from[0] < INT32_MAX ? from[0] + 1 : from[0] - 1;
         ops.push_back({from[0], from[1], x1, from[1], a.Color, rtl::TPenStyle::Solid});
@@ -86,7 +99,7 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
 
 template <class Style>
 void TBondLinePainter::AppendRange(const TScene& scene, std::int32_t begin, std::int32_t end, const Style& linkStyle,
-                                   std::vector<rtl::TLineOp>& ops) const
+                                   const TSolidLook* look, std::vector<rtl::TLineOp>& ops) const
 {
     // Each agent's memory and its lists are read once a frame: fetched ahead, they do not
     // stall the gathering (agents two ahead, lists one ahead).
@@ -98,7 +111,7 @@ void TBondLinePainter::AppendRange(const TScene& scene, std::int32_t begin, std:
             if (next.Pairs.size() > 16) __builtin_prefetch(next.Pairs.data() + 16); // a long list's second line
             __builtin_prefetch(next.Links.data());
         }
-        AppendLines(scene, i, linkStyle(i), ops);
+        AppendLines(scene, i, linkStyle(i), look, ops);
     }
 }
 
@@ -148,33 +161,46 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
     const auto linkStyle = [&](std::int32_t i) { return i >= firstPair ? rtl::TPenStyle::Solid : startStyle; };
     if (!parallel) {
         GatherFacts(scene, 0, n);
-        std::vector<rtl::TLineOp>& ops = LineBatches_.front().Ops;
-        ops.clear();
-        AppendRange(scene, 0, last + 1, linkStyle, ops);
-        Canvas.DrawLines(ops, workers.Workers(rtl::TStage::LineBatch, static_cast<std::int64_t>(ops.size())));
     } else {
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(scene, i, std::min(n, i + kAgentsPerRound));
     }
-    for (std::int32_t round = 0; parallel && round <= last; round += kAgentsPerRound) {
+    std::int64_t drawn = 0; // lines drawn so far
+    for (std::int32_t round = 0; round <= last; round += kAgentsPerRound) {
         const std::int32_t roundEnd = std::min(last + 1, round + kAgentsPerRound);
         for (TLineBatch& batch : LineBatches_) batch.Ops.clear();
-#pragma omp parallel num_threads(threads)
-        {
-            int t = 0, count = 1;
-#ifdef _OPENMP
-            t = omp_get_thread_num();
-            count = omp_get_num_threads();
-#endif
-            std::vector<rtl::TLineOp>& ops = LineBatches_[static_cast<std::size_t>(t)].Ops;
-            const std::int64_t span = roundEnd - round;
-            const auto begin = static_cast<std::int32_t>(round + span * t / count);
-            const auto end = static_cast<std::int32_t>(round + span * (t + 1) / count);
-            AppendRange(scene, begin, end, linkStyle, ops);
+        // A crowd of one colour soon covers the plate in it: then whole agents' lines can be
+        // passed over. Looking costs a pass over the pixels, worth it only after many lines.
+        const TSolidLook* look = nullptr;
+        if (drawn >= scene.LookForSolidAfter && (round >= firstPair || startStyle == rtl::TPenStyle::Solid)) {
+            const rtl::TColor color = Facts_[static_cast<std::size_t>(round)].Color;
+            bool oneColor = true;
+            for (std::int32_t i = round; i < roundEnd && oneColor; ++i)
+                oneColor = Facts_[static_cast<std::size_t>(i)].Color == color;
+            if (oneColor) look = Canvas.LookForSolid(color);
         }
-        for (const TLineBatch& batch : LineBatches_)
+        if (!parallel) {
+            AppendRange(scene, round, roundEnd, linkStyle, look, LineBatches_.front().Ops);
+        } else {
+#pragma omp parallel num_threads(threads)
+            {
+                int t = 0, count = 1;
+#ifdef _OPENMP
+                t = omp_get_thread_num();
+                count = omp_get_num_threads();
+#endif
+                std::vector<rtl::TLineOp>& ops = LineBatches_[static_cast<std::size_t>(t)].Ops;
+                const std::int64_t span = roundEnd - round;
+                const auto begin = static_cast<std::int32_t>(round + span * t / count);
+                const auto end = static_cast<std::int32_t>(round + span * (t + 1) / count);
+                AppendRange(scene, begin, end, linkStyle, look, ops);
+            }
+        }
+        for (const TLineBatch& batch : LineBatches_) {
             Canvas.DrawLines(batch.Ops,
                              workers.Workers(rtl::TStage::LineBatch, static_cast<std::int64_t>(batch.Ops.size())));
+            drawn += static_cast<std::int64_t>(batch.Ops.size());
+        }
     }
     Canvas.SetPenColor(agents[last].Color);
     Canvas.SetPenStyle(firstPair < n ? rtl::TPenStyle::Solid : startStyle);

@@ -5,6 +5,7 @@
 
 #include "agenten/TAgentList.h"
 #include "rtl/Canvas.h"
+#include "rtl/SolidMap.h"
 #include "rtl/Workers.h"
 
 namespace facsSteer {
@@ -22,16 +23,22 @@ public:
         std::int32_t GridCols, GridRows;
         // Every agent on the grid rebuilt its lists from Positions in this tick's scan.
         bool ListsFromThisTick;
+        // Lines drawn in a frame before a batch of one colour first looks for tiles already
+        // of that colour (SolidLook).
+        std::int64_t LookForSolidAfter;
     };
 
     void Draw(const TScene& scene, const rtl::TWorkerPolicy& workers, rtl::TCanvas& canvas);
 
 private:
-    void AppendLines(const TScene& scene, std::int32_t index, rtl::TPenStyle linkStyle,
+    // Where the canvas was all of one colour when a batch whose lines all have that colour
+    // and a solid pen began: lines that lie there change nothing.
+    using TSolidLook = rtl::TSolidMap;
+    void AppendLines(const TScene& scene, std::int32_t index, rtl::TPenStyle linkStyle, const TSolidLook* look,
                      std::vector<rtl::TLineOp>& ops) const;
     template <class Style>
     void AppendRange(const TScene& scene, std::int32_t begin, std::int32_t end, const Style& linkStyle,
-                     std::vector<rtl::TLineOp>& ops) const;
+                     const TSolidLook* look, std::vector<rtl::TLineOp>& ops) const;
     bool DrawsPairLineBack(const TScene& scene, std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
                            const std::array<std::int32_t, 2>& pa) const;
     void GatherFacts(const TScene& scene, std::int32_t begin, std::int32_t end);

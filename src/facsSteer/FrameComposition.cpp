@@ -89,7 +89,8 @@ void TMovePlate::DrawBondLines() const
 {
     rtl::TCanvas& canvas = BackBuffer->Canvas();
     if (!Paths.PlainDrawing) {
-        BondLines_.Draw({*Agents, Positions, GridCols, GridRows, ListsFromThisTick_}, Workers, canvas);
+        BondLines_.Draw({*Agents, Positions, GridCols, GridRows, ListsFromThisTick_, Paths.LookForSolidAfter}, Workers,
+                        canvas);
         return;
     }
     const std::int32_t n = Agents->Count();

@@ -31,6 +31,9 @@ struct TPaths {
     // The field cell by cell, bond lines one by one (also the first of two pair lines over the
     // same pixels) and agents shape by shape, instead of in batches.
     bool PlainDrawing = false;
+    // Bond lines drawn in a frame before a batch of one colour looks for where the picture is
+    // already all of that colour (and passes over agents whose lines lie there).
+    std::int64_t LookForSolidAfter = std::int64_t{1} << 22;
 
     // The plain path throughout: what every fast path is measured and checked against.
     static constexpr TPaths Reference() { return {TScan::ListOrder, true}; }

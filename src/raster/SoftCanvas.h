@@ -6,6 +6,7 @@
 #include "BandSplit.h"
 #include "SolidTiles.h"
 #include "rtl/Canvas.h"
+#include "rtl/SolidMap.h"
 
 namespace raster {
 
@@ -47,6 +48,7 @@ public:
                   std::int32_t sx, std::int32_t sy) override;
     void DrawLines(std::span<const rtl::TLineOp> lines, int workers = 1) override;
     void DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int workers = 1) override;
+    const rtl::TSolidMap* LookForSolid(rtl::TColor c) override;
 
     PixelBuffer& Bitmap() const { return Bitmap_; }
     std::int32_t PenX() const override { return PenX_; }
@@ -96,6 +98,8 @@ private:
     std::vector<SpanCache> BandCaches_; // one per worker of DrawEllipses
     // One per worker of DrawLines, kept for their storage.
     std::vector<SolidTiles> Tiles_;
+    SolidTiles Looked_; // the whole bitmap at the last LookForSolid
+    rtl::TSolidMap SolidMap_;
     BandSplit LineBands_; // the workers' rows for lines, balanced over the batches
 };
 

@@ -39,6 +39,20 @@ public:
         const std::int64_t solid = s[r1 * w + c1] - s[r0 * w + c1] - s[r1 * w + c0] + s[r0 * w + c0];
         return solid == (c1 - c0) * (r1 - r0);
     }
+    // Looks at the pixels for the tiles wholly of pixel value `pen`, as they stand.
+    void Look(std::uint32_t pen)
+    {
+        Pixel_ = pen;
+        Stale_ = true;
+        Refresh();
+    }
+    // The tiles' columns and rows, and the solid tiles above and left of each tile corner.
+    void Counts(std::int64_t& cols, std::int64_t& rows, std::vector<std::int32_t>& sums) const
+    {
+        cols = Cols_;
+        rows = Rows_;
+        sums = Sums_;
+    }
     // To be told of every line painted into the band.
     void Painted(const rtl::TLineOp& op, std::uint32_t pen)
     {

@@ -94,6 +94,10 @@ public:
             Ellipse(e.X1, e.Y1, e.X2, e.Y2);
         }
     }
+    // For a caller that can pass over lines which would change nothing: where the pixels as
+    // they stand are wholly of colour c (TSolidMap), valid until the next look; null when
+    // the canvas cannot tell.
+    virtual const struct TSolidMap* LookForSolid([[maybe_unused]] TColor c) { return nullptr; }
     // Plain copy of a w x h block of `source` at (sx, sy) to (dx, dy) here.
     virtual void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const TCanvas& source,
                           std::int32_t sx, std::int32_t sy) = 0;
