@@ -169,8 +169,8 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
     for (std::int32_t round = 0; round <= last; round += kAgentsPerRound) {
         const std::int32_t roundEnd = std::min(last + 1, round + kAgentsPerRound);
         for (TLineBatch& batch : LineBatches_) batch.Ops.clear();
-        // A crowd of one colour soon covers the plate in it: then whole agents' lines can be
-        // passed over. Looking costs a pass over the pixels, worth it only after many lines.
+        // A crowd of one colour soon covers the plate in it: then most of its lines change
+        // nothing. Looking costs a pass over the pixels, worth it only after many lines.
         const TSolidLook* look = nullptr;
         if (drawn >= scene.LookForSolidAfter && (round >= firstPair || startStyle == rtl::TPenStyle::Solid)) {
             const rtl::TColor color = Facts_[static_cast<std::size_t>(round)].Color;

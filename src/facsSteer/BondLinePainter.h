@@ -23,8 +23,8 @@ public:
         std::int32_t GridCols, GridRows;
         // Every agent on the grid rebuilt its lists from Positions in this tick's scan.
         bool ListsFromThisTick;
-        // Lines drawn in a frame before a batch of one colour first looks for tiles already
-        // of that colour (SolidLook).
+        // Lines drawn in a frame before a batch of one colour first looks for where the
+        // picture is already of that colour (TSolidLook).
         std::int64_t LookForSolidAfter;
     };
 

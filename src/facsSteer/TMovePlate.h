@@ -32,7 +32,7 @@ struct TPaths {
     // same pixels) and agents shape by shape, instead of in batches.
     bool PlainDrawing = false;
     // Bond lines drawn in a frame before a batch of one colour looks for where the picture is
-    // already all of that colour (and passes over agents whose lines lie there).
+    // already all of that colour (and leaves out the lines that lie there).
     std::int64_t LookForSolidAfter = std::int64_t{1} << 22;
 
     // The plain path throughout: what every fast path is measured and checked against.

@@ -39,6 +39,8 @@ struct TEllipseOp {
     TBrushStyle BrushStyle;
 };
 
+struct TSolidMap;
+
 // A drawing surface with a pen and a brush. Settings stay as set until set again;
 // no drawing operation restores them.
 class TCanvas {
@@ -97,7 +99,7 @@ public:
     // For a caller that can pass over lines which would change nothing: where the pixels as
     // they stand are wholly of colour c (TSolidMap), valid until the next look; null when
     // the canvas cannot tell.
-    virtual const struct TSolidMap* LookForSolid([[maybe_unused]] TColor c) { return nullptr; }
+    virtual const TSolidMap* LookForSolid([[maybe_unused]] TColor c) { return nullptr; }
     // Plain copy of a w x h block of `source` at (sx, sy) to (dx, dy) here.
     virtual void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const TCanvas& source,
                           std::int32_t sx, std::int32_t sy) = 0;
