@@ -244,6 +244,8 @@ RangeResult RangePass(const RangeUnion& u, const RangeQuery& q, const std::uint1
 #endif
 #ifdef __SSE4_1__
     if (pass != TPass::Scalar) return VectorPass(u, q, rounded, list, partners, run);
+#else
+    (void)pass; // a build without vector instructions has the scalar pass alone
 #endif
     return ScalarPass(u, q, rounded, list, partners, run);
 }
