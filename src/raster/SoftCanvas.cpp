@@ -480,13 +480,7 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines, int workers)
 const rtl::TSolidMap* SoftCanvas::LookForSolid(rtl::TColor c)
 {
     Looked_.Begin(Bitmap_, 0, Bitmap_.Height(), false);
-    Looked_.Look(ToPixel(c));
-    SolidMap_.Color = c;
-    SolidMap_.Width = Bitmap_.Width();
-    SolidMap_.Height = Bitmap_.Height();
-    static_assert(rtl::TSolidMap::kShift == SolidTiles::kShift);
-    Looked_.Counts(SolidMap_.Cols, SolidMap_.Rows, SolidMap_.Sums);
-    return &SolidMap_;
+    return &Looked_.Look(c);
 }
 
 void SoftCanvas::CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const rtl::TCanvas& source,

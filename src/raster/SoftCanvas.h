@@ -6,7 +6,6 @@
 #include "BandSplit.h"
 #include "SolidTiles.h"
 #include "rtl/Canvas.h"
-#include "rtl/SolidMap.h"
 
 namespace raster {
 
@@ -99,7 +98,6 @@ private:
     // One per worker of DrawLines, kept for their storage.
     std::vector<SolidTiles> Tiles_;
     SolidTiles Looked_; // the whole bitmap at the last LookForSolid
-    rtl::TSolidMap SolidMap_;
     BandSplit LineBands_; // the workers' rows for lines, balanced over the batches
 };
 

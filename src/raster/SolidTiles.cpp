@@ -18,9 +18,10 @@ void SolidTiles::Begin(const PixelBuffer& bitmap, std::int64_t row0, std::int64_
     Bitmap_ = &bitmap;
     Row0_ = row0;
     Row1_ = row1;
-    Width_ = bitmap.Width();
-    Cols_ = (Width_ + kSide - 1) >> kShift;
-    Rows_ = std::max<std::int64_t>(0, row1 - row0 + kSide - 1) >> kShift;
+    Map_.Width = bitmap.Width();
+    Map_.Height = std::max<std::int64_t>(0, row1 - row0);
+    Map_.Cols = (Map_.Width + kSide - 1) >> kShift;
+    Map_.Rows = (Map_.Height + kSide - 1) >> kShift;
     Pixel_ = 0;
     Stale_ = true;
     SolidCount_ = 0;
@@ -37,19 +38,30 @@ void SolidTiles::Switch(const rtl::TLineOp& op, std::uint32_t pen)
     LookAfter_ = kLookEvery;
 }
 
+const rtl::TSolidMap& SolidTiles::Look(rtl::TColor color)
+{
+    Pixel_ = ToPixel(color);
+    Map_.Color = color;
+    Stale_ = true;
+    Refresh();
+    return Map_;
+}
+
 void SolidTiles::Refresh()
 {
     SincePainted_ = 0;
-    const auto tiles = static_cast<std::size_t>(Rows_ * Cols_);
+    const std::int64_t cols = Map_.Cols, rows = Map_.Rows;
+    std::vector<std::int32_t>& sums = Map_.Sums;
+    const auto tiles = static_cast<std::size_t>(rows * cols);
     if (Stale_) {
         Solid_.assign(tiles, 0);
         Stale_ = false;
     }
-    const std::int64_t W = Width_;
-    for (std::int64_t r = 0; r < Rows_; ++r) {
+    const std::int64_t W = Map_.Width;
+    for (std::int64_t r = 0; r < rows; ++r) {
         const std::int64_t y0 = Row0_ + (r << kShift), y1 = std::min(y0 + kSide, Row1_);
-        for (std::int64_t c = 0; c < Cols_; ++c) {
-            std::uint8_t& solid = Solid_[static_cast<std::size_t>(r * Cols_ + c)];
+        for (std::int64_t c = 0; c < cols; ++c) {
+            std::uint8_t& solid = Solid_[static_cast<std::size_t>(r * cols + c)];
             if (solid) continue;
             const std::int64_t x0 = c << kShift, x1 = std::min(x0 + kSide, W);
             bool all = true;
@@ -62,20 +74,20 @@ void SolidTiles::Refresh()
             solid = all ? 1 : 0;
         }
     }
-    const std::int64_t w = Cols_ + 1;
-    Sums_.assign(static_cast<std::size_t>((Rows_ + 1) * w), 0);
-    for (std::int64_t r = 0; r < Rows_; ++r) {
+    const std::int64_t w = cols + 1;
+    sums.assign(static_cast<std::size_t>((rows + 1) * w), 0);
+    for (std::int64_t r = 0; r < rows; ++r) {
         std::int32_t rowSum = 0;
-        for (std::int64_t c = 0; c < Cols_; ++c) {
-            rowSum += Solid_[static_cast<std::size_t>(r * Cols_ + c)];
-            Sums_[static_cast<std::size_t>((r + 1) * w + c + 1)] =
-                Sums_[static_cast<std::size_t>(r * w + c + 1)] + rowSum;
+        for (std::int64_t c = 0; c < cols; ++c) {
+            rowSum += Solid_[static_cast<std::size_t>(r * cols + c)];
+            sums[static_cast<std::size_t>((r + 1) * w + c + 1)] =
+                sums[static_cast<std::size_t>(r * w + c + 1)] + rowSum;
         }
     }
     // Looks that find little are spaced out: early in a run of lines nothing is full yet.
-    const std::int64_t found = Sums_.back() - SolidCount_;
-    LookAfter_ = found * 64 >= Rows_ * Cols_ ? kLookEvery : std::min(2 * LookAfter_, 16 * kLookEvery);
-    SolidCount_ = Sums_.back();
+    const std::int64_t found = sums.back() - SolidCount_;
+    LookAfter_ = found * 64 >= rows * cols ? kLookEvery : std::min(2 * LookAfter_, 16 * kLookEvery);
+    SolidCount_ = sums.back();
 }
 
 } // namespace raster

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rtl/Canvas.h"
+#include "rtl/SolidMap.h"
 
 namespace raster {
 
@@ -16,7 +17,7 @@ class PixelBuffer;
 // solid lines of their colour are painted; any other line forgets them.
 class SolidTiles {
 public:
-    static constexpr std::int64_t kShift = 3; // tiles of 8 x 8 pixels
+    static constexpr std::int64_t kShift = rtl::TSolidMap::kShift; // tiles of 8 x 8 pixels
 
     // Starts over on rows [row0, row1) of `bitmap`, nothing known. With `lookFirst` the
     // pixels are looked at after the first line of each colour (worth it for long runs of
@@ -27,32 +28,12 @@ public:
     {
         if (pen != Pixel_ || SolidCount_ == 0 || op.Style != rtl::TPenStyle::Solid) return false;
         // A line's pixels lie in the box of its two ends.
-        const std::int64_t xa = std::max<std::int64_t>(std::min(op.X0, op.X1), 0);
-        const std::int64_t xb = std::min<std::int64_t>(std::max(op.X0, op.X1), Width_ - 1);
-        const std::int64_t ya = std::max<std::int64_t>(std::min(op.Y0, op.Y1), Row0_);
-        const std::int64_t yb = std::min<std::int64_t>(std::max(op.Y0, op.Y1), Row1_ - 1);
-        if (xa > xb || ya > yb) return true;
-        const std::int64_t c0 = xa >> kShift, c1 = (xb >> kShift) + 1;
-        const std::int64_t r0 = (ya - Row0_) >> kShift, r1 = ((yb - Row0_) >> kShift) + 1;
-        const std::int32_t* s = Sums_.data();
-        const std::int64_t w = Cols_ + 1;
-        const std::int64_t solid = s[r1 * w + c1] - s[r0 * w + c1] - s[r1 * w + c0] + s[r0 * w + c0];
-        return solid == (c1 - c0) * (r1 - r0);
+        return Map_.Box(std::min(op.X0, op.X1), std::int64_t{std::min(op.Y0, op.Y1)} - Row0_, std::max(op.X0, op.X1),
+                        std::int64_t{std::max(op.Y0, op.Y1)} - Row0_);
     }
-    // Looks at the pixels for the tiles wholly of pixel value `pen`, as they stand.
-    void Look(std::uint32_t pen)
-    {
-        Pixel_ = pen;
-        Stale_ = true;
-        Refresh();
-    }
-    // The tiles' columns and rows, and the solid tiles above and left of each tile corner.
-    void Counts(std::int64_t& cols, std::int64_t& rows, std::vector<std::int32_t>& sums) const
-    {
-        cols = Cols_;
-        rows = Rows_;
-        sums = Sums_;
-    }
+    // Looks at the pixels for the tiles wholly of `color`, as they stand; the map holds them
+    // until the next look or line painted.
+    const rtl::TSolidMap& Look(rtl::TColor color);
     // To be told of every line painted into the band.
     void Painted(const rtl::TLineOp& op, std::uint32_t pen)
     {
@@ -69,7 +50,10 @@ private:
     void Refresh();
 
     const PixelBuffer* Bitmap_ = nullptr;
-    std::int64_t Width_ = 0, Row0_ = 0, Row1_ = 0, Cols_ = 0, Rows_ = 0;
+    std::int64_t Row0_ = 0, Row1_ = 0;
+    // The band's tiles (its rows counted from Row0_), and those solid above and left of each
+    // tile corner.
+    rtl::TSolidMap Map_;
     std::uint32_t Pixel_ = 0; // colour of the tiles known solid; 0 (no pixel value): none
     bool LookFirst_ = false;
     bool Stale_ = true; // Solid_ belongs to an earlier colour
@@ -77,7 +61,6 @@ private:
     std::int64_t SincePainted_ = 0; // lines painted since the last look at the pixels
     std::int64_t LookAfter_ = kLookEvery;
     std::vector<std::uint8_t> Solid_;
-    std::vector<std::int32_t> Sums_; // solid tiles above and left of each corner, (Rows_ + 1) x (Cols_ + 1)
 };
 
 } // namespace raster
