@@ -191,6 +191,36 @@ TEST(FastPath, RedCrowdPassesOverLinesThatChangeNothing)
     }
 }
 
+// A square packed with reds of short reach turns red in the first batch of lines. Reds of
+// long reach in the next batch stand inside it, and reach the few reds scattered around it
+// with lines that leave the square: only an agent whose whole reach lies in red may spare
+// its lines.
+TEST(FastPath, LinesLeavingARedSquareAreDrawn)
+{
+    Pair p;
+    p.fast.plate().Paths.LookForSolidAfter = 0;
+    std::mt19937 rng(7);
+    std::vector<testing_support::AgentSpec> agents;
+    const auto red = [&](std::int32_t x, std::int32_t y, std::int32_t reach) {
+        testing_support::AgentSpec a{agenten::KindRed, x, y};
+        a.AttachDist = reach;
+        agents.push_back(a);
+    };
+    for (std::int32_t i = 0; i < 40; ++i) // around the square, listed first
+        red(365 + Pick(rng, -40, 40), 225 + (i % 2 == 0 ? 1 : -1) * Pick(rng, 90, 110), 20);
+    for (std::int32_t i = 0; i < 2060; ++i) red(Pick(rng, 300, 430), Pick(rng, 160, 290), 20);
+    for (std::int32_t i = 0; i < 20; ++i) red(Pick(rng, 350, 380), Pick(rng, 210, 240), 150);
+    p.Both([&](World& w) {
+        w.plate().DrawEveryTick = true; // lists and lines of the same tick, as on screen
+        for (const auto& a : agents) w.add(a);
+    });
+    for (int tick = 0; tick < 3; ++tick) {
+        p.Both([](World& w) { w.window.Idle(); });
+        ExpectSame(p, 0, tick);
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(FastPath, DefaultWorldMatchesOverManyTicks)
 {
     Pair p;

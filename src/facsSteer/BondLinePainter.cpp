@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <span>
 #include <utility>
 
 #ifdef _OPENMP
@@ -23,7 +24,21 @@ bool Valid(std::int32_t p, std::int64_t rows)
     return p >= 0 && p < rows;
 }
 
+// Batches shorter than this are not cut off where the agents' colour changes.
+constexpr std::int32_t kShortestRun = kAgentsPerRound / 8;
+
 } // namespace
+
+// A batch ends early where its agents' colour changes after a long run of one colour, so
+// that agents made in runs of one kind give batches of one colour, which can look for where
+// the picture is already theirs.
+std::int32_t TBondLinePainter::RoundEnd(std::int32_t begin, std::int32_t end) const
+{
+    const rtl::TColor color = Facts_[static_cast<std::size_t>(begin)].Color;
+    for (std::int32_t i = begin + 1; i < end; ++i)
+        if (Facts_[static_cast<std::size_t>(i)].Color != color) return i - begin >= kShortestRun ? i : end;
+    return end;
+}
 
 // Whether the later agent b draws its pair line back to a: whether a is in b's pair list,
 // a line of the same colour. An agent on the grid rebuilt its list in this tick's scan from
@@ -67,7 +82,15 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
                                             std::max(from[0], to[0]), std::max(from[1], to[1]));
     };
     bool ownPixel = false, ownPixelWanted = false;
-    for (const std::int32_t p : a.Pairs) {
+    // A pair list rebuilt from Positions holds only agents within the attachment distance:
+    // where all of that reach was settled, none of its lines changes a pixel.
+    const TAgentFacts& facts = Facts_[static_cast<std::size_t>(index)];
+    const bool pairsSettled =
+        look != nullptr && scene.ListsFromThisTick && facts.Scanned &&
+        look->Box(std::int64_t{from[0]} - facts.AttachDist, std::int64_t{from[1]} - facts.AttachDist,
+                  std::int64_t{from[0]} + facts.AttachDist, std::int64_t{from[1]} + facts.AttachDist);
+    for (const std::int32_t p :
+         pairsSettled ? std::span<const std::int32_t>{} : std::span<const std::int32_t>{a.Pairs}) {
         if (!Valid(p, rows)) continue;
         const auto& to = positions[static_cast<std::size_t>(p)];
         if (from[0] == to[0] && from[1] == to[1]) continue; // draws nothing
@@ -166,8 +189,8 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
         for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(scene, i, std::min(n, i + kAgentsPerRound));
     }
     std::int64_t drawn = 0; // lines drawn so far
-    for (std::int32_t round = 0; round <= last; round += kAgentsPerRound) {
-        const std::int32_t roundEnd = std::min(last + 1, round + kAgentsPerRound);
+    for (std::int32_t round = 0, roundEnd = 0; round <= last; round = roundEnd) {
+        roundEnd = RoundEnd(round, std::min(last + 1, round + kAgentsPerRound));
         for (TLineBatch& batch : LineBatches_) batch.Ops.clear();
         // A crowd of one colour soon covers the plate in it: then most of its lines change
         // nothing. Looking costs a pass over the pixels, worth it only after many lines.

@@ -41,6 +41,7 @@ private:
                      const TSolidLook* look, std::vector<rtl::TLineOp>& ops) const;
     bool DrawsPairLineBack(const TScene& scene, std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
                            const std::array<std::int32_t, 2>& pa) const;
+    std::int32_t RoundEnd(std::int32_t begin, std::int32_t end) const;
     void GatherFacts(const TScene& scene, std::int32_t begin, std::int32_t end);
 
     // What the lines read of every agent, gathered once a frame.

@@ -33,7 +33,7 @@ struct TPaths {
     bool PlainDrawing = false;
     // Bond lines drawn in a frame before a batch of one colour looks for where the picture is
     // already all of that colour (and leaves out the lines that lie there).
-    std::int64_t LookForSolidAfter = std::int64_t{1} << 22;
+    std::int64_t LookForSolidAfter = std::int64_t{1} << 17;
 
     // The plain path throughout: what every fast path is measured and checked against.
     static constexpr TPaths Reference() { return {TScan::ListOrder, true}; }
