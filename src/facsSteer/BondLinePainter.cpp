@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -89,8 +90,18 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
         look != nullptr && scene.ListsFromThisTick && facts.Scanned &&
         look->Box(std::int64_t{from[0]} - facts.AttachDist, std::int64_t{from[1]} - facts.AttachDist,
                   std::int64_t{from[0]} + facts.AttachDist, std::int64_t{from[1]} + facts.AttachDist);
-    for (const std::int32_t p :
-         pairsSettled ? std::span<const std::int32_t>{} : std::span<const std::int32_t>{a.Pairs}) {
+    std::span<const std::int32_t> pairs = pairsSettled ? std::span<const std::int32_t>{} : a.Pairs;
+    if (!pairsSettled && UniformReds_ && scene.ListsFromThisTick && facts.Scanned) {
+        // Every later agent of the list draws the line back: only whether one does matters.
+        const auto later = std::upper_bound(pairs.begin(), pairs.end(), index);
+        for (auto it = later; it != pairs.end() && !ownPixelWanted; ++it) {
+            if (!Valid(*it, rows) || *it >= n) continue;
+            const auto& to = positions[static_cast<std::size_t>(*it)];
+            ownPixelWanted = from[0] != to[0] || from[1] != to[1];
+        }
+        pairs = pairs.first(static_cast<std::size_t>(later - pairs.begin()));
+    }
+    for (const std::int32_t p : pairs) {
         if (!Valid(p, rows)) continue;
         const auto& to = positions[static_cast<std::size_t>(p)];
         if (from[0] == to[0] && from[1] == to[1]) continue; // draws nothing
@@ -188,20 +199,36 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(scene, i, std::min(n, i + kAgentsPerRound));
     }
-    std::int64_t drawn = 0; // lines drawn so far
+    // Then a pair list of this tick holds an agent exactly when that agent's list holds it.
+    UniformReds_ = true;
+    const TAgentFacts* firstRed = nullptr;
+    for (const TAgentFacts& f : Facts_) {
+        if (f.Kind != agenten::KindRed) continue;
+        if (firstRed == nullptr) firstRed = &f;
+        if (!f.Scanned || f.Color != firstRed->Color || f.AttachDist != firstRed->AttachDist) {
+            UniformReds_ = false;
+            break;
+        }
+    }
+    // Lines drawn by the batches of one colour since the last batch of another colour or
+    // of several.
+    std::int64_t drawn = 0;
+    std::optional<rtl::TColor> runColor;
     for (std::int32_t round = 0, roundEnd = 0; round <= last; round = roundEnd) {
         roundEnd = RoundEnd(round, std::min(last + 1, round + kAgentsPerRound));
         for (TLineBatch& batch : LineBatches_) batch.Ops.clear();
         // A crowd of one colour soon covers the plate in it: then most of its lines change
-        // nothing. Looking costs a pass over the pixels, worth it only after many lines.
+        // nothing. Looking costs a pass over the pixels, worth it only after many lines of
+        // that colour.
+        const rtl::TColor color = Facts_[static_cast<std::size_t>(round)].Color;
+        bool oneColor = true;
+        for (std::int32_t i = round; i < roundEnd && oneColor; ++i)
+            oneColor = Facts_[static_cast<std::size_t>(i)].Color == color;
+        if (!oneColor || runColor != color) drawn = 0;
+        runColor = oneColor ? std::optional<rtl::TColor>{color} : std::nullopt;
         const TSolidLook* look = nullptr;
-        if (drawn >= scene.LookForSolidAfter && (round >= firstPair || startStyle == rtl::TPenStyle::Solid)) {
-            const rtl::TColor color = Facts_[static_cast<std::size_t>(round)].Color;
-            bool oneColor = true;
-            for (std::int32_t i = round; i < roundEnd && oneColor; ++i)
-                oneColor = Facts_[static_cast<std::size_t>(i)].Color == color;
-            if (oneColor) look = Canvas.LookForSolid(color);
-        }
+        if (oneColor && drawn >= scene.LookForSolidAfter && (round >= firstPair || startStyle == rtl::TPenStyle::Solid))
+            look = Canvas.LookForSolid(color);
         if (!parallel) {
             AppendRange(scene, round, roundEnd, linkStyle, look, LineBatches_.front().Ops);
         } else {

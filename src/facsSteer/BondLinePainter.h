@@ -23,8 +23,8 @@ public:
         std::int32_t GridCols, GridRows;
         // Every agent on the grid rebuilt its lists from Positions in this tick's scan.
         bool ListsFromThisTick;
-        // Lines drawn in a frame before a batch of one colour first looks for where the
-        // picture is already of that colour (TSolidLook).
+        // Lines drawn by a run of batches of one colour before the next batch of that colour
+        // looks for where the picture is already of it (TSolidLook).
         std::int64_t LookForSolidAfter;
     };
 
@@ -52,6 +52,8 @@ private:
         bool Scanned;
     };
     std::vector<TAgentFacts> Facts_;
+    // Every red agent is on the grid with one colour and one attachment distance.
+    bool UniformReds_ = false;
     struct alignas(64) TLineBatch {
         std::vector<rtl::TLineOp> Ops; // own cache line: each worker appends to its own
     };

@@ -31,9 +31,10 @@ struct TPaths {
     // The field cell by cell, bond lines one by one (also the first of two pair lines over the
     // same pixels) and agents shape by shape, instead of in batches.
     bool PlainDrawing = false;
-    // Bond lines drawn in a frame before a batch of one colour looks for where the picture is
-    // already all of that colour (and leaves out the lines that lie there).
-    std::int64_t LookForSolidAfter = std::int64_t{1} << 17;
+    // Bond lines drawn in a frame by batches of one colour before the next batch of that
+    // colour looks for where the picture is already all of it (and leaves out the lines that
+    // lie there).
+    std::int64_t LookForSolidAfter = std::int64_t{1} << 16;
 
     // The plain path throughout: what every fast path is measured and checked against.
     static constexpr TPaths Reference() { return {TScan::ListOrder, true}; }
