@@ -2,7 +2,9 @@
 // the cell-by-cell drawing, on random worlds: every dump and every pixel must agree.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <string>
 
 #include "WorldFixture.h"
 #include "agenten/RangePass.h"
@@ -192,24 +194,32 @@ TEST(FastPath, RedCrowdPassesOverLinesThatChangeNothing)
 }
 
 // A square packed with reds of short reach turns red in the first batch of lines. Reds of
-// long reach in the next batch stand inside it, and reach the few reds scattered around it
-// with lines that leave the square: only an agent whose whole reach lies in red may spare
-// its lines.
-TEST(FastPath, LinesLeavingARedSquareAreDrawn)
+// long reach in the next batch stand in it, and reach the few reds scattered outside it
+// with lines that leave the square: only where an agent's reach, or the quarter of it a line
+// runs into, lies wholly in red may its lines be spared. Each row: where the reds of long
+// reach stand and where the scattered ones lie (boxes x0, y0, x1, y1).
+struct RedSquareRow {
+    const char* name;
+    std::array<std::int32_t, 4> reaching, scattered;
+};
+
+class RedSquare : public testing::TestWithParam<RedSquareRow> {};
+
+TEST_P(RedSquare, LinesLeavingItAreDrawn)
 {
+    const RedSquareRow& row = GetParam();
     Pair p;
     p.fast.plate().Paths.LookForSolidAfter = 0;
     std::mt19937 rng(7);
     std::vector<testing_support::AgentSpec> agents;
-    const auto red = [&](std::int32_t x, std::int32_t y, std::int32_t reach) {
-        testing_support::AgentSpec a{agenten::KindRed, x, y};
+    const auto red = [&](const std::array<std::int32_t, 4>& box, std::int32_t reach) {
+        testing_support::AgentSpec a{agenten::KindRed, Pick(rng, box[0], box[2]), Pick(rng, box[1], box[3])};
         a.AttachDist = reach;
         agents.push_back(a);
     };
-    for (std::int32_t i = 0; i < 40; ++i) // around the square, listed first
-        red(365 + Pick(rng, -40, 40), 225 + (i % 2 == 0 ? 1 : -1) * Pick(rng, 90, 110), 20);
-    for (std::int32_t i = 0; i < 2060; ++i) red(Pick(rng, 300, 430), Pick(rng, 160, 290), 20);
-    for (std::int32_t i = 0; i < 20; ++i) red(Pick(rng, 350, 380), Pick(rng, 210, 240), 150);
+    for (std::int32_t i = 0; i < 40; ++i) red(row.scattered, 20); // listed first
+    for (std::int32_t i = 0; i < 2060; ++i) red({300, 160, 430, 290}, 20);
+    for (std::int32_t i = 0; i < 20; ++i) red(row.reaching, 100);
     p.Both([&](World& w) {
         w.plate().DrawEveryTick = true; // lists and lines of the same tick, as on screen
         for (const auto& a : agents) w.add(a);
@@ -220,6 +230,12 @@ TEST(FastPath, LinesLeavingARedSquareAreDrawn)
         if (HasFatalFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FastPath, RedSquare,
+                         testing::Values(RedSquareRow{"InTheMiddle", {355, 215, 375, 235}, {330, 125, 400, 140}},
+                                         // Only the quarter down and to the left of each lies in the square.
+                                         RedSquareRow{"AtItsCorner", {415, 166, 425, 178}, {440, 110, 490, 150}}),
+                         [](const testing::TestParamInfo<RedSquareRow>& r) { return std::string(r.param.name); });
 
 TEST(FastPath, DefaultWorldMatchesOverManyTicks)
 {

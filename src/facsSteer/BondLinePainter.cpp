@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -83,13 +85,24 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
                                             std::max(from[0], to[0]), std::max(from[1], to[1]));
     };
     bool ownPixel = false, ownPixelWanted = false;
-    // A pair list rebuilt from Positions holds only agents within the attachment distance:
-    // where all of that reach was settled, none of its lines changes a pixel.
+    // A pair list rebuilt from Positions holds only agents within the attachment distance,
+    // so each of its lines lies in one quarter of that reach around the agent (by the side
+    // of each axis its partner is on, left and above taking the agent's own column and row):
+    // where a quarter was settled, no line into it changes a pixel.
     const TAgentFacts& facts = Facts_[static_cast<std::size_t>(index)];
-    const bool pairsSettled =
-        look != nullptr && scene.ListsFromThisTick && facts.Scanned &&
-        look->Box(std::int64_t{from[0]} - facts.AttachDist, std::int64_t{from[1]} - facts.AttachDist,
-                  std::int64_t{from[0]} + facts.AttachDist, std::int64_t{from[1]} + facts.AttachDist);
+    const bool reachKnown = look != nullptr && scene.ListsFromThisTick && facts.Scanned;
+    std::array<bool, 4> quarterSettled{};
+    if (reachKnown) {
+        const std::int64_t r = facts.AttachDist;
+        for (std::size_t q = 0; q < quarterSettled.size(); ++q) {
+            const std::int64_t x0 = (q & 1) != 0 ? from[0] - r : from[0], y0 = (q & 2) != 0 ? from[1] - r : from[1];
+            quarterSettled[q] = look->Box(x0, y0, x0 + r, y0 + r);
+        }
+    }
+    const auto quarter = [&](const std::array<std::int32_t, 2>& to) {
+        return static_cast<std::size_t>((to[0] <= from[0] ? 1 : 0) | (to[1] <= from[1] ? 2 : 0));
+    };
+    const bool pairsSettled = reachKnown && std::all_of(quarterSettled.begin(), quarterSettled.end(), std::identity{});
     std::span<const std::int32_t> pairs = pairsSettled ? std::span<const std::int32_t>{} : a.Pairs;
     if (!pairsSettled && UniformReds_ && scene.ListsFromThisTick && facts.Scanned) {
         // Every later agent of the list draws the line back: only whether one does matters.
@@ -109,7 +122,7 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
             ownPixelWanted = true;
             continue;
         }
-        if (settled(to)) {
+        if ((reachKnown && quarterSettled[quarter(to)]) || settled(to)) {
             ownPixel = true;
             continue;
         }
