@@ -1,6 +1,7 @@
 // Sweeps: every row is the run a person would make by hand, in the table's order whatever
 // the number of jobs; bad arguments are refused before any run; a failing run loses its row.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,7 +55,10 @@ ui::TVary Vary(const std::string& text)
 std::string SnapshotPath()
 {
     static const std::string path = [] {
-        const auto file = (std::filesystem::temp_directory_path() / "moveplate-sweep-test.snap").string();
+        // Test processes run side by side: each writes a file of its own.
+        const auto file =
+            (std::filesystem::temp_directory_path() / ("moveplate-sweep-test-" + std::to_string(::getpid()) + ".snap"))
+                .string();
         std::istringstream in("click Button_Create\nclick ButtonCreateB\nidle 4\nsave " + file + "\n");
         std::ostringstream out, err;
         ui::ScriptRunner runner(out, err);
@@ -98,7 +102,9 @@ TEST_P(Sweeps, EveryRowIsTheRunByHand)
     EXPECT_EQ(one.str(), two.str()); // the same rows in the same order
     const auto rows = Lines(one.str());
     ASSERT_EQ(rows.size(), c.Rows);
-    const auto csv = (std::filesystem::temp_directory_path() / "moveplate-sweep-every.csv").string();
+    const auto csv =
+        (std::filesystem::temp_directory_path() / ("moveplate-sweep-every-" + std::to_string(::getpid()) + ".csv"))
+            .string();
     std::size_t at = 0;
     std::vector<std::string> ends;
     for (std::size_t k = 0; k < runs.size(); ++k) {

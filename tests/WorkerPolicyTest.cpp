@@ -11,6 +11,8 @@ using namespace std::chrono_literals;
 
 // One tick: the scan asks for workers, reports the smallest share a worker did, and the
 // tick takes `ms` on the choice in force (`teamMs` with all workers, `soloMs` with one).
+// `share` is that smallest share against an even split, so that a machine means the same
+// whatever the number of cores.
 struct Machine {
     double teamMs, soloMs, share;
 };
@@ -21,7 +23,7 @@ int RunTicks(rtl::TWorkerPolicy& p, const Machine& m, int ticks)
     int solo = 0;
     for (int t = 0; t < ticks; ++t) {
         const int workers = p.Workers(rtl::TStage::Scan, 10000);
-        if (workers > 1) p.TeamShare(m.share, workers);
+        if (workers > 1) p.TeamShare(m.share / workers, workers);
         solo += workers == 1;
         const double ms = workers == 1 ? m.soloMs : m.teamMs;
         p.TickDone(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(ms)));
@@ -29,8 +31,8 @@ int RunTicks(rtl::TWorkerPolicy& p, const Machine& m, int ticks)
     return solo;
 }
 
-constexpr Machine kIdle{12.5, 20.0, 0.48};
-constexpr Machine kLoaded{30.0, 19.5, 0.2};
+constexpr Machine kIdle{12.5, 20.0, 0.96};
+constexpr Machine kLoaded{30.0, 19.5, 0.4};
 
 } // namespace
 
@@ -56,7 +58,7 @@ TEST(WorkerPolicy, FollowsTheLoad)
     const int solo = RunTicks(p, kLoaded, 2000);
     EXPECT_GT(solo, 2000 - 2000 / 40);
     // The load goes away: all workers come back within ten seconds of ticks.
-    RunTicks(p, {12.5, 19.5, 0.48}, 10000 / 19);
+    RunTicks(p, {12.5, 19.5, 0.96}, 10000 / 19);
     EXPECT_FALSE(p.Solo());
     EXPECT_EQ(RunTicks(p, kIdle, 500), 0);
 }
@@ -66,7 +68,7 @@ TEST(WorkerPolicy, KeepsTheTeamWhenOneWorkerIsNotFaster)
     rtl::TWorkerPolicy p;
     if (p.Workers(rtl::TStage::Scan, 40000) < 2) GTEST_SKIP() << "one core: nothing to choose";
     // A worker lags, yet the team is still faster: one worker is tried, ever more rarely.
-    const int solo = RunTicks(p, {15.0, 20.0, 0.2}, 3000);
+    const int solo = RunTicks(p, {15.0, 20.0, 0.4}, 3000);
     EXPECT_FALSE(p.Solo());
     EXPECT_LT(solo, 30);
 }
