@@ -104,8 +104,10 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
     };
     const bool pairsSettled = reachKnown && std::all_of(quarterSettled.begin(), quarterSettled.end(), std::identity{});
     std::span<const std::int32_t> pairs = pairsSettled ? std::span<const std::int32_t>{} : a.Pairs;
-    if (!pairsSettled && UniformReds_ && scene.ListsFromThisTick && facts.Scanned && facts.Kind == agenten::KindRed) {
-        // Every later agent of the list draws the line back: only whether one does matters.
+    if (!pairsSettled && UniformReds_ && scene.ListsFromThisTick && facts.Scanned && facts.Kind == agenten::KindRed &&
+        (pairs.empty() || pairs.back() < n)) {
+        // Every later agent of the list (in index order) draws the line back: only whether
+        // one does matters.
         const auto later = std::upper_bound(pairs.begin(), pairs.end(), index);
         for (auto it = later; it != pairs.end() && !ownPixelWanted; ++it) {
             if (!Valid(*it, rows) || *it >= n) continue;
