@@ -46,11 +46,14 @@ def render(measured):
         return statistics.median(b["GBps"] for b in every[name])
 
     copy1, copy2 = rate("StreamCopy/1"), rate("StreamCopy/2")
+    # The cores the run could use (it may be confined to fewer than the machine has).
+    cores_file = measured / "cores.txt"
+    cores = int(cores_file.read_text()) if cores_file.exists() else run["context"]["num_cpus"]
     out = [BEGIN, ""]
     out.append("Measured by `bash bench/run.sh %d` on %s (%d cores), medians of interleaved runs. Memory bandwidth: "
                "a write runs at %.1f GB/s on one core and %.1f GB/s on all; a copy (bytes read and written) at "
                "%.1f and %.1f GB/s."
-               % (len(every["FastTick/230"]), run["context"]["date"][:10], run["context"]["num_cpus"],
+               % (len(every["FastTick/230"]), run["context"]["date"][:10], cores,
                   rate("StreamWrite/1"), rate("StreamWrite/2"), copy1, copy2))
     out.append("")
     out.append("| figure | measured | goal |")

@@ -61,7 +61,9 @@ ROUNDS="$reps" build/release/bench/moveplate_window_rate 2>/dev/null | tee build
 # The run's files are kept beside the document whose figures they give.
 mkdir -p docs/measured
 rm -f docs/measured/*
+# The cores this run could use: under taskset fewer than the machine reports.
+nproc >build/release/bench/cores.txt
 cp build/release/bench/{results,largest,loaded-1,loaded-2,confined-1,confined-2}.json \
-  build/release/bench/window-rate.txt docs/measured/
+  build/release/bench/window-rate.txt build/release/bench/cores.txt docs/measured/
 python3 bench/figures.py docs/measured docs/development.md
 echo "wrote the figures of docs/development.md from docs/measured/"
