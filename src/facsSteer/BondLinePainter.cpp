@@ -214,7 +214,8 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(scene, i, std::min(n, i + kAgentsPerRound));
     }
-    // Then a pair list of this tick holds an agent exactly when that agent's list holds it.
+    // Where it holds, a pair list of this tick names an agent exactly when that agent's list
+    // names it back.
     UniformReds_ = true;
     const TAgentFacts* firstRed = nullptr;
     for (const TAgentFacts& f : Facts_) {

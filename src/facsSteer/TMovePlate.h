@@ -31,9 +31,9 @@ struct TPaths {
     // The field cell by cell, bond lines one by one (also the first of two pair lines over the
     // same pixels) and agents shape by shape, instead of in batches.
     bool PlainDrawing = false;
-    // Bond lines drawn in a frame by batches of one colour before the next batch of that
-    // colour looks for where the picture is already all of it (and leaves out the lines that
-    // lie there).
+    // Bond lines drawn in a frame by a run of batches of one colour before the next batch of
+    // that colour looks for where the picture is already all of it (and leaves out the lines
+    // that lie there).
     std::int64_t LookForSolidAfter = std::int64_t{1} << 16;
 
     // The plain path throughout: what every fast path is measured and checked against.
