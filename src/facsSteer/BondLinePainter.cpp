@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #ifdef _OPENMP
@@ -34,13 +35,14 @@ constexpr std::int32_t kShortestRun = kAgentsPerRound / 8;
 
 // A batch ends early where its agents' colour changes after a long run of one colour, so
 // that agents made in runs of one kind give batches of one colour, which can look for where
-// the picture is already theirs.
-std::int32_t TBondLinePainter::RoundEnd(std::int32_t begin, std::int32_t end) const
+// the picture is already theirs. Gives the batch's end and whether it is of one colour.
+std::pair<std::int32_t, bool> TBondLinePainter::RoundEnd(std::int32_t begin, std::int32_t end) const
 {
     const rtl::TColor color = Facts_[static_cast<std::size_t>(begin)].Color;
     for (std::int32_t i = begin + 1; i < end; ++i)
-        if (Facts_[static_cast<std::size_t>(i)].Color != color) return i - begin >= kShortestRun ? i : end;
-    return end;
+        if (Facts_[static_cast<std::size_t>(i)].Color != color)
+            return i - begin >= kShortestRun ? std::pair{i, true} : std::pair{end, false};
+    return {end, true};
 }
 
 // Whether the later agent b draws its pair line back to a: whether a is in b's pair list,
@@ -90,7 +92,8 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
     // of each axis its partner is on, left and above taking the agent's own column and row):
     // where a quarter was settled, no line into it changes a pixel.
     const TAgentFacts& facts = Facts_[static_cast<std::size_t>(index)];
-    const bool reachKnown = look != nullptr && scene.ListsFromThisTick && facts.Scanned;
+    const bool rebuilt = scene.ListsFromThisTick && facts.Scanned;
+    const bool reachKnown = look != nullptr && rebuilt;
     std::array<bool, 4> quarterSettled{};
     if (reachKnown) {
         const std::int64_t r = facts.AttachDist;
@@ -104,7 +107,7 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
     };
     const bool pairsSettled = reachKnown && std::all_of(quarterSettled.begin(), quarterSettled.end(), std::identity{});
     std::span<const std::int32_t> pairs = pairsSettled ? std::span<const std::int32_t>{} : a.Pairs;
-    if (!pairsSettled && UniformReds_ && scene.ListsFromThisTick && facts.Scanned && facts.Kind == agenten::KindRed &&
+    if (!pairsSettled && UniformReds_ && rebuilt && facts.Kind == agenten::KindRed &&
         (pairs.empty() || pairs.back() < n)) {
         // Every later agent of the list (in index order) draws the line back: only whether
         // one does matters.
@@ -231,15 +234,13 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
     std::int64_t drawn = 0;
     std::optional<rtl::TColor> runColor;
     for (std::int32_t round = 0, roundEnd = 0; round <= last; round = roundEnd) {
-        roundEnd = RoundEnd(round, std::min(last + 1, round + kAgentsPerRound));
+        bool oneColor = true;
+        std::tie(roundEnd, oneColor) = RoundEnd(round, std::min(last + 1, round + kAgentsPerRound));
         for (TLineBatch& batch : LineBatches_) batch.Ops.clear();
         // A crowd of one colour soon covers the plate in it: then most of its lines change
         // nothing. Looking costs a pass over the pixels, worth it only after many lines of
         // that colour.
         const rtl::TColor color = Facts_[static_cast<std::size_t>(round)].Color;
-        bool oneColor = true;
-        for (std::int32_t i = round; i < roundEnd && oneColor; ++i)
-            oneColor = Facts_[static_cast<std::size_t>(i)].Color == color;
         if (!oneColor || runColor != color) drawn = 0;
         runColor = oneColor ? std::optional<rtl::TColor>{color} : std::nullopt;
         const TSolidLook* look = nullptr;

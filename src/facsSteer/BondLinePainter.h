@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "agenten/TAgentList.h"
@@ -41,7 +42,7 @@ private:
                      const TSolidLook* look, std::vector<rtl::TLineOp>& ops) const;
     bool DrawsPairLineBack(const TScene& scene, std::int32_t b, std::int32_t a, const std::array<std::int32_t, 2>& pb,
                            const std::array<std::int32_t, 2>& pa) const;
-    std::int32_t RoundEnd(std::int32_t begin, std::int32_t end) const;
+    std::pair<std::int32_t, bool> RoundEnd(std::int32_t begin, std::int32_t end) const;
     void GatherFacts(const TScene& scene, std::int32_t begin, std::int32_t end);
 
     // What the lines read of every agent, gathered once a frame.
