@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "WorldFixture.h"
@@ -151,13 +152,16 @@ TEST(Observables, TickedWorldCountsTheSameWithListsInAnyOrder)
         std::reverse(agents[a].Links.begin(), agents[a].Links.end());
     }
     agents[0].Links = agents[0].Pairs; // names the same agents in both lists
+    agents.ForgetScan(); // the lists are no longer as the scan left them
     EXPECT_EQ(ui::ObservablesCsvRow(observer.Observe(w.Plate(), w.Ticks())), ui::ObservablesCsvRow(ticked));
 }
 
 // A tick asked for it counts the bonds as its scan makes the lists; what it leaves equals
-// counting the lists afterwards, tick after tick: with reds of unequal distances (pairs named
-// one way), agents off the grid that keep their lists (stale entries after a removal among
-// them, and entries that name them), in a world on one worker and on several.
+// counting the lists afterwards, tick after tick, both from what the scan tells of the lists
+// (when every scanned red has one reach, so that their pairs are mutual) and from the lists
+// alone: with agents off the grid that keep their lists (stale entries after a removal among
+// them, and entries that name them), then with reds of unequal distances (pairs named one
+// way), in a world on one worker and on several.
 TEST(Observables, CensusOfTheScanEqualsCountingTheLists)
 {
     struct Case {
@@ -174,38 +178,96 @@ TEST(Observables, CensusOfTheScanEqualsCountingTheLists)
         auto& world = w.Plate();
         auto& agents = *world.Agents;
         ui::TObserver observer;
-        const auto compare = [&](int tick) {
+        std::map<std::uint8_t, int> told; // what the scan told of agents' lists, over the ticks
+        // `mutual`: whether every scanned red must have had one reach, when that is known.
+        const auto compare = [&](int tick, std::optional<bool> mutual) {
             SCOPED_TRACE(tick);
             world.CensusTick = world.Ticks + 1;
             w.Idle(1);
             ASSERT_TRUE(agents.BondCensus().has_value());
             const std::string counted = ui::ObservablesCsvRow(observer.Observe(world, w.Ticks()));
             agents.SetBondCensus(std::nullopt);
+            if (mutual) {
+                ASSERT_EQ(agents.MutualScan() != nullptr, *mutual);
+            }
+            if (agents.MutualScan() != nullptr)
+                for (const std::uint8_t fact : *agents.MutualScan()) ++told[fact];
+            EXPECT_EQ(counted, ui::ObservablesCsvRow(observer.Observe(world, w.Ticks())));
+            agents.ForgetScan();
             EXPECT_EQ(counted, ui::ObservablesCsvRow(observer.Observe(world, w.Ticks())));
         };
-        for (int tick = 0; tick < 6; ++tick) compare(tick);
-        for (std::int32_t a = 0; a < agents.Count(); a += 3)
-            if (agents[a].Kind == agenten::KindRed) agents[a].AttachDist += 9;
-        for (int tick = 6; tick < 10; ++tick) compare(tick);
+        for (int tick = 0; tick < 6; ++tick) compare(tick, true);
         // Every seventh agent leaves the grid for a tick: its lists stay as they were.
         const auto offGrid = [&] {
             for (std::int32_t a = 0; a < agents.Count(); a += 7) agents[a].X = -400;
         };
         offGrid();
-        compare(10);
+        compare(6, true);
         w.Click("Button_Delete");
+        EXPECT_EQ(agents.MutualScan(), nullptr); // a removal forgets what the scan told
         offGrid();
-        compare(11);
+        compare(7, true);
         w.Click("Button_Create"); // the indices the removal left name agents again
         offGrid();
-        compare(12);
-        compare(13);
+        compare(8, true);
+        compare(9, true);
+        // Every agent kind of list was met: scanned naming scanned agents alone, scanned
+        // naming some off the grid, and off the grid.
+        for (const std::uint8_t fact :
+             {agenten::TAgentList::kNamesScannedOnly, agenten::TAgentList::kScanned, agenten::TAgentList::kNotScanned})
+            EXPECT_GT(told[fact], 0) << int{fact};
+        for (std::int32_t a = 0; a < agents.Count(); a += 3)
+            if (agents[a].Kind == agenten::KindRed) agents[a].AttachDist += 9;
+        for (int tick = 10; tick < 13; ++tick) compare(tick, false);
+        offGrid();
+        compare(13, false);
+        // Removing the last agents may remove every red of another reach.
+        w.Click("Button_Delete");
+        offGrid();
+        compare(14, std::nullopt);
+        w.Click("Button_Create");
+        offGrid();
+        compare(15, std::nullopt);
+        compare(16, std::nullopt);
         // The list-order scan counts nothing and leaves no census behind.
         world.Paths = facsSteer::TPaths::Reference();
         world.CensusTick = world.Ticks + 1;
         w.Idle(1);
         EXPECT_FALSE(agents.BondCensus().has_value());
+        EXPECT_EQ(agents.MutualScan(), nullptr);
     }
+}
+
+// A scanned red names the reds in its reach that the scan passed by, whose older lists need
+// not name it back: each such pair is one bond and joins its ends, whether the other end
+// comes before it in the list or after; an older list's pairs count too. What the scan tells
+// of the lists, the lists alone and the cluster table agree.
+TEST(Observables, PairsWithAgentsTheScanPassedByCountOnce)
+{
+    World w;
+    const std::int32_t right = w.plate().GridCols * 10;
+    w.add({0, right + 6, 300}); // 0: past the grid's edge, naming nobody
+    w.add({0, 100, 100}); // 1 and 6: a pair on the grid
+    w.add({0, right - 20, 300}); // 2 and 3: a pair on the grid, each naming 0 and 4 too
+    w.add({0, right - 25, 300});
+    w.add({0, right + 6, 310}).Pairs = {1}; // 4: past the edge, naming 1 from an older scan
+    w.add({1, 400, 400}); // 5: alone
+    w.add({0, 105, 100});
+    w.window.Step(1);
+    const auto& agents = *w.plate().Agents;
+    ASSERT_NE(agents.MutualScan(), nullptr);
+    ASSERT_EQ((*agents.MutualScan())[0], agenten::TAgentList::kNotScanned);
+    ASSERT_EQ((*agents.MutualScan())[2], agenten::TAgentList::kScanned);
+    ASSERT_EQ(agents[2].Pairs, (std::vector<std::int32_t>{0, 3, 4}));
+    ui::TObserver observer;
+    const ui::TObservables told = observer.Observe(w.plate(), 1);
+    EXPECT_EQ(told.Bonds, 7); // 1-6, 2-3, 0-2, 2-4, 0-3, 3-4, 1-4
+    EXPECT_EQ(told.Clusters, 1);
+    EXPECT_EQ(told.LargestCluster, 6);
+    EXPECT_EQ(told.Singles, 1);
+    w.agents().ForgetScan();
+    EXPECT_EQ(ui::ObservablesCsvRow(observer.Observe(w.plate(), 1)), ui::ObservablesCsvRow(told));
+    EXPECT_EQ(ui::FindClusters(agents).Clusters.front().Size, 6);
 }
 
 TEST(Observables, EmptyWorld)

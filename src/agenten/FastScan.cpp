@@ -90,6 +90,9 @@ struct Index {
     // agent is in range, and its distance when it is, stay the same, and squares stay small.
     std::vector<std::int32_t> nearX, nearY;
     std::vector<std::uint8_t> scanned;
+    // By place in `cells.order`: the agents not scanned before it (empty when all are), so
+    // that a range of cells tells at once whether it holds one.
+    std::vector<std::int32_t> unscannedBefore;
     std::vector<std::uint8_t> heldBlocks;
     std::vector<std::int32_t> busyBlocks;
     std::vector<std::int32_t> cellOf, fill; // scratch of the filing
@@ -111,6 +114,7 @@ struct Scratch {
     std::vector<std::uint64_t> bits;
     std::vector<std::uint64_t> words; // which words of `bits` hold a set bit
     RangeUnion reach; // the agents that can lie in range of any agent of the group at hand
+    bool reachScanned = true; // ... were all scanned
     std::vector<std::int32_t> list;
     std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
     std::vector<std::int32_t> group;
@@ -129,6 +133,8 @@ struct BondHints {
     std::vector<std::vector<std::uint8_t>> marks;
     // The same-kind agent an agent is repelled from (or -1), and whose velocity an attach copies.
     std::vector<std::int32_t> repelFrom, alignTo;
+    // Set when every agent a scanned agent could name was scanned too.
+    std::vector<std::uint8_t> namesScanned;
 };
 
 // The index of this scan: positions, kinds and distances copied once, every agent filed in
@@ -174,6 +180,14 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
             static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
     }
     ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, ix.cellOf, ix.fill);
+    ix.unscannedBefore.clear();
+    if (static_cast<std::int32_t>(scanned.size()) < n) {
+        ix.unscannedBefore.resize(static_cast<std::size_t>(n) + 1);
+        ix.unscannedBefore[0] = 0;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+            ix.unscannedBefore[k + 1] =
+                ix.unscannedBefore[k] + (ix.scanned[static_cast<std::size_t>(ix.cells.order[k])] == 0);
+    }
     const int levels = n > 0 ? static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) - kFirstPrefixLevel : 0;
     ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
     const double area = static_cast<double>(gridCols) * 10.0 * static_cast<double>(gridRows) * 10.0;
@@ -194,7 +208,8 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
     }
 }
 
-// What the census may take for granted of this scan's agents.
+// What the census, and whoever reads the lists after the scan, may take for granted of this
+// scan's agents.
 void MarkCensusCases(Index& ix, std::size_t scanned)
 {
     ix.allScanned = static_cast<std::int32_t>(scanned) == ix.n;
@@ -312,6 +327,9 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
             ix.cells.cellStart[rowBase + static_cast<std::size_t>(ix.cells.CellX(gx1 + half)) + 1];
         const std::int32_t kBegin = ix.cells.cellStart[rowBase + static_cast<std::size_t>(ix.cells.CellX(gx0 - half))];
         size += static_cast<std::size_t>(kEnd - kBegin); // each agent is filed in one cell
+        if (!ix.unscannedBefore.empty())
+            sc.reachScanned &= ix.unscannedBefore[static_cast<std::size_t>(kEnd)] ==
+                               ix.unscannedBefore[static_cast<std::size_t>(kBegin)];
         for (std::int32_t k = kBegin; k < kEnd; ++k) {
             const std::int32_t i = ix.cells.order[static_cast<std::size_t>(k)];
             const std::int32_t w = i >> 6;
@@ -517,6 +535,7 @@ struct TScanWorkspace::TState {
     std::vector<Scratch> scratch; // one a worker
     std::vector<std::int64_t> blocksDone; // by worker, in the last geometric pass
     RuleState rules;
+    std::vector<std::uint8_t> listFacts; // what the list is told of each agent's lists
 };
 
 TScanWorkspace::TScanWorkspace() : State_(std::make_unique<TState>()) {}
@@ -587,6 +606,7 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
                 gy1 = std::max<std::int64_t>(gy1, ix.py[static_cast<std::size_t>(i)]);
             }
         sc.reach.Resize(0);
+        sc.reachScanned = true;
         if (A > 0) BuildUnion(ix, sc, A, gx0, gx1, gy0, gy1);
         // Agents fetched two ahead, their lists' storage one ahead.
         const auto members = std::stable_partition(group.begin(), group.end(), same);
@@ -601,6 +621,7 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
             }
             const std::int32_t i = group[static_cast<std::size_t>(k)];
             ScanGeometry(ix, sc, hints, marks, list[i], i);
+            hints.namesScanned[static_cast<std::size_t>(i)] = sc.reachScanned ? 1 : 0;
         }
         group.erase(group.begin(), members);
     }
@@ -617,6 +638,7 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
     hints.before.resize(n);
     hints.repelFrom.resize(n);
     hints.alignTo.resize(n);
+    hints.namesScanned.resize(n);
     hints.marks.resize(static_cast<std::size_t>(workers));
     for (std::vector<std::uint8_t>& marks : hints.marks) marks.clear(); // a worker that does not start marks nothing
     if (st.scratch.size() < static_cast<std::size_t>(workers)) st.scratch.resize(static_cast<std::size_t>(workers));
@@ -723,7 +745,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
                         rtl::TRandom& rand, TScanWorkspace& workspace, rtl::TWorkerPolicy& workers, TPass pass,
                         bool census)
 {
-    list.SetBondCensus(std::nullopt); // the lists change now
+    list.ForgetScan(); // the lists change now
     TState& st = workspace.State();
     rtl::TStageClock idle;
     rtl::TStageClock& clock = workspace.Clock != nullptr ? *workspace.Clock : idle;
@@ -737,7 +759,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         return;
     }
     BuildIndex(st.ix, list, st.scanned, gridCols, gridRows, maxAttach, pass);
-    if (census) MarkCensusCases(st.ix, st.scanned.size());
+    MarkCensusCases(st.ix, st.scanned.size());
     MarkBusyBlocks(st.ix, st.scanned);
     clock.Mark(S::Index);
     GeometricPass(list, st, workers, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())),
@@ -746,6 +768,15 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     RulePass(list, st, minDist, rand);
     clock.Mark(S::Rules);
     MergeBondStates(list, st);
+    if (st.ix.equalReds) {
+        std::vector<std::uint8_t>& facts = st.listFacts;
+        facts.resize(static_cast<std::size_t>(st.ix.n));
+        for (std::size_t i = 0; i < facts.size(); ++i)
+            facts[i] = st.ix.scanned[i] == 0           ? TAgentList::kNotScanned
+                       : st.hints.namesScanned[i] != 0 ? TAgentList::kNamesScannedOnly
+                                                       : TAgentList::kScanned;
+        list.SetMutualScan(facts.data());
+    }
     if (census) {
         std::vector<TCensusShare*> shares;
         for (Scratch& sc : st.scratch) shares.push_back(&sc.census);

@@ -16,7 +16,7 @@ void TAgentList::SetCount(std::int64_t count)
 {
     if (count < 0 || count > Count())
         throw rtl::EListError("Zu viele Einträge in der Liste (" + rtl::IntToStr(count) + ")");
-    Census_.reset();
+    ForgetScan();
     while (static_cast<std::int64_t>(Items_.size()) > count) Items_.pop_back();
 }
 

@@ -24,22 +24,45 @@ public:
     TAgent& Items(std::int32_t i) const;
     void Add(std::unique_ptr<TAgent> agent)
     {
-        Census_.reset();
+        ForgetScan();
         Items_.push_back(std::move(agent));
     }
     // Shrinks to `count`, freeing the agents cut off, last first. A negative count
     // raises EListError "Zu viele Einträge in der Liste (<count>)" and changes nothing.
     void SetCount(std::int64_t count);
 
-    // The census of the bonds that the agents' lists name, left by the scan that built the
-    // lists when it was asked for one. Adding or removing agents forgets it; so must
-    // anything else that writes the lists.
+    // What the scan that built the agents' lists leaves of them. Adding or removing agents
+    // forgets it; so must anything else that writes the lists (ForgetScan).
+    //
+    // The census of the bonds the lists name, when the scan was asked for one.
     const std::optional<TBondCensus>& BondCensus() const { return Census_; }
     void SetBondCensus(const std::optional<TBondCensus>& census) { Census_ = census; }
+    // When known, what the scan knows of each agent's lists (by index, one of the values
+    // below), every scanned red having had one attachment distance: the lists of a scanned
+    // agent name agents that exist, in ascending order; only scanned reds fill Pairs, and two
+    // scanned reds name each other or neither.
+    enum : std::uint8_t {
+        kNotScanned = 0, // lists of an earlier scan, which may name anybody
+        kScanned = 1,
+        kNamesScannedOnly = 2, // ... and every agent it names was scanned
+    };
+    const std::vector<std::uint8_t>* MutualScan() const { return Mutual_ ? &MutualScan_ : nullptr; }
+    void SetMutualScan(const std::uint8_t* facts)
+    {
+        MutualScan_.assign(facts, facts + Count());
+        Mutual_ = true;
+    }
+    void ForgetScan()
+    {
+        Census_.reset();
+        Mutual_ = false;
+    }
 
 private:
     std::vector<std::unique_ptr<TAgent>> Items_;
     std::optional<TBondCensus> Census_;
+    bool Mutual_ = false;
+    std::vector<std::uint8_t> MutualScan_; // kept from scan to scan
 };
 
 } // namespace agenten

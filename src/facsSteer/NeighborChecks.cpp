@@ -22,7 +22,7 @@ void TMovePlate::RunNeighborChecks()
                                     Ticks == CensusTick);
         return;
     }
-    Agents->SetBondCensus(std::nullopt); // the lists change now
+    Agents->ForgetScan(); // the lists change now
     for (std::int32_t i = 0; i < n; ++i) {
         agenten::TAgent& a = (*Agents)[i];
         if (rtl::OnGrid(a.X, a.Y, GridCols, GridRows)) a.NeigborCheck(*Agents, i, minDist, Rand);

@@ -22,6 +22,33 @@ std::int32_t Split(std::int32_t count, int parts, int part)
     return static_cast<std::int32_t>(static_cast<std::int64_t>(count) * part / parts);
 }
 
+// Of an agent's ascending list `e`: how many entries lie at or below the agent's index `a`,
+// and whether every agent it names was scanned. One pass in four independent runs: most lists
+// are long, and a binary search would wait on memory at every step.
+struct TListFacts {
+    std::int32_t Lower;
+    bool AllScanned;
+};
+TListFacts LookOver(const std::uint8_t* told, const std::int32_t* e, std::int32_t count, std::int32_t a)
+{
+    // What the scan told of a scanned agent is not 0.
+    unsigned all0 = 1, all1 = 1, all2 = 1, all3 = 1;
+    std::int32_t lower = 0;
+    std::int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+        all0 &= told[e[k]] != 0;
+        all1 &= told[e[k + 1]] != 0;
+        all2 &= told[e[k + 2]] != 0;
+        all3 &= told[e[k + 3]] != 0;
+        lower += (e[k] <= a) + (e[k + 1] <= a) + (e[k + 2] <= a) + (e[k + 3] <= a);
+    }
+    for (; k < count; ++k) {
+        all0 &= told[e[k]] != 0;
+        lower += e[k] <= a;
+    }
+    return {lower, (all0 & all1 & all2 & all3) != 0};
+}
+
 template <auto Member> constexpr TObservableSpec Count(const char* name)
 {
     return {name, false, [](const TObservables& o) { return static_cast<double>(o.*Member); },
@@ -82,13 +109,16 @@ TObservables TObserver::Observe(const facsSteer::TMovePlate& world, std::uint64_
     o.Agents = n;
     const int workers = world.Workers.Workers(rtl::TStage::Measure, n);
     const std::optional<agenten::TBondCensus>& census = agents.BondCensus();
-    GatherAgents(agents, workers, !census, o);
+    const bool mutual = !census && agents.MutualScan() != nullptr;
+    GatherAgents(agents, workers, !census && !mutual, o);
     // The speeds were taken in parallel; their sum runs in list order.
     double speed = 0.0;
     for (const double v : Speeds_) speed += v;
     o.MeanSpeed = n > 0 ? speed / n : 0.0;
     // A scan that was asked to count the bonds as it made the lists leaves their census.
-    const agenten::TBondCensus bonds = census ? *census : CountBonds(agents, workers);
+    const agenten::TBondCensus bonds = census   ? *census
+                                       : mutual ? CountMutualBonds(agents, workers)
+                                                : CountBonds(agents, workers);
     o.Bonds = bonds.Bonds;
     o.Clusters = bonds.Groups.Clusters;
     o.LargestCluster = bonds.Groups.Largest;
@@ -127,6 +157,114 @@ agenten::TBondCensus TObserver::CountBonds(const agenten::TAgentList& agents, in
     }
     census.Groups = Groups_.Summary();
     return census;
+}
+
+agenten::TBondCensus TObserver::CountMutualBonds(const agenten::TAgentList& agents, int workers)
+{
+    const std::int32_t n = agents.Count();
+    const std::uint8_t* const told = agents.MutualScan()->data(); // what the scan told of each agent
+    Shares_.resize(static_cast<std::size_t>(workers));
+    for (TMutualShare& share : Shares_) {
+        share.Taken = false;
+        share.Bonds = 0;
+    }
+    // The pairs lie with the reds, which are often a block of the list: workers take blocks
+    // of agents as they come free.
+    constexpr std::int32_t kBlock = 64;
+    const auto measure = [&](int worker, std::int32_t from) {
+        TMutualShare& share = Shares_[static_cast<std::size_t>(worker)];
+        if (!share.Taken) {
+            share.Taken = true;
+            share.Groups.Reset(n);
+            share.Outside.clear();
+        }
+        std::int64_t bonds = 0;
+        const std::int32_t to = std::min(n, from + kBlock);
+        for (std::int32_t a = from; a < to; ++a) {
+            // Agents and their lists lie apart in memory: each is fetched well ahead of its turn.
+            if (a + 16 < n) agenten::Prefetch(agents[a + 16]);
+            if (a + 8 < n) {
+                const agenten::TAgent& next = agents[a + 8];
+                for (const auto* list : {&next.Pairs, &next.Links})
+                    for (std::size_t k = 0; k < list->size(); k += 16) __builtin_prefetch(list->data() + k);
+            }
+            const agenten::TAgent& agent = agents[a];
+            const std::uint8_t facts = told[a];
+            // An agent the scan passed by keeps older lists, which may name anybody: each
+            // pair it names is filed, and counted once however often it is named.
+            if (facts == agenten::TAgentList::kNotScanned) {
+                for (const auto* list : {&agent.Pairs, &agent.Links}) {
+                    for (const std::int32_t b : *list)
+                        if (b >= 0 && b < n && b != a) share.Outside.emplace_back(std::min(a, b), std::max(a, b));
+                    share.Groups.JoinAll(a, list->data(), list->size());
+                }
+                continue;
+            }
+            // Two scanned reds name each other: the higher one is left to the lower one. No
+            // scanned agent names one of the kind above its own, nor a red one of another kind.
+            const std::int32_t* const e = agent.Pairs.data();
+            const auto count = static_cast<std::int32_t>(agent.Pairs.size());
+            const std::int32_t* const links = agent.Links.data();
+            const auto linkCount = static_cast<std::int32_t>(agent.Links.size());
+            if (facts == agenten::TAgentList::kNamesScannedOnly) {
+                // The entries above the agent are read alone, from the end.
+                std::int32_t lower = count;
+                while (lower > 0 && e[lower - 1] > a) --lower;
+                bonds += count - lower + linkCount;
+                share.Groups.JoinAll(a, e + lower, static_cast<std::size_t>(count - lower));
+                share.Groups.JoinAll(a, links, static_cast<std::size_t>(linkCount));
+                continue;
+            }
+            // A pair with an agent the scan passed by is filed.
+            const auto [lower, all] = LookOver(told, e, count, a);
+            if (all)
+                bonds += count - lower;
+            else
+                for (std::int32_t k = 0; k < count; ++k) {
+                    if (told[e[k]] == agenten::TAgentList::kNotScanned)
+                        share.Outside.emplace_back(std::min(a, e[k]), std::max(a, e[k]));
+                    else
+                        bonds += k >= lower;
+                }
+            share.Groups.JoinAll(a, e + lower, static_cast<std::size_t>(count - lower));
+            if (!all) share.Groups.JoinAll(a, e, static_cast<std::size_t>(lower));
+            for (std::int32_t k = 0; k < linkCount; ++k) {
+                if (told[links[k]] != agenten::TAgentList::kNotScanned)
+                    ++bonds;
+                else
+                    share.Outside.emplace_back(std::min(a, links[k]), std::max(a, links[k]));
+            }
+            share.Groups.JoinAll(a, links, static_cast<std::size_t>(linkCount));
+        }
+        share.Bonds += bonds;
+    };
+    if (workers == 1)
+        for (std::int32_t from = 0; from < n; from += kBlock) measure(0, from);
+    else {
+#pragma omp parallel for num_threads(workers) schedule(dynamic, 1)
+        for (std::int32_t from = 0; from < n; from += kBlock) {
+            int worker = 0;
+#ifdef _OPENMP
+            worker = omp_get_thread_num();
+#endif
+            measure(worker, from);
+        }
+    }
+    TMutualShare& all = Shares_.front();
+    if (!all.Taken) {
+        all.Groups.Reset(n);
+        all.Outside.clear();
+    }
+    for (std::size_t part = 1; part < Shares_.size(); ++part) {
+        const TMutualShare& share = Shares_[part];
+        if (!share.Taken) continue;
+        all.Groups.Absorb(share.Groups);
+        all.Bonds += share.Bonds;
+        all.Outside.insert(all.Outside.end(), share.Outside.begin(), share.Outside.end());
+    }
+    std::sort(all.Outside.begin(), all.Outside.end());
+    const auto outside = std::unique(all.Outside.begin(), all.Outside.end()) - all.Outside.begin();
+    return {all.Bonds + outside, all.Groups.Summary()};
 }
 
 void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, bool lists, TObservables& o)

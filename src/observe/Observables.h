@@ -35,7 +35,8 @@ class TObserver {
 public:
     // The observables of `world` after `ticks` ticks, in time linear in the agents and the
     // entries of their bond lists; linear in the agents alone when the last tick's scan
-    // counted the bonds (the world's CensusTick asked it to).
+    // counted the bonds (the world's CensusTick asked it to), and in half the entries when
+    // its pairs are mutual (TAgentList::MutualScan).
     TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks);
 
 private:
@@ -57,6 +58,8 @@ private:
     void GatherAgents(const agenten::TAgentList& agents, int workers, bool lists, TObservables& o);
     // The bonds and groups from the gathered lists.
     agenten::TBondCensus CountBonds(const agenten::TAgentList& agents, int workers);
+    // The same from the lists as a scan left them whose pairs are mutual.
+    agenten::TBondCensus CountMutualBonds(const agenten::TAgentList& agents, int workers);
     // The groups: `oneList` when each agent names others in `Lists_` alone, else from both
     // of its lists.
     void Groups(const agenten::TAgentList& agents, bool oneList);
@@ -70,6 +73,14 @@ private:
     std::vector<TList> Lists_;
     std::vector<TPart> Parts_;
     agenten::TGroups Groups_;
+    // What one worker found over its share of the agents, from mutual pairs.
+    struct TMutualShare {
+        bool Taken = false; // the worker took a block in this measurement
+        agenten::TGroups Groups;
+        std::int64_t Bonds = 0; // between scanned agents
+        std::vector<std::pair<std::int32_t, std::int32_t>> Outside; // (low, high): pairs with others
+    };
+    std::vector<TMutualShare> Shares_;
     std::vector<std::int32_t> Namers_; // by agent, the lower agents that name it
     std::vector<std::pair<std::int32_t, std::int32_t>> Named_; // (low, high) of every named pair
     std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_;
