@@ -191,7 +191,7 @@ TEST(Observables, CensusOfTheScanEqualsCountingTheLists)
                 ASSERT_EQ(agents.MutualScan() != nullptr, *mutual);
             }
             if (agents.MutualScan() != nullptr)
-                for (const std::uint8_t fact : *agents.MutualScan()) ++told[fact];
+                for (const std::uint8_t fact : agents.MutualScan()->Told) ++told[fact];
             EXPECT_EQ(counted, ui::ObservablesCsvRow(observer.Observe(world, w.Ticks())));
             agents.ForgetScan();
             EXPECT_EQ(counted, ui::ObservablesCsvRow(observer.Observe(world, w.Ticks())));
@@ -256,8 +256,8 @@ TEST(Observables, PairsWithAgentsTheScanPassedByCountOnce)
     w.window.Step(1);
     const auto& agents = *w.plate().Agents;
     ASSERT_NE(agents.MutualScan(), nullptr);
-    ASSERT_EQ((*agents.MutualScan())[0], agenten::TAgentList::kNotScanned);
-    ASSERT_EQ((*agents.MutualScan())[2], agenten::TAgentList::kScanned);
+    ASSERT_EQ(agents.MutualScan()->Told[0], agenten::TAgentList::kNotScanned);
+    ASSERT_EQ(agents.MutualScan()->Told[2], agenten::TAgentList::kScanned);
     ASSERT_EQ(agents[2].Pairs, (std::vector<std::int32_t>{0, 3, 4}));
     ui::TObserver observer;
     const ui::TObservables told = observer.Observe(w.plate(), 1);

@@ -1,6 +1,7 @@
 #include "FastScan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -90,9 +91,10 @@ struct Index {
     // agent is in range, and its distance when it is, stay the same, and squares stay small.
     std::vector<std::int32_t> nearX, nearY;
     std::vector<std::uint8_t> scanned;
-    // By place in `cells.order`: the agents not scanned before it (empty when all are), so
-    // that a range of cells tells at once whether it holds one.
-    std::vector<std::int32_t> unscannedBefore;
+    // By place in `cells.order`: the agents not scanned before it, of any kind, red and
+    // blue (empty when all were scanned), so that a range of cells tells at once whether it
+    // holds one that an agent could name.
+    std::vector<std::array<std::int32_t, 3>> unscannedBefore;
     std::vector<std::uint8_t> heldBlocks;
     std::vector<std::int32_t> busyBlocks;
     std::vector<std::int32_t> cellOf, fill; // scratch of the filing
@@ -114,7 +116,7 @@ struct Scratch {
     std::vector<std::uint64_t> bits;
     std::vector<std::uint64_t> words; // which words of `bits` hold a set bit
     RangeUnion reach; // the agents that can lie in range of any agent of the group at hand
-    bool reachScanned = true; // ... were all scanned
+    std::array<bool, 3> reachScanned{}; // ... were all scanned: of any kind, red, blue
     std::vector<std::int32_t> list;
     std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
     std::vector<std::int32_t> group;
@@ -135,6 +137,8 @@ struct BondHints {
     std::vector<std::int32_t> repelFrom, alignTo;
     // Set when every agent a scanned agent could name was scanned too.
     std::vector<std::uint8_t> namesScanned;
+    // The entries of a scanned agent's Pairs below it in the list.
+    std::vector<std::int32_t> pairsBelow;
 };
 
 // The index of this scan: positions, kinds and distances copied once, every agent filed in
@@ -183,10 +187,15 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
     ix.unscannedBefore.clear();
     if (static_cast<std::int32_t>(scanned.size()) < n) {
         ix.unscannedBefore.resize(static_cast<std::size_t>(n) + 1);
-        ix.unscannedBefore[0] = 0;
-        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-            ix.unscannedBefore[k + 1] =
-                ix.unscannedBefore[k] + (ix.scanned[static_cast<std::size_t>(ix.cells.order[k])] == 0);
+        ix.unscannedBefore[0] = {};
+        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+            const auto i = static_cast<std::size_t>(ix.cells.order[k]);
+            const std::int32_t passed = ix.scanned[i] == 0;
+            const std::int8_t kind = ix.kind[i];
+            const std::array<std::int32_t, 3>& before = ix.unscannedBefore[k];
+            ix.unscannedBefore[k + 1] = {before[0] + passed, before[1] + (passed & (kind == KindRed)),
+                                         before[2] + (passed & (kind == KindBlue))};
+        }
     }
     const int levels = n > 0 ? static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) - kFirstPrefixLevel : 0;
     ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
@@ -328,8 +337,9 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
         const std::int32_t kBegin = ix.cells.cellStart[rowBase + static_cast<std::size_t>(ix.cells.CellX(gx0 - half))];
         size += static_cast<std::size_t>(kEnd - kBegin); // each agent is filed in one cell
         if (!ix.unscannedBefore.empty())
-            sc.reachScanned &= ix.unscannedBefore[static_cast<std::size_t>(kEnd)] ==
-                               ix.unscannedBefore[static_cast<std::size_t>(kBegin)];
+            for (std::size_t of = 0; of < 3; ++of)
+                sc.reachScanned[of] &= ix.unscannedBefore[static_cast<std::size_t>(kEnd)][of] ==
+                                       ix.unscannedBefore[static_cast<std::size_t>(kBegin)][of];
         for (std::int32_t k = kBegin; k < kEnd; ++k) {
             const std::int32_t i = ix.cells.order[static_cast<std::size_t>(k)];
             const std::int32_t w = i >> 6;
@@ -399,13 +409,16 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     S.Pairs.clear();
     (pairing ? S.Pairs : S.Links).assign(partners, partners + found);
     hints.before[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
+    std::int32_t below = 0;
     if (pairing) {
         std::uint8_t* const mark = marks.data();
         for (std::size_t k = 0; k < found; ++k) {
             const std::int32_t i = partners[k];
             mark[i] |= static_cast<std::uint8_t>(i < s ? 3 : 1);
+            below += i < s;
         }
     }
+    hints.pairsBelow[static_cast<std::size_t>(s)] = below;
     if (pairing && sc.census.Taken) CountPairs(CensusView(ix), sc.census, s, partners, found);
     // Earlier minima lie before the first in-range agent; walk them back from the nearest
     // of that prefix until one of the agent's kind turns up.
@@ -606,7 +619,7 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
                 gy1 = std::max<std::int64_t>(gy1, ix.py[static_cast<std::size_t>(i)]);
             }
         sc.reach.Resize(0);
-        sc.reachScanned = true;
+        sc.reachScanned = {true, true, true};
         if (A > 0) BuildUnion(ix, sc, A, gx0, gx1, gy0, gy1);
         // Agents fetched two ahead, their lists' storage one ahead.
         const auto members = std::stable_partition(group.begin(), group.end(), same);
@@ -621,7 +634,10 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
             }
             const std::int32_t i = group[static_cast<std::size_t>(k)];
             ScanGeometry(ix, sc, hints, marks, list[i], i);
-            hints.namesScanned[static_cast<std::size_t>(i)] = sc.reachScanned ? 1 : 0;
+            // A red names reds alone, a blue reds and a yellow blues.
+            const std::int8_t kind = ix.kind[static_cast<std::size_t>(i)];
+            const std::size_t names = kind == KindRed || kind == KindBlue ? 1 : kind == KindYellow ? 2 : 0;
+            hints.namesScanned[static_cast<std::size_t>(i)] = sc.reachScanned[names] ? 1 : 0;
         }
         group.erase(group.begin(), members);
     }
@@ -639,6 +655,7 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
     hints.repelFrom.resize(n);
     hints.alignTo.resize(n);
     hints.namesScanned.resize(n);
+    hints.pairsBelow.resize(n);
     hints.marks.resize(static_cast<std::size_t>(workers));
     for (std::vector<std::uint8_t>& marks : hints.marks) marks.clear(); // a worker that does not start marks nothing
     if (st.scratch.size() < static_cast<std::size_t>(workers)) st.scratch.resize(static_cast<std::size_t>(workers));
@@ -775,7 +792,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
             facts[i] = st.ix.scanned[i] == 0           ? TAgentList::kNotScanned
                        : st.hints.namesScanned[i] != 0 ? TAgentList::kNamesScannedOnly
                                                        : TAgentList::kScanned;
-        list.SetMutualScan(facts.data());
+        list.SetMutualScan(facts.data(), st.hints.pairsBelow.data());
     }
     if (census) {
         std::vector<TCensusShare*> shares;

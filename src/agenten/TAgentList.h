@@ -37,19 +37,24 @@ public:
     // The census of the bonds the lists name, when the scan was asked for one.
     const std::optional<TBondCensus>& BondCensus() const { return Census_; }
     void SetBondCensus(const std::optional<TBondCensus>& census) { Census_ = census; }
-    // When known, what the scan knows of each agent's lists (by index, one of the values
-    // below), every scanned red having had one attachment distance: the lists of a scanned
-    // agent name agents that exist, in ascending order; only scanned reds fill Pairs, and two
-    // scanned reds name each other or neither.
+    // When known, what the scan knows of each agent's lists, every scanned red having had
+    // one attachment distance: the lists of a scanned agent name agents that exist, in
+    // ascending order; only scanned reds fill Pairs, and two scanned reds name each other or
+    // neither.
     enum : std::uint8_t {
         kNotScanned = 0, // lists of an earlier scan, which may name anybody
         kScanned = 1,
         kNamesScannedOnly = 2, // ... and every agent it names was scanned
     };
-    const std::vector<std::uint8_t>* MutualScan() const { return Mutual_ ? &MutualScan_ : nullptr; }
-    void SetMutualScan(const std::uint8_t* facts)
+    struct TMutualScan {
+        std::vector<std::uint8_t> Told; // by agent, one of the values above
+        std::vector<std::int32_t> PairsBelow; // by scanned agent, its Pairs' entries below its index
+    };
+    const TMutualScan* MutualScan() const { return Mutual_ ? &MutualScan_ : nullptr; }
+    void SetMutualScan(const std::uint8_t* told, const std::int32_t* pairsBelow)
     {
-        MutualScan_.assign(facts, facts + Count());
+        MutualScan_.Told.assign(told, told + Count());
+        MutualScan_.PairsBelow.assign(pairsBelow, pairsBelow + Count());
         Mutual_ = true;
     }
     void ForgetScan()
@@ -62,7 +67,7 @@ private:
     std::vector<std::unique_ptr<TAgent>> Items_;
     std::optional<TBondCensus> Census_;
     bool Mutual_ = false;
-    std::vector<std::uint8_t> MutualScan_; // kept from scan to scan
+    TMutualScan MutualScan_; // its storage kept from scan to scan
 };
 
 } // namespace agenten

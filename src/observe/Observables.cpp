@@ -22,31 +22,20 @@ std::int32_t Split(std::int32_t count, int parts, int part)
     return static_cast<std::int32_t>(static_cast<std::int64_t>(count) * part / parts);
 }
 
-// Of an agent's ascending list `e`: how many entries lie at or below the agent's index `a`,
-// and whether every agent it names was scanned. One pass in four independent runs: most lists
-// are long, and a binary search would wait on memory at every step.
-struct TListFacts {
-    std::int32_t Lower;
-    bool AllScanned;
-};
-TListFacts LookOver(const std::uint8_t* told, const std::int32_t* e, std::int32_t count, std::int32_t a)
+// Whether every agent that `e` names was scanned (what the scan told of a scanned agent is
+// not 0). In four independent runs: most lists are long.
+bool AllScanned(const std::uint8_t* told, const std::int32_t* e, std::int32_t count)
 {
-    // What the scan told of a scanned agent is not 0.
     unsigned all0 = 1, all1 = 1, all2 = 1, all3 = 1;
-    std::int32_t lower = 0;
     std::int32_t k = 0;
     for (; k + 4 <= count; k += 4) {
         all0 &= told[e[k]] != 0;
         all1 &= told[e[k + 1]] != 0;
         all2 &= told[e[k + 2]] != 0;
         all3 &= told[e[k + 3]] != 0;
-        lower += (e[k] <= a) + (e[k + 1] <= a) + (e[k + 2] <= a) + (e[k + 3] <= a);
     }
-    for (; k < count; ++k) {
-        all0 &= told[e[k]] != 0;
-        lower += e[k] <= a;
-    }
-    return {lower, (all0 & all1 & all2 & all3) != 0};
+    for (; k < count; ++k) all0 &= told[e[k]] != 0;
+    return (all0 & all1 & all2 & all3) != 0;
 }
 
 template <auto Member> constexpr TObservableSpec Count(const char* name)
@@ -162,7 +151,9 @@ agenten::TBondCensus TObserver::CountBonds(const agenten::TAgentList& agents, in
 agenten::TBondCensus TObserver::CountMutualBonds(const agenten::TAgentList& agents, int workers)
 {
     const std::int32_t n = agents.Count();
-    const std::uint8_t* const told = agents.MutualScan()->data(); // what the scan told of each agent
+    // What the scan told of each agent.
+    const std::uint8_t* const told = agents.MutualScan()->Told.data();
+    const std::int32_t* const pairsBelow = agents.MutualScan()->PairsBelow.data();
     Shares_.resize(static_cast<std::size_t>(workers));
     for (TMutualShare& share : Shares_) {
         share.Taken = false;
@@ -185,8 +176,12 @@ agenten::TBondCensus TObserver::CountMutualBonds(const agenten::TAgentList& agen
             if (a + 16 < n) agenten::Prefetch(agents[a + 16]);
             if (a + 8 < n) {
                 const agenten::TAgent& next = agents[a + 8];
-                for (const auto* list : {&next.Pairs, &next.Links})
-                    for (std::size_t k = 0; k < list->size(); k += 16) __builtin_prefetch(list->data() + k);
+                // Of a list that names scanned agents alone, the entries above the agent.
+                const std::size_t skip = told[a + 8] == agenten::TAgentList::kNamesScannedOnly
+                                             ? static_cast<std::size_t>(pairsBelow[a + 8]) & ~std::size_t{15}
+                                             : 0;
+                for (std::size_t k = skip; k < next.Pairs.size(); k += 16) __builtin_prefetch(next.Pairs.data() + k);
+                for (std::size_t k = 0; k < next.Links.size(); k += 16) __builtin_prefetch(next.Links.data() + k);
             }
             const agenten::TAgent& agent = agents[a];
             const std::uint8_t facts = told[a];
@@ -206,17 +201,16 @@ agenten::TBondCensus TObserver::CountMutualBonds(const agenten::TAgentList& agen
             const auto count = static_cast<std::int32_t>(agent.Pairs.size());
             const std::int32_t* const links = agent.Links.data();
             const auto linkCount = static_cast<std::int32_t>(agent.Links.size());
+            const std::int32_t lower = pairsBelow[a];
             if (facts == agenten::TAgentList::kNamesScannedOnly) {
-                // The entries above the agent are read alone, from the end.
-                std::int32_t lower = count;
-                while (lower > 0 && e[lower - 1] > a) --lower;
+                // The entries above the agent are read alone.
                 bonds += count - lower + linkCount;
                 share.Groups.JoinAll(a, e + lower, static_cast<std::size_t>(count - lower));
                 share.Groups.JoinAll(a, links, static_cast<std::size_t>(linkCount));
                 continue;
             }
             // A pair with an agent the scan passed by is filed.
-            const auto [lower, all] = LookOver(told, e, count, a);
+            const bool all = AllScanned(told, e, count);
             if (all)
                 bonds += count - lower;
             else
