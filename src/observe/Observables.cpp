@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "rtl/Round.h"
@@ -98,16 +99,19 @@ TObservables TObserver::Observe(const facsSteer::TMovePlate& world, std::uint64_
     o.Agents = n;
     const int workers = world.Workers.Workers(rtl::TStage::Measure, n);
     const std::optional<agenten::TBondCensus>& census = agents.BondCensus();
+    // A scan that was asked to count the bonds as it made the lists leaves their census; one
+    // that found the pairs mutual leaves enough to count them as the agents are gathered.
     const bool mutual = !census && agents.MutualScan() != nullptr;
-    GatherAgents(agents, workers, !census && !mutual, o);
+    std::optional<agenten::TBondCensus> counted;
+    if (mutual)
+        counted = GatherMutualBonds(agents, workers, o);
+    else
+        GatherAgents(agents, workers, !census, o);
     // The speeds were taken in parallel; their sum runs in list order.
     double speed = 0.0;
     for (const double v : Speeds_) speed += v;
     o.MeanSpeed = n > 0 ? speed / n : 0.0;
-    // A scan that was asked to count the bonds as it made the lists leaves their census.
-    const agenten::TBondCensus bonds = census   ? *census
-                                       : mutual ? CountMutualBonds(agents, workers)
-                                                : CountBonds(agents, workers);
+    const agenten::TBondCensus bonds = census ? *census : mutual ? *counted : CountBonds(agents, workers);
     o.Bonds = bonds.Bonds;
     o.Clusters = bonds.Groups.Clusters;
     o.LargestCluster = bonds.Groups.Largest;
@@ -148,9 +152,10 @@ agenten::TBondCensus TObserver::CountBonds(const agenten::TAgentList& agents, in
     return census;
 }
 
-agenten::TBondCensus TObserver::CountMutualBonds(const agenten::TAgentList& agents, int workers)
+agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& agents, int workers, TObservables& o)
 {
     const std::int32_t n = agents.Count();
+    Speeds_.resize(static_cast<std::size_t>(n));
     // What the scan told of each agent.
     const std::uint8_t* const told = agents.MutualScan()->Told.data();
     const std::int32_t* const pairsBelow = agents.MutualScan()->PairsBelow.data();
@@ -158,6 +163,7 @@ agenten::TBondCensus TObserver::CountMutualBonds(const agenten::TAgentList& agen
     for (TMutualShare& share : Shares_) {
         share.Taken = false;
         share.Bonds = 0;
+        share.Counts = {};
     }
     // The pairs lie with the reds, which are often a block of the list: workers take blocks
     // of agents as they come free.
@@ -184,6 +190,7 @@ agenten::TBondCensus TObserver::CountMutualBonds(const agenten::TAgentList& agen
                 for (std::size_t k = 0; k < next.Links.size(); k += 16) __builtin_prefetch(next.Links.data() + k);
             }
             const agenten::TAgent& agent = agents[a];
+            CountAgent(agent, a, share.Counts);
             const std::uint8_t facts = told[a];
             // An agent the scan passed by keeps older lists, which may name anybody: each
             // pair it names is filed, and counted once however often it is named.
@@ -254,11 +261,24 @@ agenten::TBondCensus TObserver::CountMutualBonds(const agenten::TAgentList& agen
         if (!share.Taken) continue;
         all.Groups.Absorb(share.Groups);
         all.Bonds += share.Bonds;
+        for (std::size_t k = 0; k < all.Counts.size(); ++k) all.Counts[k] += share.Counts[k];
         all.Outside.insert(all.Outside.end(), share.Outside.begin(), share.Outside.end());
     }
+    o.Reds += all.Counts[0];
+    o.Blues += all.Counts[1];
+    o.Yellows += all.Counts[2];
+    o.Moving += all.Counts[3];
     std::sort(all.Outside.begin(), all.Outside.end());
     const auto outside = std::unique(all.Outside.begin(), all.Outside.end()) - all.Outside.begin();
     return {all.Bonds + outside, all.Groups.Summary()};
+}
+
+void TObserver::CountAgent(const agenten::TAgent& agent, std::int32_t a, std::array<std::int64_t, 4>& counts)
+{
+    if (agent.Kind >= agenten::KindRed && agent.Kind <= agenten::KindYellow)
+        ++counts[static_cast<std::size_t>(agent.Kind)];
+    counts[3] += rtl::Round(agent.VX) != 0 || rtl::Round(agent.VY) != 0;
+    Speeds_[static_cast<std::size_t>(a)] = std::sqrt(agent.VX * agent.VX + agent.VY * agent.VY);
 }
 
 void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, bool lists, TObservables& o)
@@ -281,10 +301,7 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, boo
                     __builtin_prefetch(&agents[a + 4]);
             }
             const agenten::TAgent& agent = agents[a];
-            if (agent.Kind >= agenten::KindRed && agent.Kind <= agenten::KindYellow)
-                ++p.Counts[static_cast<std::size_t>(agent.Kind)];
-            p.Counts[3] += rtl::Round(agent.VX) != 0 || rtl::Round(agent.VY) != 0;
-            Speeds_[static_cast<std::size_t>(a)] = std::sqrt(agent.VX * agent.VX + agent.VY * agent.VY);
+            CountAgent(agent, a, p.Counts);
             if (!lists) continue;
             // A ticked world never fills both lists of one agent; the sorted count needs that.
             p.Lists &= agent.Pairs.empty() || agent.Links.empty();

@@ -58,8 +58,12 @@ private:
     void GatherAgents(const agenten::TAgentList& agents, int workers, bool lists, TObservables& o);
     // The bonds and groups from the gathered lists.
     agenten::TBondCensus CountBonds(const agenten::TAgentList& agents, int workers);
-    // The same from the lists as a scan left them whose pairs are mutual.
-    agenten::TBondCensus CountMutualBonds(const agenten::TAgentList& agents, int workers);
+    // The counts and speeds of every agent, and the bonds and groups, from the lists as a
+    // scan left them whose pairs are mutual (TAgentList::MutualScan).
+    agenten::TBondCensus GatherMutualBonds(const agenten::TAgentList& agents, int workers, TObservables& o);
+    // One agent's kind and motion into `counts` (reds, blues, yellows, moving), its speed
+    // into Speeds_.
+    void CountAgent(const agenten::TAgent& agent, std::int32_t a, std::array<std::int64_t, 4>& counts);
     // The groups: `oneList` when each agent names others in `Lists_` alone, else from both
     // of its lists.
     void Groups(const agenten::TAgentList& agents, bool oneList);
@@ -78,6 +82,7 @@ private:
         bool Taken = false; // the worker took a block in this measurement
         agenten::TGroups Groups;
         std::int64_t Bonds = 0; // between scanned agents
+        std::array<std::int64_t, 4> Counts{}; // reds, blues, yellows, moving
         std::vector<std::pair<std::int32_t, std::int32_t>> Outside; // (low, high): pairs with others
     };
     std::vector<TMutualShare> Shares_;
