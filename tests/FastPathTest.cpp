@@ -208,8 +208,6 @@ class RedSquare : public testing::TestWithParam<RedSquareRow> {};
 TEST_P(RedSquare, LinesLeavingItAreDrawn)
 {
     const RedSquareRow& row = GetParam();
-    Pair p;
-    p.fast.plate().Paths.LookForSolidAfter = 0;
     std::mt19937 rng(7);
     std::vector<testing_support::AgentSpec> agents;
     const auto red = [&](const std::array<std::int32_t, 4>& box, std::int32_t reach) {
@@ -220,14 +218,21 @@ TEST_P(RedSquare, LinesLeavingItAreDrawn)
     for (std::int32_t i = 0; i < 40; ++i) red(row.scattered, 20); // listed first
     for (std::int32_t i = 0; i < 2060; ++i) red({300, 160, 430, 290}, 20);
     for (std::int32_t i = 0; i < 20; ++i) red(row.reaching, 100);
-    p.Both([&](World& w) {
-        w.plate().DrawEveryTick = true; // lists and lines of the same tick, as on screen
-        for (const auto& a : agents) w.add(a);
-    });
-    for (int tick = 0; tick < 3; ++tick) {
-        p.Both([](World& w) { w.window.Idle(); });
-        ExpectSame(p, 0, tick);
-        if (HasFatalFailure()) return;
+    // Drawn every tick, as on screen, and only when looked at, after the tick: both from the
+    // lists and positions of the tick's scan.
+    for (const bool everyTick : {true, false}) {
+        SCOPED_TRACE(everyTick ? "drawn every tick" : "drawn when looked at");
+        Pair p;
+        p.fast.plate().Paths.LookForSolidAfter = 0;
+        p.Both([&](World& w) {
+            w.plate().DrawEveryTick = everyTick;
+            for (const auto& a : agents) w.add(a);
+        });
+        for (int tick = 0; tick < 3; ++tick) {
+            p.Both([](World& w) { w.window.Idle(); });
+            ExpectSame(p, 0, tick);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 

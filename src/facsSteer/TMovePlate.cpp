@@ -237,14 +237,7 @@ void TMovePlate::Tick()
     Stages.Start();
     DrawField(canvas);
     Stages.Mark(S::Field);
-    if (CB_Verbind.Checked()) {
-        ListsFromThisTick_ = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{ListsFromThisTick_};
-        DrawBondLines();
-    }
+    if (CB_Verbind.Checked()) DrawTickBondLines();
     Stages.Mark(S::BondLines);
     SettleAgents();
     DrawAgents(canvas);
@@ -268,9 +261,21 @@ void TMovePlate::FinishFrame()
     rtl::TCanvas& canvas = BackBuffer->Canvas();
     rtl::ApplySettings(DueStart_, canvas);
     DrawField(canvas);
-    if (CB_Verbind.Checked()) DrawBondLines();
+    // Nothing changed since the tick: the world draws its frame before it lets anything
+    // change.
+    if (CB_Verbind.Checked()) DrawTickBondLines();
     DrawAgents(canvas);
     ScreenUpdate();
+}
+
+void TMovePlate::DrawTickBondLines()
+{
+    ListsFromThisTick_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{ListsFromThisTick_};
+    DrawBondLines();
 }
 
 rtl::TCanvasSettings TMovePlate::EndOfFrame(rtl::TCanvasSettings s) const

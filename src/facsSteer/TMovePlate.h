@@ -196,7 +196,10 @@ private:
     // The back buffer as FormCreate leaves it, made at the first Restart.
     std::unique_ptr<TBitmap> FreshBackBuffer_;
     bool TickedSinceStart_ = false; // the back buffer was drawn on since FormCreate or Restart
-    // Set while the tick draws its bond lines, right after its scan.
+    // The bond lines of the last tick's frame, drawn with the lists and positions its scan
+    // left.
+    void DrawTickBondLines();
+    // Set while they are drawn.
     bool ListsFromThisTick_ = false;
     agenten::TScanWorkspace Scan_;
     mutable TBondLinePainter BondLines_;
