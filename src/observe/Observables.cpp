@@ -208,7 +208,7 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
             const auto count = static_cast<std::int32_t>(agent.Pairs.size());
             const std::int32_t* const links = agent.Links.data();
             const auto linkCount = static_cast<std::int32_t>(agent.Links.size());
-            const std::int32_t lower = pairsBelow[a];
+            const std::int32_t lower = std::clamp(pairsBelow[a], 0, count);
             if (facts == agenten::TAgentList::kNamesScannedOnly) {
                 // The entries above the agent are read alone.
                 bonds += count - lower + linkCount;
