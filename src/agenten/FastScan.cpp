@@ -548,7 +548,6 @@ struct TScanWorkspace::TState {
     std::vector<Scratch> scratch; // one a worker
     std::vector<std::int64_t> blocksDone; // by worker, in the last geometric pass
     RuleState rules;
-    std::vector<std::uint8_t> listFacts; // what the list is told of each agent's lists
 };
 
 TScanWorkspace::TScanWorkspace() : State_(std::make_unique<TState>()) {}
@@ -786,13 +785,12 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     clock.Mark(S::Rules);
     MergeBondStates(list, st);
     if (st.ix.equalReds) {
-        std::vector<std::uint8_t>& facts = st.listFacts;
-        facts.resize(static_cast<std::size_t>(st.ix.n));
-        for (std::size_t i = 0; i < facts.size(); ++i)
-            facts[i] = st.ix.scanned[i] == 0           ? TAgentList::kNotScanned
-                       : st.hints.namesScanned[i] != 0 ? TAgentList::kNamesScannedOnly
-                                                       : TAgentList::kScanned;
-        list.SetMutualScan(facts.data(), st.hints.pairsBelow.data());
+        TAgentList::TMutualScan& told = list.TellMutualScan();
+        for (std::size_t i = 0; i < told.Told.size(); ++i)
+            told.Told[i] = st.ix.scanned[i] == 0           ? TAgentList::kNotScanned
+                           : st.hints.namesScanned[i] != 0 ? TAgentList::kNamesScannedOnly
+                                                           : TAgentList::kScanned;
+        std::copy(st.hints.pairsBelow.begin(), st.hints.pairsBelow.end(), told.PairsBelow.begin());
     }
     if (census) {
         std::vector<TCensusShare*> shares;

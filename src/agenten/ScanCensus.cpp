@@ -70,7 +70,17 @@ void CountLinks(const TCensusView& view, TCensusShare& share, std::int32_t s, co
     share.Groups.JoinAll(s, links.data(), links.size());
 }
 
-TBondCensus FinishCensus(const TAgentList& list, const TCensusView& view, std::vector<TCensusShare*>& shares)
+void FileOlderLists(const TAgentList& list, std::int32_t u, TCensusShare& share)
+{
+    const std::int32_t n = list.Count();
+    for (const auto* named : {&list[u].Pairs, &list[u].Links}) {
+        for (const std::int32_t x : *named)
+            if (x >= 0 && x < n && x != u) share.Outside.emplace_back(std::min(u, x), std::max(u, x));
+        share.Groups.JoinAll(u, named->data(), named->size());
+    }
+}
+
+TBondCensus JoinShares(std::vector<TCensusShare*>& shares)
 {
     TCensusShare& all = *shares.front();
     for (std::size_t k = 1; k < shares.size(); ++k) {
@@ -81,18 +91,17 @@ TBondCensus FinishCensus(const TAgentList& list, const TCensusView& view, std::v
         all.Both += share.Both;
         all.Outside.insert(all.Outside.end(), share.Outside.begin(), share.Outside.end());
     }
-    const std::int32_t n = view.AllScanned ? 0 : list.Count();
-    for (std::int32_t u = 0; u < n; ++u) {
-        if (view.Scanned[u] != 0) continue;
-        for (const auto* named : {&list[u].Pairs, &list[u].Links}) {
-            for (const std::int32_t x : *named)
-                if (x >= 0 && x < n && x != u) all.Outside.emplace_back(std::min(u, x), std::max(u, x));
-            all.Groups.JoinAll(u, named->data(), named->size());
-        }
-    }
     std::sort(all.Outside.begin(), all.Outside.end());
     const auto outside = std::unique(all.Outside.begin(), all.Outside.end()) - all.Outside.begin();
     return {all.Named - all.Both + outside, all.Groups.Summary()};
+}
+
+TBondCensus FinishCensus(const TAgentList& list, const TCensusView& view, std::vector<TCensusShare*>& shares)
+{
+    if (!view.AllScanned)
+        for (std::int32_t u = 0; u < list.Count(); ++u)
+            if (view.Scanned[u] == 0) FileOlderLists(list, u, *shares.front());
+    return JoinShares(shares);
 }
 
 } // namespace agenten

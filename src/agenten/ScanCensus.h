@@ -46,8 +46,14 @@ void CountPairs(const TCensusView& view, TCensusShare& share, std::int32_t s, co
                 std::size_t found);
 // Scanned agent s attached to `links`.
 void CountLinks(const TCensusView& view, TCensusShare& share, std::int32_t s, const std::vector<std::int32_t>& links);
-// The census of the whole list: the shares joined into the first (only those taken), and
-// the lists of the agents off the grid.
+// Agent u, which the scan passed by, keeps older lists that may name anybody: each pair
+// they name is filed (counted once however often it is named), and joined.
+void FileOlderLists(const TAgentList& list, std::int32_t u, TCensusShare& share);
+// The census of the shares taken, joined into the first, which must be taken, once every
+// list has been counted or filed.
+TBondCensus JoinShares(std::vector<TCensusShare*>& shares);
+// The census of the whole list: the lists of the agents off the grid filed, and the shares
+// joined into the first (only those taken).
 TBondCensus FinishCensus(const TAgentList& list, const TCensusView& view, std::vector<TCensusShare*>& shares);
 
 } // namespace agenten

@@ -51,11 +51,13 @@ public:
         std::vector<std::int32_t> PairsBelow; // by scanned agent, its Pairs' entries below its index
     };
     const TMutualScan* MutualScan() const { return Mutual_ ? &MutualScan_ : nullptr; }
-    void SetMutualScan(const std::uint8_t* told, const std::int32_t* pairsBelow)
+    // Makes it known, sized to the list, for the scan to fill.
+    TMutualScan& TellMutualScan()
     {
-        MutualScan_.Told.assign(told, told + Count());
-        MutualScan_.PairsBelow.assign(pairsBelow, pairsBelow + Count());
+        MutualScan_.Told.resize(static_cast<std::size_t>(Count()));
+        MutualScan_.PairsBelow.resize(static_cast<std::size_t>(Count()));
         Mutual_ = true;
+        return MutualScan_;
     }
     void ForgetScan()
     {

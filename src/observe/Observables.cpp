@@ -161,21 +161,18 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
     const std::int32_t* const pairsBelow = agents.MutualScan()->PairsBelow.data();
     Shares_.resize(static_cast<std::size_t>(workers));
     for (TMutualShare& share : Shares_) {
-        share.Taken = false;
-        share.Bonds = 0;
+        share.Census.Start(n);
         share.Counts = {};
     }
     // The pairs lie with the reds, which are often a block of the list: workers take blocks
     // of agents as they come free.
     constexpr std::int32_t kBlock = 64;
     const auto measure = [&](int worker, std::int32_t from) {
-        TMutualShare& share = Shares_[static_cast<std::size_t>(worker)];
-        if (!share.Taken) {
-            share.Taken = true;
-            share.Groups.Reset(n);
-            share.Outside.clear();
-        }
+        TMutualShare& mine = Shares_[static_cast<std::size_t>(worker)];
+        agenten::TCensusShare& share = mine.Census;
+        // Kept here and added at the end: the workers' shares lie side by side.
         std::int64_t bonds = 0;
+        std::array<std::int64_t, 4> counts{};
         const std::int32_t to = std::min(n, from + kBlock);
         for (std::int32_t a = from; a < to; ++a) {
             // Agents and their lists lie apart in memory: each is fetched well ahead of its turn.
@@ -190,16 +187,10 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
                 for (std::size_t k = 0; k < next.Links.size(); k += 16) __builtin_prefetch(next.Links.data() + k);
             }
             const agenten::TAgent& agent = agents[a];
-            CountAgent(agent, a, share.Counts);
+            CountAgent(agent, a, counts);
             const std::uint8_t facts = told[a];
-            // An agent the scan passed by keeps older lists, which may name anybody: each
-            // pair it names is filed, and counted once however often it is named.
             if (facts == agenten::TAgentList::kNotScanned) {
-                for (const auto* list : {&agent.Pairs, &agent.Links}) {
-                    for (const std::int32_t b : *list)
-                        if (b >= 0 && b < n && b != a) share.Outside.emplace_back(std::min(a, b), std::max(a, b));
-                    share.Groups.JoinAll(a, list->data(), list->size());
-                }
+                agenten::FileOlderLists(agents, a, share);
                 continue;
             }
             // Two scanned reds name each other: the higher one is left to the lower one. No
@@ -237,7 +228,8 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
             }
             share.Groups.JoinAll(a, links, static_cast<std::size_t>(linkCount));
         }
-        share.Bonds += bonds;
+        share.Named += bonds;
+        for (std::size_t k = 0; k < counts.size(); ++k) mine.Counts[k] += counts[k];
     };
     if (workers == 1)
         for (std::int32_t from = 0; from < n; from += kBlock) measure(0, from);
@@ -251,26 +243,15 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
             measure(worker, from);
         }
     }
-    TMutualShare& all = Shares_.front();
-    if (!all.Taken) {
-        all.Groups.Reset(n);
-        all.Outside.clear();
+    Censuses_.clear();
+    for (TMutualShare& share : Shares_) {
+        o.Reds += share.Counts[0];
+        o.Blues += share.Counts[1];
+        o.Yellows += share.Counts[2];
+        o.Moving += share.Counts[3];
+        Censuses_.push_back(&share.Census);
     }
-    for (std::size_t part = 1; part < Shares_.size(); ++part) {
-        const TMutualShare& share = Shares_[part];
-        if (!share.Taken) continue;
-        all.Groups.Absorb(share.Groups);
-        all.Bonds += share.Bonds;
-        for (std::size_t k = 0; k < all.Counts.size(); ++k) all.Counts[k] += share.Counts[k];
-        all.Outside.insert(all.Outside.end(), share.Outside.begin(), share.Outside.end());
-    }
-    o.Reds += all.Counts[0];
-    o.Blues += all.Counts[1];
-    o.Yellows += all.Counts[2];
-    o.Moving += all.Counts[3];
-    std::sort(all.Outside.begin(), all.Outside.end());
-    const auto outside = std::unique(all.Outside.begin(), all.Outside.end()) - all.Outside.begin();
-    return {all.Bonds + outside, all.Groups.Summary()};
+    return agenten::JoinShares(Censuses_);
 }
 
 void TObserver::CountAgent(const agenten::TAgent& agent, std::int32_t a, std::array<std::int64_t, 4>& counts)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agenten/Groups.h"
+#include "agenten/ScanCensus.h"
 #include "facsSteer/TMovePlate.h"
 
 namespace ui {
@@ -77,15 +78,14 @@ private:
     std::vector<TList> Lists_;
     std::vector<TPart> Parts_;
     agenten::TGroups Groups_;
-    // What one worker found over its share of the agents, from mutual pairs.
-    struct TMutualShare {
-        bool Taken = false; // the worker took a block in this measurement
-        agenten::TGroups Groups;
-        std::int64_t Bonds = 0; // between scanned agents
+    // What one worker found over its share of the agents, from mutual pairs: the census of
+    // the bonds, as a scan's worker keeps it, and the agents' counts.
+    struct alignas(64) TMutualShare {
+        agenten::TCensusShare Census;
         std::array<std::int64_t, 4> Counts{}; // reds, blues, yellows, moving
-        std::vector<std::pair<std::int32_t, std::int32_t>> Outside; // (low, high): pairs with others
     };
     std::vector<TMutualShare> Shares_;
+    std::vector<agenten::TCensusShare*> Censuses_; // the shares' censuses, to be joined
     std::vector<std::int32_t> Namers_; // by agent, the lower agents that name it
     std::vector<std::pair<std::int32_t, std::int32_t>> Named_; // (low, high) of every named pair
     std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_;
