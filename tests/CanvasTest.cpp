@@ -6,6 +6,7 @@
 
 #include "headless/SoftBitmap.h"
 #include "raster/SoftCanvas.h"
+#include "rtl/SolidMap.h"
 #include "rtl/Workers.h"
 
 namespace {
@@ -296,5 +297,59 @@ TEST(Canvas, LineBatchEqualsDrawingEachLine)
         EXPECT_EQ(each.Canvas().PenStyle(), batch.Canvas().PenStyle());
         EXPECT_EQ(each.Soft().PenX(), batch.Soft().PenX());
         EXPECT_EQ(each.Soft().PenY(), batch.Soft().PenY());
+    }
+}
+
+// The boxes a point's quarters hold of a map's settled tiles, against trying every box:
+// each found box is settled, and neither a column nor a row more would be.
+TEST(Canvas, SettledCornersAreSettledAndCannotGrow)
+{
+    std::mt19937 rng(5);
+    const auto pick = [&](std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+    };
+    for (int round = 0; round < 300; ++round) {
+        rtl::TSolidMap map;
+        map.Width = pick(1, 120);
+        map.Height = pick(1, 90);
+        map.Cols = (map.Width + 7) / 8;
+        map.Rows = (map.Height + 7) / 8;
+        // Mostly settled, with unsettled tiles along an edge and here and there.
+        const std::int64_t edge = pick(0, 3), scatter = pick(0, 12);
+        std::vector<std::int32_t> solid(static_cast<std::size_t>(map.Cols * map.Rows));
+        for (std::int64_t r = 0; r < map.Rows; ++r)
+            for (std::int64_t c = 0; c < map.Cols; ++c) {
+                const bool onEdge = (edge == 0 && c == 0) || (edge == 1 && r == 0) ||
+                                    (edge == 2 && c == map.Cols - 1) || (edge == 3 && r == map.Rows - 1);
+                solid[static_cast<std::size_t>(r * map.Cols + c)] = onEdge || pick(0, 99) < scatter ? 0 : 1;
+            }
+        const std::int64_t w = map.Cols + 1;
+        map.Sums.assign(static_cast<std::size_t>((map.Rows + 1) * w), 0);
+        for (std::int64_t r = 0; r < map.Rows; ++r)
+            for (std::int64_t c = 0; c < map.Cols; ++c)
+                map.Sums[static_cast<std::size_t>((r + 1) * w + c + 1)] =
+                    solid[static_cast<std::size_t>(r * map.Cols + c)] +
+                    map.Sums[static_cast<std::size_t>(r * w + c + 1)] +
+                    map.Sums[static_cast<std::size_t>((r + 1) * w + c)] - map.Sums[static_cast<std::size_t>(r * w + c)];
+        const std::int64_t x = pick(-5, map.Width + 5), y = pick(-5, map.Height + 5), reach = pick(0, 70);
+        for (std::size_t q = 0; q < 4; ++q) {
+            const auto settled = [&](std::int64_t across, std::int64_t down) {
+                const std::int64_t x0 = (q & 1) != 0 ? x - across : x, y0 = (q & 2) != 0 ? y - down : y;
+                return map.Box(x0, y0, x0 + across, y0 + down);
+            };
+            SCOPED_TRACE("round " + std::to_string(round) + ", quarter " + std::to_string(q));
+            const auto corners = map.Corners(x, y, q, reach);
+            for (const rtl::TSolidMap::TCorner& c : corners) {
+                if (!settled(0, 0)) {
+                    EXPECT_EQ(c.Across, -1);
+                    EXPECT_EQ(c.Down, -1);
+                    continue;
+                }
+                ASSERT_TRUE(c.Across >= 0 && c.Across <= reach && c.Down >= 0 && c.Down <= reach);
+                EXPECT_TRUE(settled(c.Across, c.Down));
+                EXPECT_TRUE(c.Across == reach || !settled(c.Across + 1, c.Down));
+                EXPECT_TRUE(c.Down == reach || !settled(c.Across, c.Down + 1));
+            }
+        }
     }
 }

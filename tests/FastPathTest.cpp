@@ -242,6 +242,62 @@ INSTANTIATE_TEST_SUITE_P(FastPath, RedSquare,
                                          RedSquareRow{"AtItsCorner", {415, 166, 425, 178}, {440, 110, 490, 150}}),
                          [](const testing::TestParamInfo<RedSquareRow>& r) { return std::string(r.param.name); });
 
+// Reds of one reach: a batch of them packed into a box paints it red; in the next batch,
+// more of them in the box and stragglers among them in the list, in a ring around it.
+// Those in the box stand in red, and the lines that can still change a pixel (out to the
+// stragglers, along the box's edge and the plate's) are found by place among the reds
+// outside the parts of each quarter that are red; with one red of another reach they come
+// from the lists, past the same parts. Each row: the box and the ring's outer box
+// (x0, y0, x1, y1).
+struct RedCrowdRow {
+    const char* name;
+    std::array<std::int32_t, 4> crowd, stragglers;
+    bool oneReach;
+};
+
+class RedCrowd : public testing::TestWithParam<RedCrowdRow> {};
+
+TEST_P(RedCrowd, LinesThatCanChangeAPixelAreDrawn)
+{
+    const RedCrowdRow& row = GetParam();
+    std::mt19937 rng(11);
+    std::vector<testing_support::AgentSpec> agents;
+    const auto red = [&](const std::array<std::int32_t, 4>& box, std::int32_t reach) {
+        testing_support::AgentSpec a{agenten::KindRed, Pick(rng, box[0], box[2]), Pick(rng, box[1], box[3])};
+        a.AttachDist = reach;
+        agents.push_back(a);
+    };
+    // Stragglers stand apart from the box: only a few of its reds reach each.
+    const auto straggler = [&] {
+        const std::array<std::int32_t, 4>& c = row.crowd;
+        do red(row.stragglers, 40);
+        while (agents.back().X >= c[0] - 20 && agents.back().X <= c[2] + 20 && agents.back().Y >= c[1] - 20 &&
+               agents.back().Y <= c[3] + 20 && (agents.pop_back(), true));
+    };
+    for (std::int32_t i = 0; i < 2048; ++i) red(row.crowd, 40); // the first batch
+    for (std::int32_t i = 0; i < 1500; ++i) i % 30 == 0 ? straggler() : red(row.crowd, 40);
+    if (!row.oneReach) red(row.crowd, 41);
+    Pair p;
+    p.fast.plate().Paths.LookForSolidAfter = 0;
+    p.Both([&](World& w) {
+        w.plate().DrawEveryTick = true;
+        for (const auto& a : agents) w.add(a);
+    });
+    for (int tick = 0; tick < 3; ++tick) {
+        p.Both([](World& w) { w.window.Idle(); });
+        ExpectSame(p, 0, tick);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FastPath, RedCrowd,
+    testing::Values(RedCrowdRow{"InTheMiddle", {300, 160, 430, 290}, {265, 125, 465, 325}, true},
+                    RedCrowdRow{"InThePlatesCorner", {0, 0, 140, 120}, {0, 0, 175, 155}, true},
+                    RedCrowdRow{"InTheMiddleOfTwoReaches", {300, 160, 430, 290}, {265, 125, 465, 325}, false},
+                    RedCrowdRow{"InThePlatesCornerOfTwoReaches", {0, 0, 140, 120}, {0, 0, 175, 155}, false}),
+    [](const testing::TestParamInfo<RedCrowdRow>& r) { return std::string(r.param.name); });
+
 TEST(FastPath, DefaultWorldMatchesOverManyTicks)
 {
     Pair p;

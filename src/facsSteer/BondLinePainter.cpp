@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <span>
@@ -106,6 +108,14 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
         return static_cast<std::size_t>((to[0] <= from[0] ? 1 : 0) | (to[1] <= from[1] ? 2 : 0));
     };
     const bool pairsSettled = reachKnown && std::all_of(quarterSettled.begin(), quarterSettled.end(), std::identity{});
+    // With the agent's own pixel settled, a uniform red crowd's long list of this tick is
+    // worth leaving unread: it names every red within reach, which are found by place.
+    if (reachKnown && !pairsSettled && RedCells_.Filed && UniformReds_ && facts.Kind == agenten::KindRed &&
+        a.Links.empty() && (a.Pairs.empty() || a.Pairs.back() < n) && LongList(a.Pairs.size(), facts.AttachDist) &&
+        settled(from)) {
+        AppendByPlace(scene, index, quarterSettled, *look, ops);
+        return;
+    }
     std::span<const std::int32_t> pairs = pairsSettled ? std::span<const std::int32_t>{} : a.Pairs;
     if (!pairsSettled && UniformReds_ && rebuilt && facts.Kind == agenten::KindRed &&
         (pairs.empty() || pairs.back() < n)) {
@@ -119,6 +129,16 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
         }
         pairs = pairs.first(static_cast<std::size_t>(later - pairs.begin()));
     }
+    // A long list is worth finding, in each quarter not settled as a whole, the boxes from the
+    // agent that were: a line ending in one lies in it.
+    std::array<std::array<TCorner, 2>, 4> corners{};
+    if (reachKnown && !pairsSettled && LongList(pairs.size(), facts.AttachDist))
+        for (std::size_t q = 0; q < corners.size(); ++q)
+            if (!quarterSettled[q]) corners[q] = look->Corners(from[0], from[1], q, facts.AttachDist);
+    const auto inCorner = [&](const std::array<std::int32_t, 2>& to) {
+        return TSolidLook::InCorner(corners[quarter(to)], std::abs(static_cast<std::int64_t>(to[0]) - from[0]),
+                                    std::abs(static_cast<std::int64_t>(to[1]) - from[1]));
+    };
     for (const std::int32_t p : pairs) {
         if (!Valid(p, rows)) continue;
         const auto& to = positions[static_cast<std::size_t>(p)];
@@ -127,7 +147,7 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
             ownPixelWanted = true;
             continue;
         }
-        if ((reachKnown && quarterSettled[quarter(to)]) || settled(to)) {
+        if ((reachKnown && (quarterSettled[quarter(to)] || inCorner(to))) || settled(to)) {
             ownPixel = true;
             continue;
         }
@@ -217,6 +237,7 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(scene, i, std::min(n, i + kAgentsPerRound));
     }
+    RedCells_.Filed = false;
     // Where it holds, a pair list of this tick names an agent exactly when that agent's list
     // names it back.
     UniformReds_ = true;
@@ -244,8 +265,11 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
         if (!oneColor || runColor != color) drawn = 0;
         runColor = oneColor ? std::optional<rtl::TColor>{color} : std::nullopt;
         const TSolidLook* look = nullptr;
-        if (oneColor && drawn >= scene.LookForSolidAfter && (round >= firstPair || startStyle == rtl::TPenStyle::Solid))
+        if (oneColor && drawn >= scene.LookForSolidAfter &&
+            (round >= firstPair || startStyle == rtl::TPenStyle::Solid)) {
             look = Canvas.LookForSolid(color);
+            if (UniformReds_ && !RedCells_.Filed) FileReds(scene);
+        }
         if (!parallel) {
             AppendRange(scene, round, roundEnd, linkStyle, look, LineBatches_.front().Ops);
         } else {

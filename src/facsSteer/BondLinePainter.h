@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -35,6 +37,26 @@ private:
     // Where the canvas was all of one colour when a batch whose lines all have that colour
     // and a solid pen began: lines that lie there change nothing.
     using TSolidLook = rtl::TSolidMap;
+    using TCorner = TSolidLook::TCorner;
+    // Whether a list of `entries` is worth finding settled corners for, in a reach of r:
+    // finding them costs up to twenty box lookups per bit of r, a line one.
+    static bool LongList(std::size_t entries, std::int64_t r)
+    {
+        return static_cast<std::int64_t>(entries) >=
+               40 * static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(std::max<std::int64_t>(r, 0))));
+    }
+    // The red agents by square cells of the plate, each cell in index order: where every
+    // red agent is on the grid with one reach and one colour, a pair list of this tick
+    // names exactly the other reds within reach, found here by place.
+    struct TRedCells {
+        static constexpr std::int64_t kSide = 16;
+        bool Filed = false; // in this frame
+        std::int64_t X0 = 0, Y0 = 0, Cols = 0, Rows = 0;
+        std::vector<std::int32_t> Start, Agents;
+    };
+    void FileReds(const TScene& scene);
+    void AppendByPlace(const TScene& scene, std::int32_t index, const std::array<bool, 4>& quarterSettled,
+                       const TSolidLook& look, std::vector<rtl::TLineOp>& ops) const;
     void AppendLines(const TScene& scene, std::int32_t index, rtl::TPenStyle linkStyle, const TSolidLook* look,
                      std::vector<rtl::TLineOp>& ops) const;
     template <class Style>
@@ -59,6 +81,7 @@ private:
         std::vector<rtl::TLineOp> Ops; // own cache line: each worker appends to its own
     };
     std::vector<TLineBatch> LineBatches_;
+    TRedCells RedCells_;
 };
 
 } // namespace facsSteer

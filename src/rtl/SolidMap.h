@@ -1,5 +1,7 @@
 #pragma once
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +32,21 @@ struct TSolidMap {
         const std::int64_t w = Cols + 1;
         return s[r1 * w + c1] - s[r0 * w + c1] - s[r1 * w + c0] + s[r0 * w + c0] == (c1 - c0) * (r1 - r0);
     }
+
+    // A box with a point at its corner, reaching into one quarter around it: columns across
+    // and rows down from the point (-1: none).
+    struct TCorner {
+        std::int64_t Across = -1, Down = -1;
+    };
+    // Whether a point `across` columns and `down` rows from the corner lies in either box.
+    static bool InCorner(const std::array<TCorner, 2>& c, std::int64_t across, std::int64_t down)
+    {
+        return (across <= c[0].Across && down <= c[0].Down) || (across <= c[1].Across && down <= c[1].Down);
+    }
+    // Two boxes with (x, y) at their corner, reaching at most r into quarter q around it
+    // (left and up for its set bits), that lay wholly in Color: one grown first across and
+    // then down, the other the other way round; neither can grow by a column or a row.
+    std::array<TCorner, 2> Corners(std::int64_t x, std::int64_t y, std::size_t q, std::int64_t r) const;
 };
 
 } // namespace rtl
