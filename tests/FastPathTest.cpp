@@ -198,6 +198,31 @@ TEST(FastPath, RedCrowdPassesOverLinesThatChangeNothing)
 // with lines that leave the square: only where an agent's reach, or the quarter of it a line
 // runs into, lies wholly in red may its lines be spared. Each row: where the reds of long
 // reach stand and where the scattered ones lie (boxes x0, y0, x1, y1).
+// A red agent of the given reach somewhere in the box (x0, y0, x1, y1).
+testing_support::AgentSpec RedIn(std::mt19937& rng, const std::array<std::int32_t, 4>& box, std::int32_t reach)
+{
+    testing_support::AgentSpec a{agenten::KindRed, Pick(rng, box[0], box[2]), Pick(rng, box[1], box[3])};
+    a.AttachDist = reach;
+    return a;
+}
+
+// The agents drawn plainly and by the fast painter, which looks for where the picture is of a
+// batch's colour before every batch, agree after each of three ticks.
+void ExpectSameLines(const std::vector<testing_support::AgentSpec>& agents, bool everyTick)
+{
+    Pair p;
+    p.fast.plate().Paths.LookForSolidAfter = 0;
+    p.Both([&](World& w) {
+        w.plate().DrawEveryTick = everyTick;
+        for (const auto& a : agents) w.add(a);
+    });
+    for (int tick = 0; tick < 3; ++tick) {
+        p.Both([](World& w) { w.window.Idle(); });
+        ExpectSame(p, 0, tick);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
 struct RedSquareRow {
     const char* name;
     std::array<std::int32_t, 4> reaching, scattered;
@@ -210,29 +235,15 @@ TEST_P(RedSquare, LinesLeavingItAreDrawn)
     const RedSquareRow& row = GetParam();
     std::mt19937 rng(7);
     std::vector<testing_support::AgentSpec> agents;
-    const auto red = [&](const std::array<std::int32_t, 4>& box, std::int32_t reach) {
-        testing_support::AgentSpec a{agenten::KindRed, Pick(rng, box[0], box[2]), Pick(rng, box[1], box[3])};
-        a.AttachDist = reach;
-        agents.push_back(a);
-    };
-    for (std::int32_t i = 0; i < 40; ++i) red(row.scattered, 20); // listed first
-    for (std::int32_t i = 0; i < 2060; ++i) red({300, 160, 430, 290}, 20);
-    for (std::int32_t i = 0; i < 20; ++i) red(row.reaching, 100);
+    for (std::int32_t i = 0; i < 40; ++i) agents.push_back(RedIn(rng, row.scattered, 20)); // listed first
+    for (std::int32_t i = 0; i < 2060; ++i) agents.push_back(RedIn(rng, {300, 160, 430, 290}, 20));
+    for (std::int32_t i = 0; i < 20; ++i) agents.push_back(RedIn(rng, row.reaching, 100));
     // Drawn every tick, as on screen, and only when looked at, after the tick: both from the
     // lists and positions of the tick's scan.
     for (const bool everyTick : {true, false}) {
         SCOPED_TRACE(everyTick ? "drawn every tick" : "drawn when looked at");
-        Pair p;
-        p.fast.plate().Paths.LookForSolidAfter = 0;
-        p.Both([&](World& w) {
-            w.plate().DrawEveryTick = everyTick;
-            for (const auto& a : agents) w.add(a);
-        });
-        for (int tick = 0; tick < 3; ++tick) {
-            p.Both([](World& w) { w.window.Idle(); });
-            ExpectSame(p, 0, tick);
-            if (HasFatalFailure()) return;
-        }
+        ExpectSameLines(agents, everyTick);
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -262,32 +273,18 @@ TEST_P(RedCrowd, LinesThatCanChangeAPixelAreDrawn)
     const RedCrowdRow& row = GetParam();
     std::mt19937 rng(11);
     std::vector<testing_support::AgentSpec> agents;
-    const auto red = [&](const std::array<std::int32_t, 4>& box, std::int32_t reach) {
-        testing_support::AgentSpec a{agenten::KindRed, Pick(rng, box[0], box[2]), Pick(rng, box[1], box[3])};
-        a.AttachDist = reach;
-        agents.push_back(a);
-    };
-    // Stragglers stand apart from the box: only a few of its reds reach each.
+    // Stragglers stand at least 20 pixels off the box: only a few of its reds reach each.
     const auto straggler = [&] {
         const std::array<std::int32_t, 4>& c = row.crowd;
-        do red(row.stragglers, 40);
-        while (agents.back().X >= c[0] - 20 && agents.back().X <= c[2] + 20 && agents.back().Y >= c[1] - 20 &&
-               agents.back().Y <= c[3] + 20 && (agents.pop_back(), true));
+        for (;;) {
+            const testing_support::AgentSpec a = RedIn(rng, row.stragglers, 40);
+            if (a.X < c[0] - 20 || a.X > c[2] + 20 || a.Y < c[1] - 20 || a.Y > c[3] + 20) return a;
+        }
     };
-    for (std::int32_t i = 0; i < 2048; ++i) red(row.crowd, 40); // the first batch
-    for (std::int32_t i = 0; i < 1500; ++i) i % 30 == 0 ? straggler() : red(row.crowd, 40);
-    if (!row.oneReach) red(row.crowd, 41);
-    Pair p;
-    p.fast.plate().Paths.LookForSolidAfter = 0;
-    p.Both([&](World& w) {
-        w.plate().DrawEveryTick = true;
-        for (const auto& a : agents) w.add(a);
-    });
-    for (int tick = 0; tick < 3; ++tick) {
-        p.Both([](World& w) { w.window.Idle(); });
-        ExpectSame(p, 0, tick);
-        if (HasFatalFailure()) return;
-    }
+    for (std::int32_t i = 0; i < 2048; ++i) agents.push_back(RedIn(rng, row.crowd, 40)); // the first batch
+    for (std::int32_t i = 0; i < 1500; ++i) agents.push_back(i % 30 == 0 ? straggler() : RedIn(rng, row.crowd, 40));
+    if (!row.oneReach) agents.push_back(RedIn(rng, row.crowd, 41));
+    ExpectSameLines(agents, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
