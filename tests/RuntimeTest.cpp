@@ -30,6 +30,37 @@ TEST(Random, SkipEqualsDrawing)
     EXPECT_EQ(rand.RandSeed, 1995684248u);
 }
 
+// Skips of many draws, past what is worth drawing one by one, split at and around the
+// places where the skip changes how it composes the draws.
+TEST(Random, LongSkipsCompose)
+{
+    const std::uint64_t steps[] = {255,
+                                   256,
+                                   257,
+                                   65279,
+                                   65280,
+                                   65535,
+                                   65536,
+                                   65537,
+                                   1'000'003,
+                                   1ull << 32,
+                                   (1ull << 32) + 7,
+                                   0,
+                                   1,
+                                   (1ull << 40) + 65'535,
+                                   0xFFFF'FFFF'FFFF'FFFFull};
+    for (const std::uint32_t seed : {0u, 977u, 0xFFFFFFFFu})
+        for (const std::uint64_t a : steps)
+            for (const std::uint64_t b : {std::uint64_t{1}, std::uint64_t{300}, std::uint64_t{65536}}) {
+                if (a > UINT64_MAX - b) continue;
+                ASSERT_EQ(rtl::RandSkip(seed, a + b), rtl::RandSkip(rtl::RandSkip(seed, a), b))
+                    << "seed " << seed << " skip " << a << " + " << b;
+            }
+    // The state repeats after 2^32 draws.
+    EXPECT_EQ(rtl::RandSkip(12345u, 1ull << 32), 12345u);
+    EXPECT_EQ(rtl::RandSkip(12345u, (1ull << 32) + 3000), rtl::RandSkip(12345u, 3000));
+}
+
 TEST(Round, HalvesGoToEven)
 {
     const struct {

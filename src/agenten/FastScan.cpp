@@ -704,6 +704,10 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
     }
 }
 
+// How far ahead the passes in list order fetch agents: each does little with an agent, and
+// the agents lie apart in memory.
+constexpr std::int32_t kAgentsAhead = 16;
+
 // The bonding rules of every scanned agent in list order, with the world's generator,
 // exactly as the list-order scan runs them.
 void RulePass(TAgentList& list, TState& st, std::int32_t minDist, rtl::TRandom& rand)
@@ -714,7 +718,9 @@ void RulePass(TAgentList& list, TState& st, std::int32_t minDist, rtl::TRandom& 
     RuleState& rs = st.rules;
     rs.room.resize(static_cast<std::size_t>(n));
     rs.bondState.resize(static_cast<std::size_t>(n));
+    // Agents lie apart in memory, and the geometric pass has pushed them out of the caches.
     for (std::int32_t i = 0; i < n; ++i) {
+        if (i + kAgentsAhead < n) Prefetch(list[i + kAgentsAhead]);
         const TAgent& a = list[i];
         rs.room[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(a.MaxBonds) - a.BondCount;
         rs.bondState[static_cast<std::size_t>(i)] = a.BondState;
@@ -722,9 +728,18 @@ void RulePass(TAgentList& list, TState& st, std::int32_t minDist, rtl::TRandom& 
     rs.ranPass.assign(static_cast<std::size_t>(n), 0);
     const std::vector<std::int32_t>& scanned = st.scanned;
     for (std::size_t k = 0; k < scanned.size(); ++k) {
-        // The pass is short: agents fetched four ahead, their candidates' storage two ahead.
-        if (k + 4 < scanned.size()) Prefetch<1>(list[scanned[k + 4]]);
-        if (k + 2 < scanned.size()) __builtin_prefetch(list[scanned[k + 2]].Links.data(), 1);
+        // The pass is short: agents fetched well ahead, their candidates' storage when the
+        // agent has arrived.
+        if (k + kAgentsAhead < scanned.size()) Prefetch<1>(list[scanned[k + kAgentsAhead]]);
+        if (k + 4 < scanned.size()) {
+            const std::int32_t ahead = scanned[k + 4];
+            const std::vector<std::int32_t>& links = list[ahead].Links;
+            for (std::size_t e = 0; e < links.size(); e += 16) __builtin_prefetch(links.data() + e, 1);
+            // An agent that attaches takes the velocity of the one it aligns to (a hint
+            // left from an earlier tick may name none).
+            const std::int32_t to = st.hints.alignTo[static_cast<std::size_t>(ahead)];
+            if (!links.empty() && to >= 0 && to < n) __builtin_prefetch(&list[to].VX);
+        }
         const std::int32_t s = scanned[k];
         TAgent& S = list[s];
         if (S.AttachDist > S.NearestDist) {
@@ -745,6 +760,7 @@ void MergeBondStates(TAgentList& list, const TState& st)
     const std::int32_t n = list.Count();
     const RuleState& rs = st.rules;
     for (std::int32_t i = 0; i < n; ++i) {
+        if (i + kAgentsAhead < n) Prefetch<1>(list[i + kAgentsAhead]);
         TAgent& a = list[i];
         const auto k = static_cast<std::size_t>(i);
         a.BondCount = static_cast<std::int32_t>(a.MaxBonds - rs.room[k]);
