@@ -353,3 +353,47 @@ TEST(Canvas, SettledCornersAreSettledAndCannotGrow)
         }
     }
 }
+
+// A look at a picture finds every tile wholly of a colour, and no other, while the picture
+// changes between looks: tiles fill up, lose a pixel, fill up again, and the last column of
+// tiles changes width.
+TEST(Canvas, LooksFindExactlyTheSolidTiles)
+{
+    std::mt19937 rng(11);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    constexpr rtl::TColor kFill = 0x3050A0, kOther = 0x00FF00;
+    const std::uint32_t fill = ui::ToPixel(kFill), other = ui::ToPixel(kOther);
+    for (int picture = 0; picture < 12; ++picture) {
+        ui::SoftBitmap bmp(pick(1, 70), pick(1, 50));
+        for (int look = 0; look < 25; ++look) {
+            // Mostly rectangles of the colour looked for; a few pixels of another.
+            const int rectangles = pick(0, 6), dots = pick(0, 10);
+            for (int k = 0; k < rectangles + dots; ++k) {
+                const bool dot = k >= rectangles;
+                const int x0 = pick(0, bmp.Width() - 1), y0 = pick(0, bmp.Height() - 1);
+                const int x1 = dot ? x0 : std::min(bmp.Width() - 1, x0 + pick(0, 30));
+                const int y1 = dot ? y0 : std::min(bmp.Height() - 1, y0 + pick(0, 30));
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x) bmp.Row(y)[x] = dot ? other : fill;
+            }
+            if (look % 8 == 7) { // the same tiles, the last column narrower or wider
+                const int cols = (bmp.Width() + 7) / 8;
+                bmp.SetWidth(pick(8 * cols - 7, 8 * cols));
+            }
+            if (look % 5 == 4) // everything of the colour, so that every tile fills up once
+                for (int y = 0; y < bmp.Height(); ++y)
+                    for (int x = 0; x < bmp.Width(); ++x) bmp.Row(y)[x] = fill;
+            const rtl::TSolidMap* map = bmp.Canvas().LookForSolid(kFill);
+            ASSERT_NE(map, nullptr);
+            for (int y0 = 0; y0 < bmp.Height(); y0 += 8)
+                for (int x0 = 0; x0 < bmp.Width(); x0 += 8) {
+                    const int x1 = std::min(bmp.Width(), x0 + 8) - 1, y1 = std::min(bmp.Height(), y0 + 8) - 1;
+                    bool solid = true;
+                    for (int y = y0; y <= y1; ++y)
+                        for (int x = x0; x <= x1; ++x) solid &= bmp.Pixel(x, y) == fill;
+                    ASSERT_EQ(map->Box(x0, y0, x1, y1), solid)
+                        << "picture " << picture << ", look " << look << ", tile at " << x0 << ", " << y0;
+                }
+        }
+    }
+}

@@ -57,19 +57,30 @@ void SolidTiles::Refresh()
         Solid_.assign(tiles, 0);
         Stale_ = false;
     }
+    if (Witness_.size() != tiles) Witness_.assign(tiles, 0);
     const std::int64_t W = Map_.Width;
     for (std::int64_t r = 0; r < rows; ++r) {
         const std::int64_t y0 = Row0_ + (r << kShift), y1 = std::min(y0 + kSide, Row1_);
         for (std::int64_t c = 0; c < cols; ++c) {
-            std::uint8_t& solid = Solid_[static_cast<std::size_t>(r * cols + c)];
+            const auto t = static_cast<std::size_t>(r * cols + c);
+            std::uint8_t& solid = Solid_[t];
             if (solid) continue;
             const std::int64_t x0 = c << kShift, x1 = std::min(x0 + kSide, W);
+            // Most tiles that were not solid still are not: the pixel that showed it last
+            // time, if it still differs, shows it again. (Tile bounds move with the band.)
+            std::uint8_t& witness = Witness_[t];
+            const std::int64_t wy = y0 + (witness >> kShift), wx = x0 + (witness & (kSide - 1));
+            if (wy < y1 && wx < x1 && Bitmap_->Row(static_cast<std::int32_t>(wy))[wx] != Pixel_) continue;
             bool all = true;
             for (std::int64_t y = y0; y < y1 && all; ++y) {
                 const std::uint32_t* row = Bitmap_->Row(static_cast<std::int32_t>(y));
                 std::uint32_t differs = 0;
                 for (std::int64_t x = x0; x < x1; ++x) differs |= row[x] ^ Pixel_;
                 all = differs == 0;
+                if (all) continue;
+                std::int64_t x = x0;
+                while (row[x] == Pixel_) ++x;
+                witness = static_cast<std::uint8_t>(((y - y0) << kShift) | (x - x0));
             }
             solid = all ? 1 : 0;
         }

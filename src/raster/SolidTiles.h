@@ -61,6 +61,8 @@ private:
     std::int64_t SincePainted_ = 0; // lines painted since the last look at the pixels
     std::int64_t LookAfter_ = kLookEvery;
     std::vector<std::uint8_t> Solid_;
+    // By tile, a pixel (row << kShift | column, in the tile) that differed at the last look.
+    std::vector<std::uint8_t> Witness_;
 };
 
 } // namespace raster
