@@ -411,11 +411,17 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     hints.before[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(before);
     std::int32_t below = 0;
     if (pairing) {
-        std::uint8_t* const mark = marks.data();
-        for (std::size_t k = 0; k < found; ++k) {
-            const std::int32_t i = partners[k];
-            mark[i] |= static_cast<std::uint8_t>(i < s ? 3 : 1);
-            below += i < s;
+        // The partners ascend.
+        below = static_cast<std::int32_t>(std::lower_bound(partners, partners + found, s) - partners);
+        // A mark decides the state of a red whose own pass does not bond it. Scanned reds of
+        // one reach name each other, so a scanned red named here has a partner and bonds in
+        // its own pass: only reds the scan passed by need marks.
+        if (!ix.equalReds || !sc.reachScanned[1]) {
+            std::uint8_t* const mark = marks.data();
+            for (std::size_t k = 0; k < found; ++k) {
+                const std::int32_t i = partners[k];
+                mark[i] |= static_cast<std::uint8_t>(i < s ? 3 : 1);
+            }
         }
     }
     hints.pairsBelow[static_cast<std::size_t>(s)] = below;
