@@ -193,11 +193,8 @@ TEST(FastPath, RedCrowdPassesOverLinesThatChangeNothing)
     }
 }
 
-// A square packed with reds of short reach turns red in the first batch of lines. Reds of
-// long reach in the next batch stand in it, and reach the few reds scattered outside it
-// with lines that leave the square: only where an agent's reach, or the quarter of it a line
-// runs into, lies wholly in red may its lines be spared. Each row: where the reds of long
-// reach stand and where the scattered ones lie (boxes x0, y0, x1, y1).
+namespace {
+
 // A red agent of the given reach somewhere in the box (x0, y0, x1, y1).
 testing_support::AgentSpec RedIn(std::mt19937& rng, const std::array<std::int32_t, 4>& box, std::int32_t reach)
 {
@@ -223,6 +220,13 @@ void ExpectSameLines(const std::vector<testing_support::AgentSpec>& agents, bool
     }
 }
 
+} // namespace
+
+// A square packed with reds of short reach turns red in the first batch of lines. Reds of
+// long reach in the next batch stand in it, and reach the few reds scattered outside it
+// with lines that leave the square: only where an agent's reach, or the quarter of it a line
+// runs into, lies wholly in red may its lines be spared. Each row: where the reds of long
+// reach stand and where the scattered ones lie (boxes x0, y0, x1, y1).
 struct RedSquareRow {
     const char* name;
     std::array<std::int32_t, 4> reaching, scattered;
