@@ -20,6 +20,9 @@ rtl::TCanvas& PlateWidget::Canvas()
     if (!Picture_) {
         Picture_ = std::make_unique<SoftBitmap>(Spec_.Width, Spec_.Height);
         Picture_->Soft().OnChange = [this] { update(); };
+        // The picture covers the plate: what lies behind need not be painted first, which
+        // for the frame around the plate would cost more than the picture itself.
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
     }
     return Picture_->Canvas();
 }
@@ -27,12 +30,18 @@ rtl::TCanvas& PlateWidget::Canvas()
 void PlateWidget::Forget()
 {
     Picture_.reset();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
 }
 
 void PlateWidget::paintEvent(QPaintEvent*)
 {
     if (!Picture_) return; // no picture yet: the frame's background shows
+    if (Picture_->Width() < width() || Picture_->Height() < height()) {
+        // Some of the frame shows around the picture: it is painted first from the next paint on.
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        update();
+    }
     const QImage image(reinterpret_cast<const uchar*>(Picture_->Pixels().data()), Picture_->Width(), Picture_->Height(),
                        Picture_->Width() * 4, QImage::Format_RGB32);
     QPainter painter(this);

@@ -280,6 +280,29 @@ private slots:
         w.reset(); // frees every agent, the list and every cell; the leak checker sees the rest
     }
 
+    // The window shows the plate's picture, every pixel of it, over the frame it lies in (the
+    // frame is no longer painted behind the picture).
+    void windowShowsEveryPixelOfThePicture()
+    {
+        Get<QLineEdit>("Edi_NrRed")->setText("300");
+        QTest::mouseClick(Get<QPushButton>("Button_Create"), Qt::LeftButton);
+        QTest::mouseClick(Get<QPushButton>("ButtonCreateB"), Qt::LeftButton);
+        QTest::qWait(100); // ticks
+        QTest::mouseClick(Get<QPushButton>("ButtonPause"), Qt::LeftButton);
+        auto& plate = w->PlateView();
+        const ui::SoftBitmap* picture = w->PlatePicture();
+        QVERIFY(picture != nullptr);
+        QCOMPARE(picture->Width(), plate.width());
+        QCOMPARE(picture->Height(), plate.height());
+        const QImage shown = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at = plate.mapTo(w.get(), QPoint(0, 0));
+        int differing = 0;
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x)
+                differing += (shown.pixel(at.x() + x, at.y() + y) | 0xFF000000u) != picture->Pixel(x, y);
+        QCOMPARE(differing, 0);
+    }
+
     void plateClickWhilePausedShowsTheDiscAtOnce()
     {
         QTest::mouseClick(Get<QPushButton>("ButtonPause"), Qt::LeftButton);
