@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "rtl/Convert.h"
 #include "rtl/Errors.h"
 #include "rtl/Random.h"
@@ -71,6 +74,27 @@ TEST(Round, HalvesGoToEven)
     for (const auto& c : cases) EXPECT_EQ(rtl::Round(c.in), c.out) << c.in;
     EXPECT_EQ(rtl::Round(1e300), INT64_MAX);
     EXPECT_EQ(rtl::Round(-1e300), INT64_MIN);
+}
+
+// Around every multiple of every divisor a grid of cells uses (and of a few far larger
+// ones), where a reciprocal rounded the wrong way or too short shows first.
+TEST(Quotient, EqualsDivisionAroundEveryMultiple)
+{
+    constexpr std::int64_t below = rtl::TQuotient::kBelow;
+    std::vector<std::int64_t> divisors;
+    for (std::int64_t d = 1; d <= 1024; ++d) divisors.push_back(d);
+    for (const std::int64_t d : {std::int64_t{4099}, std::int64_t{65537}, std::int64_t{524287}, below - 1})
+        divisors.push_back(d);
+    for (const std::int64_t d : divisors) {
+        const rtl::TQuotient q(d);
+        for (std::int64_t m = 0; m < below; m += d) {
+            for (const std::int64_t v : {m - 1, m, m + 1, m + d / 2}) {
+                if (v < 0 || v >= below) continue;
+                ASSERT_EQ(q.Of(v), v / d) << v << " / " << d;
+            }
+        }
+        ASSERT_EQ(q.Of(below - 1), (below - 1) / d) << d;
+    }
 }
 
 TEST(Round, GridIndexOfCoordinates)

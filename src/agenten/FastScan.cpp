@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "RangePass.h"
@@ -44,16 +45,22 @@ struct CellGrid {
     std::vector<std::int32_t> cellStart; // cols * rows + 1 offsets into `order`
     std::vector<std::int32_t> order;
 
-    std::int32_t CellX(std::int64_t x) const
+    // Filing divides twice an agent: by a multiply where the grid is small enough for it.
+    std::optional<rtl::TQuotient> quotient;
+
+    std::int32_t CellOf(std::int64_t v, std::int32_t count) const
     {
-        const std::int64_t c = (x - x0) >= 0 ? (x - x0) / cell : -1;
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, cols - 1));
+        const std::int64_t top = std::int64_t{count} * cell;
+        if (!quotient || top >= rtl::TQuotient::kBelow) {
+            const std::int64_t c = v >= 0 ? v / cell : -1;
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, count - 1));
+        }
+        // Beyond `top` every v gives the last cell, as it does held to `top`.
+        const std::int64_t q = quotient->Of(std::clamp<std::int64_t>(v, 0, top));
+        return static_cast<std::int32_t>(std::min<std::int64_t>(q, count - 1));
     }
-    std::int32_t CellY(std::int64_t y) const
-    {
-        const std::int64_t c = (y - y0) >= 0 ? (y - y0) / cell : -1;
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, rows - 1));
-    }
+    std::int32_t CellX(std::int64_t x) const { return CellOf(x - x0, cols); }
+    std::int32_t CellY(std::int64_t y) const { return CellOf(y - y0, rows); }
 
     // `cellOf` and `fill`: scratch.
     void File(const std::vector<std::int32_t>& px, const std::vector<std::int32_t>& py, std::int32_t count,
@@ -65,6 +72,8 @@ struct CellGrid {
         y0 = -cell;
         cols = (gridCols * 10 + 2 * cell) / cell + 1;
         rows = (gridRows * 10 + 2 * cell) / cell + 1;
+        quotient.reset();
+        if (cell >= 1 && cell < rtl::TQuotient::kBelow) quotient.emplace(cell);
         const auto cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
         cellStart.assign(cells + 1, 0);
         cellOf.resize(static_cast<std::size_t>(count));

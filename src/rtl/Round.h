@@ -20,6 +20,22 @@ inline std::int64_t GridIndex(std::int32_t v)
     return Round(static_cast<double>(static_cast<std::int64_t>(v) - 5) / 10.0);
 }
 
+// floor(v / d) as a multiply, for 0 <= v < kBelow and 1 <= d < kBelow: (v * m) >> 40 with
+// m = floor(2^40 / d) + 1 exceeds v / d by less than 2^-20 <= 1 / d, too little to reach
+// the next whole number, and v * m stays below 2^61. A division costs several multiplies.
+class TQuotient {
+public:
+    static constexpr std::int64_t kBelow = std::int64_t{1} << 20;
+    explicit TQuotient(std::int64_t d) : M_((std::uint64_t{1} << 40) / static_cast<std::uint64_t>(d) + 1) {}
+    std::int64_t Of(std::int64_t v) const
+    {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(v) * M_) >> 40);
+    }
+
+private:
+    std::uint64_t M_;
+};
+
 // A 64-bit value held to the 32-bit range, for drawing boxes around far-off points.
 inline std::int32_t Clamp32(std::int64_t v)
 {
