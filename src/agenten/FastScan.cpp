@@ -162,24 +162,10 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
     ix.nearX.resize(static_cast<std::size_t>(n));
     ix.nearY.resize(static_cast<std::size_t>(n));
     ix.scanned.assign(static_cast<std::size_t>(n), 0);
-    std::int32_t xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
-    for (const std::int32_t i : scanned) {
-        const TAgent& a = list[i];
-        ix.scanned[static_cast<std::size_t>(i)] = 1;
-        xMin = std::min(xMin, a.X);
-        xMax = std::max(xMax, a.X);
-        yMin = std::min(yMin, a.Y);
-        yMax = std::max(yMax, a.Y);
-    }
-    if (scanned.empty()) xMin = xMax = yMin = yMax = 0;
-    const std::int64_t reach = static_cast<std::int64_t>(maxAttach) + 1;
-    const std::int64_t bound = RangeUnion::kVectorBound;
-    const bool small =
-        xMin - reach >= -bound && yMin - reach >= -bound && xMax + reach <= bound && yMax + reach <= bound;
-    ix.pass = small ? pass : TPass::Scalar;
     ix.kind.resize(static_cast<std::size_t>(n));
     ix.attach.resize(static_cast<std::size_t>(n));
     ix.lowestKind = INT8_MAX;
+    // The agents' records are read once; the rest works on the copies, which lie together.
     for (std::int32_t i = 0; i < n; ++i) {
         const TAgent& a = list[i];
         ix.px[static_cast<std::size_t>(i)] = a.X;
@@ -187,10 +173,25 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
         ix.kind[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(a.Kind);
         ix.lowestKind = std::min(ix.lowestKind, ix.kind[static_cast<std::size_t>(i)]);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
-        ix.nearX[static_cast<std::size_t>(i)] =
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(a.X, xMin - reach, xMax + reach));
-        ix.nearY[static_cast<std::size_t>(i)] =
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(a.Y, yMin - reach, yMax + reach));
+    }
+    std::int32_t xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
+    for (const std::int32_t i : scanned) {
+        const auto k = static_cast<std::size_t>(i);
+        ix.scanned[k] = 1;
+        xMin = std::min(xMin, ix.px[k]);
+        xMax = std::max(xMax, ix.px[k]);
+        yMin = std::min(yMin, ix.py[k]);
+        yMax = std::max(yMax, ix.py[k]);
+    }
+    if (scanned.empty()) xMin = xMax = yMin = yMax = 0;
+    const std::int64_t reach = static_cast<std::int64_t>(maxAttach) + 1;
+    const std::int64_t bound = RangeUnion::kVectorBound;
+    const bool small =
+        xMin - reach >= -bound && yMin - reach >= -bound && xMax + reach <= bound && yMax + reach <= bound;
+    ix.pass = small ? pass : TPass::Scalar;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+        ix.nearX[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(ix.px[k], xMin - reach, xMax + reach));
+        ix.nearY[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(ix.py[k], yMin - reach, yMax + reach));
     }
     ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, ix.cellOf, ix.fill);
     ix.unscannedBefore.clear();
