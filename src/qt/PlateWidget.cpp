@@ -37,7 +37,7 @@ void PlateWidget::Forget()
 void PlateWidget::paintEvent(QPaintEvent*)
 {
     if (!Picture_) return; // no picture yet: the frame's background shows
-    if (Picture_->Width() < width() || Picture_->Height() < height()) {
+    if (testAttribute(Qt::WA_OpaquePaintEvent) && (Picture_->Width() < width() || Picture_->Height() < height())) {
         // Some of the frame shows around the picture: it is painted first from the next paint on.
         setAttribute(Qt::WA_OpaquePaintEvent, false);
         update();
