@@ -45,18 +45,18 @@ struct CellGrid {
     std::vector<std::int32_t> cellStart; // cols * rows + 1 offsets into `order`
     std::vector<std::int32_t> order;
 
-    // Filing divides twice an agent: by a multiply where the grid is small enough for it.
+    // Filing divides twice an agent: by a multiply where the whole grid lies below the
+    // multiply's bound.
     std::optional<rtl::TQuotient> quotient;
 
     std::int32_t CellOf(std::int64_t v, std::int32_t count) const
     {
-        const std::int64_t top = std::int64_t{count} * cell;
-        if (!quotient || top >= rtl::TQuotient::kBelow) {
+        if (!quotient) {
             const std::int64_t c = v >= 0 ? v / cell : -1;
             return static_cast<std::int32_t>(std::clamp<std::int64_t>(c, 0, count - 1));
         }
-        // Beyond `top` every v gives the last cell, as it does held to `top`.
-        const std::int64_t q = quotient->Of(std::clamp<std::int64_t>(v, 0, top));
+        // The grid ends below the bound: a v held to it still lies in or beyond the last cell.
+        const std::int64_t q = quotient->Of(std::clamp<std::int64_t>(v, 0, rtl::TQuotient::kBelow - 1));
         return static_cast<std::int32_t>(std::min<std::int64_t>(q, count - 1));
     }
     std::int32_t CellX(std::int64_t x) const { return CellOf(x - x0, cols); }
@@ -73,7 +73,7 @@ struct CellGrid {
         cols = (gridCols * 10 + 2 * cell) / cell + 1;
         rows = (gridRows * 10 + 2 * cell) / cell + 1;
         quotient.reset();
-        if (cell >= 1 && cell < rtl::TQuotient::kBelow) quotient.emplace(cell);
+        if (cell >= 1 && std::int64_t{std::max(cols, rows)} * cell < rtl::TQuotient::kBelow) quotient.emplace(cell);
         const auto cells = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
         cellStart.assign(cells + 1, 0);
         cellOf.resize(static_cast<std::size_t>(count));
