@@ -52,7 +52,12 @@ private:
         static constexpr std::int64_t kSide = 16;
         bool Filed = false; // in this frame
         std::int64_t X0 = 0, Y0 = 0, Cols = 0, Rows = 0;
-        std::vector<std::int32_t> Start, Agents;
+        std::vector<std::int32_t> Start;
+        // Each red with its position, so that a look along a cell reads one run of memory.
+        struct TRed {
+            std::int32_t Index, X, Y;
+        };
+        std::vector<TRed> Agents;
     };
     void FileReds(const TScene& scene);
     void AppendByPlace(const TScene& scene, std::int32_t index, const std::array<bool, 4>& quarterSettled,

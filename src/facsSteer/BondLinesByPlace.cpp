@@ -45,7 +45,10 @@ void TBondLinePainter::FileReds(const TScene& scene)
     cells.Agents.resize(static_cast<std::size_t>(cells.Start.back()));
     std::vector<std::int32_t> fill(cells.Start.begin(), cells.Start.end() - 1);
     for (std::int32_t i = 0; i < count; ++i)
-        if (isRed(i)) cells.Agents[static_cast<std::size_t>(fill[cellOf(i)]++)] = i;
+        if (isRed(i)) {
+            const auto& at = scene.Positions[static_cast<std::size_t>(i)];
+            cells.Agents[static_cast<std::size_t>(fill[cellOf(i)]++)] = {i, at[0], at[1]};
+        }
     cells.Filed = true;
 }
 
@@ -88,9 +91,9 @@ void TBondLinePainter::AppendByPlace(const TScene& scene, std::int32_t index, co
                     continue;
                 const auto c = static_cast<std::size_t>(row * cells.Cols + col);
                 for (std::int32_t k = cells.Start[c]; k < cells.Start[c + 1]; ++k) {
-                    const std::int32_t j = cells.Agents[static_cast<std::size_t>(k)];
-                    if (j >= index) break;
-                    const std::array<std::int32_t, 2>& to = positions[static_cast<std::size_t>(j)];
+                    const TRedCells::TRed& red = cells.Agents[static_cast<std::size_t>(k)];
+                    if (red.Index >= index) break;
+                    const std::array<std::int32_t, 2> to{red.X, red.Y};
                     const std::int64_t dx = static_cast<std::int64_t>(to[0]) - from[0];
                     const std::int64_t dy = static_cast<std::int64_t>(to[1]) - from[1];
                     if ((dx <= 0) != left || (dy <= 0) != up || (dx == 0 && dy == 0)) continue;
