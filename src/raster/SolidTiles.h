@@ -43,8 +43,9 @@ public:
 
 private:
     // Painted lines between two looks at the pixels: a look costs about as much as painting
-    // a few hundred lines.
-    static constexpr std::int64_t kLookEvery = 2048;
+    // a few hundred lines, and a crowd's lines fill few new tiles in between (looks twice as
+    // often made the crowded worlds' bond lines slower).
+    static constexpr std::int64_t kLookEvery = 4096;
 
     void Switch(const rtl::TLineOp& op, std::uint32_t pen);
     void Refresh();
