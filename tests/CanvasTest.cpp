@@ -73,6 +73,40 @@ TEST_F(CanvasFixture, AgentDiscIsSixPixelsAcross)
     EXPECT_EQ(Picture(bmp), want);
 }
 
+// A filled ellipse's outline is every covered pixel with an uncovered 4-neighbour, and an
+// ellipse cut by the bitmap's edges shows just the part of the whole one that lies inside.
+TEST(Canvas, FilledEllipsesOutlineTheirEdgeAndClipToTheBitmap)
+{
+    constexpr int kMargin = 30;
+    for (int w = 1; w <= 24; ++w)
+        for (int h = 1; h <= 24; ++h) {
+            // The whole ellipse, well inside a bitmap of its own.
+            ui::SoftBitmap whole(w + 2 * kMargin, h + 2 * kMargin);
+            whole.Canvas().SetPenColor(P);
+            whole.Canvas().SetBrushColor(B);
+            whole.Canvas().Ellipse(kMargin, kMargin, kMargin + w, kMargin + h);
+            const auto at = [&](int x, int y) { return ui::FromPixel(whole.Pixel(x, y)); };
+            for (int y = 1; y + 1 < whole.Height(); ++y)
+                for (int x = 1; x + 1 < whole.Width(); ++x) {
+                    if (at(x, y) == 0) continue;
+                    const bool edge = at(x - 1, y) == 0 || at(x + 1, y) == 0 || at(x, y - 1) == 0 || at(x, y + 1) == 0;
+                    ASSERT_EQ(at(x, y), edge ? P : B) << w << "x" << h << " at " << x - kMargin << "," << y - kMargin;
+                }
+            // The same ellipse over each edge and corner of a small bitmap.
+            for (const int dx : {-w / 2 - 1, 3, 12 - w / 2})
+                for (const int dy : {-h / 2 - 1, 3, 9 - h / 2}) {
+                    ui::SoftBitmap cut(12, 9);
+                    cut.Canvas().SetPenColor(P);
+                    cut.Canvas().SetBrushColor(B);
+                    cut.Canvas().Ellipse(dx, dy, dx + w, dy + h);
+                    for (int y = 0; y < cut.Height(); ++y)
+                        for (int x = 0; x < cut.Width(); ++x)
+                            ASSERT_EQ(cut.Pixel(x, y), whole.Pixel(x - dx + kMargin, y - dy + kMargin))
+                                << w << "x" << h << " at " << dx << "," << dy << ", pixel " << x << "," << y;
+                }
+        }
+}
+
 TEST_F(CanvasFixture, ClearBrushLeavesTheInsideAndDottedGapsAlone)
 {
     canvas.SetBrushStyle(rtl::TBrushStyle::Clear);

@@ -172,6 +172,32 @@ void SoftCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std:
     Changed();
 }
 
+void SoftCanvas::FillSpanCache(SpanCache& cache, std::int64_t w, std::int64_t h)
+{
+    const auto rows = static_cast<std::size_t>(h);
+    cache.rowStart.assign(rows, -1);
+    cache.interior.assign(rows, {0, -1});
+    const EllipseBox at0{0, 0, w, h};
+    std::vector<std::pair<i64, i64>> span(rows + 2, {0, -1}); // row r at r + 1; none above and below
+    for (std::size_t r = 0; r < rows; ++r) {
+        i64 L, R;
+        if (!at0.Span(static_cast<i64>(r), L, R)) continue;
+        cache.rowStart[r] = static_cast<std::int32_t>(L);
+        span[r + 1] = {L, R};
+    }
+    // Interior: covered with all four neighbours covered.
+    for (std::size_t r = 0; r < rows; ++r) {
+        const auto [L, R] = span[r + 1];
+        const auto [La, Ra] = span[r];
+        const auto [Lb, Rb] = span[r + 2];
+        if (L > R || La > Ra || Lb > Rb) continue;
+        cache.interior[r] = {static_cast<std::int32_t>(std::max({L + 1, La, Lb})),
+                             static_cast<std::int32_t>(std::min({R - 1, Ra, Rb}))};
+    }
+    cache.w = w;
+    cache.h = h;
+}
+
 void SoftCanvas::EllipseRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, const Paint& paint,
                              std::int64_t band0, std::int64_t band1, SpanCache& cache)
 {
@@ -184,17 +210,26 @@ void SoftCanvas::EllipseRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
     if (yStart > yEnd) return;
     // The rows of a box depend on its size only; the program draws few sizes over and over.
     if (e.h <= kCachedRows && e.w < kSmallSide) {
-        if (cache.w != e.w || cache.h != e.h) {
-            cache.rowStart.resize(static_cast<std::size_t>(e.h));
-            const EllipseBox at0{0, 0, e.w, e.h};
-            for (i64 r = 0; r < e.h; ++r) {
-                i64 L0, R0;
-                cache.rowStart[static_cast<std::size_t>(r)] = at0.Span(r, L0, R0) ? static_cast<std::int32_t>(L0) : -1;
-            }
-            cache.w = e.w;
-            cache.h = e.h;
-        }
+        if (cache.w != e.w || cache.h != e.h) FillSpanCache(cache, e.w, e.h);
         e.rowStart = &cache.rowStart;
+        if (paint.penStyle == rtl::TPenStyle::Solid && paint.brushStyle == rtl::TBrushStyle::Solid) {
+            // A filled disc: each covered pixel is pen or brush, as its row's interior says.
+            for (i64 y = yStart; y <= yEnd; ++y) {
+                const auto r = static_cast<std::size_t>(y - t);
+                const std::int32_t k = cache.rowStart[r];
+                if (k < 0) continue;
+                const i64 cl = std::max<i64>(l + k, 0), cr = std::min(l + e.w - 1 - k, W - 1);
+                // Offsets within the visible run, in 32 bits so that the compiler tests four at once.
+                const auto n = static_cast<std::int32_t>(cr - cl + 1);
+                const auto [first, last] = cache.interior[r];
+                const auto ia = first <= last ? static_cast<std::int32_t>(l + first - cl) : n; // none: past the run
+                const auto inner = first <= last ? static_cast<std::uint32_t>(last - first) : 0u;
+                std::uint32_t* run = Bitmap_.Row(static_cast<std::int32_t>(y)) + cl;
+                for (std::int32_t j = 0; j < n; ++j)
+                    run[j] = static_cast<std::uint32_t>(j - ia) <= inner ? paint.brush : paint.pen;
+            }
+            return;
+        }
     }
     const bool solidBrush = paint.brushStyle == rtl::TBrushStyle::Solid;
     const bool uniform = solidBrush && paint.pen == paint.brush;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "BandSplit.h"
@@ -66,11 +67,13 @@ private:
         rtl::TBrushStyle brushStyle;
     };
     Paint CurrentPaint() const { return {PenPixel_, BrushPixel_, PenStyle_, BrushStyle_}; }
-    // Row starts of the last ellipse size drawn.
+    // Row starts and interiors of the last ellipse size drawn, relative to the box.
     struct SpanCache {
         std::vector<std::int32_t> rowStart;
+        std::vector<std::pair<std::int32_t, std::int32_t>> interior; // first and last, empty when first > last
         std::int64_t w = -1, h = -1;
     };
+    static void FillSpanCache(SpanCache& cache, std::int64_t w, std::int64_t h);
     // An ellipse's pixels in rows band0 .. band1 - 1.
     void EllipseRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, const Paint& paint,
                      std::int64_t band0, std::int64_t band1, SpanCache& cache);
