@@ -293,6 +293,97 @@ TEST(Canvas, EllipseBatchEqualsDrawingEachEllipse)
     }
 }
 
+// A fill of the whole bitmap in the colour of the last such fill repaints only what was drawn
+// since. Against a bitmap that is written past its canvas before each fill, so that its
+// canvas always fills it all, after every step of random drawing.
+TEST(Canvas, AWholeFillAgainRepaintsWhatWasDrawnSince)
+{
+    std::mt19937 rng(23);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    ui::SoftBitmap fast(61, 45), plain(61, 45), source(20, 20); // a narrower last column of tiles
+    source.Canvas().SetBrushColor(0x123456);
+    source.Canvas().Rectangle(0, 0, 20, 20);
+    const auto both = [&](const auto& draw) {
+        draw(fast);
+        draw(plain);
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const auto colour = static_cast<rtl::TColor>(pick(0, 3) * 0x304050);
+        const int x = pick(-30, 90), y = pick(-30, 75), x2 = x + pick(-25, 25), y2 = y + pick(-25, 25);
+        const bool far = pick(0, 40) == 0;
+        const int kind = pick(0, 9);
+        switch (kind) {
+        case 0:
+        case 1: { // the whole bitmap, mostly in one colour, by a box that may reach past it
+            const rtl::TColor whole = pick(0, 5) == 0 ? colour : 0;
+            const int over = pick(0, 3);
+            (void)plain.Row(0);
+            both([&](ui::SoftBitmap& b) {
+                b.Canvas().SetPenColor(whole);
+                b.Canvas().SetBrushColor(whole);
+                b.Canvas().Rectangle(-over, -over, b.Width() + over, b.Height());
+            });
+            break;
+        }
+        case 2:
+            both([&](ui::SoftBitmap& b) {
+                b.Canvas().SetPenColor(colour);
+                b.Canvas().SetBrushColor(colour ^ 0x808080);
+                b.Canvas().Rectangle(x, y, x2, y2);
+            });
+            break;
+        case 3:
+            both([&](ui::SoftBitmap& b) {
+                b.Canvas().SetBrushColor(colour);
+                b.Canvas().Ellipse(x, y, x2, y2);
+            });
+            break;
+        case 4: { // lines: short, long, and far off the bitmap
+            const int ex = far ? pick(-100000, 100000) : x2, ey = far ? pick(-100000, 100000) : y2;
+            const auto style = pick(0, 1) == 0 ? rtl::TPenStyle::Solid : rtl::TPenStyle::Dot;
+            both([&](ui::SoftBitmap& b) {
+                b.Canvas().SetPenColor(colour);
+                b.Canvas().SetPenStyle(style);
+                b.Canvas().MoveTo(x, y);
+                b.Canvas().LineTo(ex, ey);
+            });
+            break;
+        }
+        case 5: {
+            std::vector<rtl::TLineOp> lines;
+            std::vector<rtl::TEllipseOp> discs;
+            for (int k = pick(1, 40); k > 0; --k) {
+                const int lx = pick(-10, 70), ly = pick(-10, 55);
+                lines.push_back({lx, ly, lx + pick(-40, 40), ly + pick(-40, 40), colour, rtl::TPenStyle::Solid});
+                discs.push_back(
+                    {lx, ly, lx + 6, ly + 6, rtl::clr::Green, rtl::TPenStyle::Solid, colour, rtl::TBrushStyle::Solid});
+            }
+            both([&](ui::SoftBitmap& b) {
+                b.Canvas().DrawLines(lines, 2);
+                b.Canvas().DrawEllipses(discs, 2);
+            });
+            break;
+        }
+        case 6: {
+            const int sx = pick(-5, 5);
+            both([&](ui::SoftBitmap& b) { b.Canvas().CopyRect(x, y, 20, 20, source.Canvas(), sx, 0); });
+            break;
+        }
+        case 7: // pixels written past the canvas
+            if (x >= 0 && x < 61 && y >= 0 && y < 45) both([&](ui::SoftBitmap& b) { b.Row(y)[x] = 0xFF00FF00u; });
+            break;
+        case 8:
+            if (pick(0, 20) == 0) {
+                const int w = pick(55, 70), h = pick(40, 50);
+                both([&](ui::SoftBitmap& b) { b.Resize(w, h); });
+            }
+            break;
+        default: break;
+        }
+        ASSERT_EQ(fast.Pixels(), plain.Pixels()) << "step " << step << ", drawing " << kind;
+    }
+}
+
 TEST(Canvas, LineBatchEqualsDrawingEachLine)
 {
     std::mt19937 rng(7);

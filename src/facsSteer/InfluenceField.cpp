@@ -76,13 +76,27 @@ void TMovePlate::DrawFieldBlocks(rtl::TCanvas& Canvas) const
 {
     if (GridRows == 0 || GridCols == 0) return;
     Canvas.SetPenWidth(1);
-    rtl::TColor last = 0;
-    std::vector<rtl::TColor> rowColors(static_cast<std::size_t>(GridCols));
-    for (std::int32_t row = 0; row < GridRows; ++row) {
+    std::vector<rtl::TColor>& colors = FieldColors_;
+    colors.resize(static_cast<std::size_t>(GridRows) * static_cast<std::size_t>(GridCols));
+    bool oneColor = true;
+    for (std::int32_t row = 0; row < GridRows; ++row)
         for (std::int32_t col = 0; col < GridCols; ++col) {
-            last = Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]->FillColor();
-            rowColors[static_cast<std::size_t>(col)] = last;
+            const rtl::TColor c = Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]->FillColor();
+            colors[static_cast<std::size_t>(row) * static_cast<std::size_t>(GridCols) + static_cast<std::size_t>(col)] =
+                c;
+            oneColor = oneColor && c == colors.front();
         }
+    const rtl::TColor last = colors.back();
+    Canvas.SetPenColor(last);
+    Canvas.SetBrushColor(last);
+    if (oneColor) {
+        // The blocks of one colour cover one box, which a canvas may paint faster as a whole.
+        Canvas.Rectangle(-1, -1, (GridCols - 1) * 10 + 11, (GridRows - 1) * 10 + 11);
+        return;
+    }
+    for (std::int32_t row = 0; row < GridRows; ++row) {
+        const rtl::TColor* const rowColors =
+            colors.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(GridCols);
         const std::int32_t y1 = row * 10 - 1;
         const std::int32_t y2 = row + 1 < GridRows ? y1 + 10 : y1 + 12;
         std::int32_t start = 0;

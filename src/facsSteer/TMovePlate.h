@@ -204,6 +204,7 @@ private:
     agenten::TScanWorkspace Scan_;
     mutable TBondLinePainter BondLines_;
     mutable std::vector<rtl::TEllipseOp> DiscOps_; // the agents' discs and rings of a frame, storage kept
+    mutable std::vector<rtl::TColor> FieldColors_; // the cells' colours of a frame, row by row, storage kept
     // The last tick's picture is not drawn yet; it starts from these drawing settings, and
     // those after it are DueEnd_.
     bool FrameDue_ = false;

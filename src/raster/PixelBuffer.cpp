@@ -23,8 +23,9 @@ void PixelBuffer::Resize(std::int32_t width, std::int32_t height)
     const std::int32_t keepW = std::min(width, Width_);
     const std::int32_t keepH = std::min(height, Height_);
     for (std::int32_t y = 0; y < keepH; ++y)
-        std::copy_n(Row(y), keepW, pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+        std::copy_n(CanvasRow(y), keepW, pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
     Pixels_ = std::move(pixels);
+    ++OutsideWrites_;
     Width_ = width;
     Height_ = height;
 }
@@ -32,6 +33,7 @@ void PixelBuffer::Resize(std::int32_t width, std::int32_t height)
 void PixelBuffer::Clear()
 {
     std::fill(Pixels_.begin(), Pixels_.end(), 0xFF000000u);
+    ++OutsideWrites_;
     Canvas_ = std::make_unique<SoftCanvas>(*this);
 }
 

@@ -38,9 +38,12 @@ public:
     void Clear();
     SoftCanvas& Soft() { return *Canvas_; }
 
+    // Writing pixels here, past the canvas, is counted: the canvas then forgets what it knew
+    // of the picture.
     std::uint32_t* Row(std::int32_t y)
     {
-        return Pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
+        ++OutsideWrites_;
+        return CanvasRow(y);
     }
     const std::uint32_t* Row(std::int32_t y) const
     {
@@ -48,8 +51,17 @@ public:
     }
     std::uint32_t Pixel(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
     const std::vector<std::uint32_t>& Pixels() const { return Pixels_; }
+    // Times the pixels were handed out for writing, or resized, other than to the canvas.
+    std::uint64_t OutsideWrites() const { return OutsideWrites_; }
 
 private:
+    friend class SoftCanvas;
+    std::uint32_t* CanvasRow(std::int32_t y)
+    {
+        return Pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width_);
+    }
+
+    std::uint64_t OutsideWrites_ = 0;
     std::int32_t Width_ = 0;
     std::int32_t Height_ = 0;
     std::vector<std::uint32_t> Pixels_;

@@ -40,6 +40,10 @@ i64 CeilDiv(i128 a, i128 b) // b > 0
 constexpr i64 kExactSide = i64{1} << 24;
 constexpr i64 kSmallSide = i64{1} << 15;
 constexpr i64 kCachedRows = 4096;
+// The tiles the canvas keeps track of since a fill of the whole bitmap, and the longest line
+// it follows; a longer one makes it forget.
+constexpr i64 kFillTile = 8;
+constexpr i64 kLongestMarkedLine = 4096;
 
 // The pixel rows of an ellipse inscribed in the box [l, l+w) x [t, t+h).
 struct EllipseBox {
@@ -148,8 +152,14 @@ void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
     const Paint paint = CurrentPaint();
     const bool solidBrush = paint.brushStyle == rtl::TBrushStyle::Solid;
     const bool uniform = solidBrush && paint.pen == paint.brush;
+    if (uniform && cl == 0 && ct == 0 && cr == W - 1 && cb == H - 1) {
+        FillWhole(paint.brush);
+        Changed();
+        return;
+    }
+    MarkBox(cl, ct, cr, cb);
     for (i64 y = ct; y <= cb; ++y) {
-        std::uint32_t* row = Bitmap_.Row(static_cast<std::int32_t>(y));
+        std::uint32_t* row = Bitmap_.CanvasRow(static_cast<std::int32_t>(y));
         if (uniform) {
             std::fill(row + cl, row + cr + 1, paint.brush);
         } else if (y == t || y == b) {
@@ -168,6 +178,7 @@ void SoftCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, st
 
 void SoftCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
 {
+    MarkBox(std::min(x1, x2), std::min(y1, y2), i64{std::max(x1, x2)} - 1, i64{std::max(y1, y2)} - 1);
     EllipseRows(x1, y1, x2, y2, CurrentPaint(), 0, Bitmap_.Height(), SpanCache_);
     Changed();
 }
@@ -224,7 +235,7 @@ void SoftCanvas::EllipseRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
                 const auto [first, last] = cache.interior[r];
                 const auto ia = first <= last ? static_cast<std::int32_t>(l + first - cl) : n; // none: past the run
                 const auto inner = first <= last ? static_cast<std::uint32_t>(last - first) : 0u;
-                std::uint32_t* run = Bitmap_.Row(static_cast<std::int32_t>(y)) + cl;
+                std::uint32_t* run = Bitmap_.CanvasRow(static_cast<std::int32_t>(y)) + cl;
                 for (std::int32_t j = 0; j < n; ++j)
                     run[j] = static_cast<std::uint32_t>(j - ia) <= inner ? paint.brush : paint.pen;
             }
@@ -249,7 +260,7 @@ void SoftCanvas::EllipseRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
         if (!has) continue;
         const i64 cl = std::max<i64>(L, 0), cr = std::min(R, W - 1);
         if (cl > cr) continue;
-        std::uint32_t* row = Bitmap_.Row(static_cast<std::int32_t>(y));
+        std::uint32_t* row = Bitmap_.CanvasRow(static_cast<std::int32_t>(y));
         if (uniform) {
             std::fill(row + cl, row + cr + 1, paint.brush);
             continue;
@@ -291,6 +302,11 @@ void SoftCanvas::DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int wor
     const bool parallel = workers > 1 && H >= 64;
     if (!parallel) workers = 1;
     if (BandCaches_.size() < static_cast<std::size_t>(workers)) BandCaches_.resize(static_cast<std::size_t>(workers));
+    for (const rtl::TEllipseOp& op : ellipses) {
+        if (!Fill_.known) break;
+        MarkBox(std::min(op.X1, op.X2), std::min(op.Y1, op.Y2), i64{std::max(op.X1, op.X2)} - 1,
+                i64{std::max(op.Y1, op.Y2)} - 1);
+    }
 #pragma omp parallel num_threads(workers) if (parallel)
     {
         i64 band0 = 0, band1 = H;
@@ -314,6 +330,121 @@ void SoftCanvas::DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int wor
     SetBrushColor(last.Brush);
     BrushStyle_ = last.BrushStyle;
     Changed();
+}
+
+void SoftCanvas::FillWhole(std::uint32_t pixel)
+{
+    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
+    FillMemory& m = Fill_;
+    const std::uint64_t outside = Bitmap_.OutsideWrites();
+    if (m.known && m.pixel == pixel && m.outsideWrites == outside) {
+        // Everything else is still of the colour. The last column of tiles may be narrower.
+        const i64 fullCols = W / kFillTile;
+        std::vector<std::int32_t>& cols = m.dirtyCols;
+        for (i64 ty = 0; ty < m.rows; ++ty) {
+            std::uint8_t* const tiles = m.tiles.data() + ty * m.cols;
+            cols.clear();
+            for (i64 tx = 0; tx < m.cols; ++tx)
+                if (tiles[tx] != 0) {
+                    tiles[tx] = 0;
+                    cols.push_back(static_cast<std::int32_t>(tx));
+                }
+            if (cols.empty()) continue;
+            const i64 y0 = ty * kFillTile, y1 = std::min(H, y0 + kFillTile);
+            for (i64 y = y0; y < y1; ++y) {
+                std::uint32_t* const row = Bitmap_.CanvasRow(static_cast<std::int32_t>(y));
+                for (const std::int32_t tx : cols) {
+                    std::uint32_t* const p = row + i64{tx} * kFillTile;
+                    if (tx < fullCols)
+                        for (i64 j = 0; j < kFillTile; ++j) p[j] = pixel;
+                    else
+                        std::fill(p, row + W, pixel);
+                }
+            }
+        }
+    } else {
+        for (i64 y = 0; y < H; ++y) {
+            std::uint32_t* const row = Bitmap_.CanvasRow(static_cast<std::int32_t>(y));
+            std::fill(row, row + W, pixel);
+        }
+        m.known = true;
+        m.pixel = pixel;
+        m.outsideWrites = outside;
+        m.cols = (W + kFillTile - 1) / kFillTile;
+        m.rows = (H + kFillTile - 1) / kFillTile;
+        m.tiles.assign(static_cast<std::size_t>(m.cols * m.rows), 0);
+    }
+    m.written = 0;
+}
+
+bool SoftCanvas::Following()
+{
+    FillMemory& m = Fill_;
+    if (m.known && m.outsideWrites != Bitmap_.OutsideWrites()) m.known = false; // written past the canvas, or resized
+    return m.known;
+}
+
+void SoftCanvas::MarkTiles(i64 tx0, i64 tx1, i64 ty0, i64 ty1)
+{
+    FillMemory& m = Fill_;
+    tx0 = std::max<i64>(tx0, 0);
+    ty0 = std::max<i64>(ty0, 0);
+    tx1 = std::min(tx1, m.cols - 1);
+    ty1 = std::min(ty1, m.rows - 1);
+    for (i64 ty = ty0; ty <= ty1; ++ty) {
+        std::uint8_t* const tiles = m.tiles.data() + ty * m.cols;
+        for (i64 tx = tx0; tx <= tx1; ++tx) {
+            m.written += tiles[tx] == 0;
+            tiles[tx] = 1;
+        }
+    }
+}
+
+void SoftCanvas::MarkBox(i64 x0, i64 y0, i64 x1, i64 y1)
+{
+    if (!Following()) return;
+    const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
+    x0 = std::max<i64>(x0, 0);
+    y0 = std::max<i64>(y0, 0);
+    x1 = std::min(x1, W - 1);
+    y1 = std::min(y1, H - 1);
+    if (x0 > x1 || y0 > y1) return;
+    MarkTiles(x0 / kFillTile, x1 / kFillTile, y0 / kFillTile, y1 / kFillTile);
+    GiveUpWhenCrowded();
+}
+
+void SoftCanvas::GiveUpWhenCrowded()
+{
+    if (2 * Fill_.written > Fill_.cols * Fill_.rows) Fill_.known = false;
+}
+
+void SoftCanvas::MarkLine(i64 x0, i64 y0, i64 x1, i64 y1)
+{
+    if (!Following()) return;
+    const i64 dx = x1 - x0, dy = y1 - y0;
+    const i64 n = std::max(std::abs(dx), std::abs(dy));
+    if (n > kLongestMarkedLine) {
+        Fill_.known = false; // rare: a line longer than the plate is wide
+        return;
+    }
+    // Along the major axis a line's pixels are exact; across it each lies within a pixel and
+    // a half of the straight path. So each column of tiles it crosses (a row of tiles for a
+    // steep line) holds its pixels between the path's ends there, two pixels to spare.
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const i64 a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0, da = xMajor ? dx : dy, db = xMajor ? dy : dx;
+    const i64 aEnd = xMajor ? Bitmap_.Width() : Bitmap_.Height();
+    const i64 lo = std::max<i64>(std::min(a0, a0 + da), 0), hi = std::min(std::max(a0, a0 + da), aEnd - 1);
+    for (i64 t = lo / kFillTile; lo <= hi && t <= hi / kFillTile; ++t) {
+        const i64 aa = std::max(lo, t * kFillTile), ab = std::min(hi, t * kFillTile + kFillTile - 1);
+        const i64 ba = da == 0 ? b0 : b0 + db * (aa - a0) / da, bb = da == 0 ? b0 : b0 + db * (ab - a0) / da;
+        const i64 c0 = std::max<i64>(std::min(ba, bb) - 2, 0), c1 = std::max(ba, bb) + 2;
+        if (c1 < 0) continue;
+        if (xMajor)
+            MarkTiles(t, t, c0 / kFillTile, c1 / kFillTile);
+        else
+            MarkTiles(c0 / kFillTile, c1 / kFillTile, t, t);
+    }
+    GiveUpWhenCrowded();
 }
 
 void SoftCanvas::MoveTo(std::int32_t x, std::int32_t y)
@@ -422,7 +553,7 @@ void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::i
     const i64 W = Bitmap_.Width(), H = Bitmap_.Height();
     LineSteps l;
     if (!l.Plan(op.X0, op.Y0, op.X1, op.Y1, W, H, band0, band1)) return;
-    std::uint32_t* const pixels = Bitmap_.Row(0);
+    std::uint32_t* const pixels = Bitmap_.CanvasRow(0);
     const std::uint32_t pen = ToPixel(op.Pen);
     const bool dotted = op.Style == rtl::TPenStyle::Dot;
     std::uint64_t r = 0;
@@ -456,6 +587,7 @@ void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::i
 void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
 {
     const rtl::TLineOp op{PenX_, PenY_, x, y, PenColor_, PenStyle_};
+    MarkLine(op.X0, op.Y0, op.X1, op.Y1);
     PenX_ = x;
     PenY_ = y;
     DrawLineRows(op, 0, Bitmap_.Height());
@@ -473,6 +605,10 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines, int workers)
     if (!parallel) workers = 1;
     if (Tiles_.size() < static_cast<std::size_t>(workers)) Tiles_.resize(static_cast<std::size_t>(workers));
     LineBands_.Prepare(workers);
+    for (const rtl::TLineOp& op : lines) {
+        if (!Fill_.known) break;
+        MarkLine(op.X0, op.Y0, op.X1, op.Y1);
+    }
     // Times count from before the workers start: one that starts late gets fewer rows.
     const auto start = std::chrono::steady_clock::now();
     int team = 1;
@@ -530,8 +666,9 @@ void SoftCanvas::CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std:
     const i64 r1 = std::min({i64{h}, i64{from.Height()} - sy, i64{Bitmap_.Height()} - dy});
     if (k0 >= k1 || r0 >= r1) return;
     const auto bytes = static_cast<std::size_t>(k1 - k0) * sizeof(std::uint32_t);
+    MarkBox(i64{dx} + k0, i64{dy} + r0, i64{dx} + k1 - 1, i64{dy} + r1 - 1);
     for (i64 r = r0; r < r1; ++r) {
-        std::memmove(Bitmap_.Row(static_cast<std::int32_t>(dy + r)) + dx + k0,
+        std::memmove(Bitmap_.CanvasRow(static_cast<std::int32_t>(dy + r)) + dx + k0,
                      from.Row(static_cast<std::int32_t>(sy + r)) + sx + k0, bytes);
     }
 }

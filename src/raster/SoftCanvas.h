@@ -85,6 +85,27 @@ private:
     {
         if (OnChange) OnChange();
     }
+    // Since the bitmap was last filled whole with one colour: which tiles of kFillTile x
+    // kFillTile pixels the canvas has written. Filling it whole with that colour again then
+    // repaints just those. Forgotten when the pixels were written past the canvas, and given
+    // up when most tiles were written (a crowded picture gains nothing from it).
+    struct FillMemory {
+        bool known = false;
+        std::uint32_t pixel = 0;
+        std::uint64_t outsideWrites = 0;
+        std::int64_t cols = 0, rows = 0, written = 0;
+        std::vector<std::uint8_t> tiles;
+        std::vector<std::int32_t> dirtyCols; // of one row of tiles, while repainting
+    };
+    // The whole bitmap in one pixel value.
+    void FillWhole(std::uint32_t pixel);
+    // Tiles about to be written: the box [x0, x1] x [y0, y1], and a line's pixels.
+    void MarkBox(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+    void MarkLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+    // Whether the canvas still follows what it writes since the last fill.
+    bool Following();
+    void MarkTiles(std::int64_t tx0, std::int64_t tx1, std::int64_t ty0, std::int64_t ty1);
+    void GiveUpWhenCrowded();
 
     PixelBuffer& Bitmap_;
     rtl::TColor PenColor_ = rtl::clr::Black;
@@ -102,6 +123,7 @@ private:
     std::vector<SolidTiles> Tiles_;
     SolidTiles Looked_; // the whole bitmap at the last LookForSolid
     BandSplit LineBands_; // the workers' rows for lines, balanced over the batches
+    FillMemory Fill_;
 };
 
 } // namespace raster
