@@ -434,9 +434,12 @@ void SoftCanvas::MarkLine(i64 x0, i64 y0, i64 x1, i64 y1)
     const i64 a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0, da = xMajor ? dx : dy, db = xMajor ? dy : dx;
     const i64 aEnd = xMajor ? Bitmap_.Width() : Bitmap_.Height();
     const i64 lo = std::max<i64>(std::min(a0, a0 + da), 0), hi = std::min(std::max(a0, a0 + da), aEnd - 1);
+    // Within a pixel of the path, well within the two to spare: the line is short.
+    const double slope = da == 0 ? 0.0 : static_cast<double>(db) / static_cast<double>(da);
+    const auto across = [&](i64 a) { return b0 + static_cast<i64>(slope * static_cast<double>(a - a0)); };
     for (i64 t = lo / kFillTile; lo <= hi && t <= hi / kFillTile; ++t) {
         const i64 aa = std::max(lo, t * kFillTile), ab = std::min(hi, t * kFillTile + kFillTile - 1);
-        const i64 ba = da == 0 ? b0 : b0 + db * (aa - a0) / da, bb = da == 0 ? b0 : b0 + db * (ab - a0) / da;
+        const i64 ba = across(aa), bb = across(ab);
         const i64 c0 = std::max<i64>(std::min(ba, bb) - 2, 0), c1 = std::max(ba, bb) + 2;
         if (c1 < 0) continue;
         if (xMajor)
