@@ -370,7 +370,9 @@ TEST(Canvas, AWholeFillAgainRepaintsWhatWasDrawnSince)
             break;
         }
         case 7: // pixels written past the canvas
-            if (x >= 0 && x < 61 && y >= 0 && y < 45) both([&](ui::SoftBitmap& b) { b.Row(y)[x] = 0xFF00FF00u; });
+            both([&](ui::SoftBitmap& b) {
+                if (x >= 0 && x < b.Width() && y >= 0 && y < b.Height()) b.Row(y)[x] = 0xFF00FF00u;
+            });
             break;
         case 8:
             if (pick(0, 20) == 0) {
