@@ -87,10 +87,10 @@ void TMovePlate::DrawFieldBlocks(rtl::TCanvas& Canvas) const
             oneColor = oneColor && c == colors.front();
         }
     const rtl::TColor last = colors.back();
-    Canvas.SetPenColor(last);
-    Canvas.SetBrushColor(last);
     if (oneColor) {
         // The blocks of one colour cover one box, which a canvas may paint faster as a whole.
+        Canvas.SetPenColor(last);
+        Canvas.SetBrushColor(last);
         Canvas.Rectangle(-1, -1, (GridCols - 1) * 10 + 11, (GridRows - 1) * 10 + 11);
         return;
     }
