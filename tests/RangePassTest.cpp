@@ -19,6 +19,8 @@ struct Case {
     std::int32_t size; // candidates in the set
     std::int32_t spread; // candidates lie within this many pixels of the agent
     std::int32_t attach; // the agent's attachment distance
+    std::int32_t centre = 500; // the candidates lie around (centre, centre - 100)
+    std::int32_t query = 500; // the agent stands at (query, query - 100)
 };
 
 class RangePassPair : public testing::TestWithParam<std::tuple<Case, agenten::TPass>> {};
@@ -40,18 +42,17 @@ TEST_P(RangePassPair, VectorPassEqualsScalarPass)
         u.Resize(static_cast<std::size_t>(c.size));
         std::int32_t index = pick(0, 3);
         for (std::int32_t k = 0; k < c.size; ++k) {
-            u.idx[static_cast<std::size_t>(k)] = index;
-            index += pick(1, 3);
             // Stacks of equal distances test the first-index-among-equals rule lane by lane.
             const bool stacked = pick(0, 4) == 0;
-            u.x[static_cast<std::size_t>(k)] = 500 + (stacked ? 3 : pick(-c.spread, c.spread));
-            u.y[static_cast<std::size_t>(k)] = 400 + (stacked ? 4 : pick(-c.spread, c.spread));
-            u.kind[static_cast<std::size_t>(k)] = pick(0, 2);
+            const std::int32_t x = stacked ? c.query + 3 : c.centre + pick(-c.spread, c.spread);
+            const std::int32_t y = stacked ? c.query - 96 : c.centre - 100 + pick(-c.spread, c.spread);
+            u.Set(static_cast<std::size_t>(k), index, x, y, pick(0, 2));
+            index += pick(1, 3);
         }
         agenten::RangeQuery q;
         q.self = c.size > 0 ? u.idx[static_cast<std::size_t>(pick(0, c.size - 1))] : 0;
-        q.x = 500;
-        q.y = 400;
+        q.x = c.query;
+        q.y = c.query - 100;
         q.threshold = threshold;
         q.kind = pick(0, 2);
         q.partnerKind = q.kind == 0 ? 0 : q.kind - 1;
@@ -78,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Sets, RangePassPair,
                                                           Case{"three", 3, 30, 75}, Case{"all_in_range", 64, 20, 75},
                                                           Case{"half_in_range", 257, 150, 75},
                                                           Case{"none_in_range", 40, 0, 0}, Case{"attach_one", 50, 2, 1},
-                                                          Case{"largest_distance", 300, 1100, 1024}),
+                                                          Case{"largest_distance", 300, 1100, 1024},
+                                                          // Differences up to the width of the vector bound.
+                                                          Case{"across_the_bound", 300, 8000, 1024, 100, -7990}),
                                           testing::Values(agenten::TPass::Sse, agenten::TPass::Avx2)),
                          [](const testing::TestParamInfo<std::tuple<Case, agenten::TPass>>& row) {
                              return std::string(std::get<0>(row.param).name) +

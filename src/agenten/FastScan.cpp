@@ -373,9 +373,7 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
     }
     for (k = 0; k < size; ++k) {
         const auto i = static_cast<std::size_t>(idx[k]);
-        u.x[k] = ix.nearX[i];
-        u.y[k] = ix.nearY[i];
-        u.kind[k] = ix.kind[i];
+        u.Set(k, idx[k], ix.nearX[i], ix.nearY[i], ix.kind[i]);
     }
 }
 

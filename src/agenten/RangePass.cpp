@@ -99,13 +99,14 @@ RangeResult VectorPass(const RangeUnion& u, const RangeQuery& q, const std::uint
                        std::int32_t* partners, Running run)
 {
     RangeResult& r = run.r;
-    const __m128i sx = _mm_set1_epi32(q.x), sy = _mm_set1_epi32(q.y);
+    const __m128i sxy = _mm_set1_epi32(RangeUnion::Packed(q.x, q.y));
     const __m128i threshold = _mm_set1_epi32(static_cast<std::int32_t>(q.threshold));
     const __m128i self = _mm_set1_epi32(q.self), partnerKind = _mm_set1_epi32(q.partnerKind);
     __m128i below = _mm_set1_epi32(static_cast<std::int32_t>(run.below));
     for (std::size_t k = 0; k < u.Size(); k += 4) {
-        const __m128i dx = _mm_sub_epi32(Load(&u.x[k]), sx), dy = _mm_sub_epi32(Load(&u.y[k]), sy);
-        const __m128i d2 = _mm_add_epi32(_mm_mullo_epi32(dx, dx), _mm_mullo_epi32(dy, dy));
+        // dx and dy in 16-bit halves; dx * dx + dy * dy in one multiply-add.
+        const __m128i d = _mm_sub_epi16(Load(&u.xy[k]), sxy);
+        const __m128i d2 = _mm_madd_epi16(d, d);
         const __m128i idx = Load(&u.idx[k]);
         const __m128i kind = Load(&u.kind[k]);
         const int in = ~Mask(_mm_or_si128(_mm_cmpgt_epi32(d2, threshold), _mm_cmpeq_epi32(idx, self))) & 15;
@@ -171,13 +172,13 @@ __attribute__((target("avx2"))) RangeResult WidePass(const RangeUnion& u, const 
                                                      std::int32_t* partners, Running run)
 {
     RangeResult& r = run.r;
-    const __m256i sx = _mm256_set1_epi32(q.x), sy = _mm256_set1_epi32(q.y);
+    const __m256i sxy = _mm256_set1_epi32(RangeUnion::Packed(q.x, q.y));
     const __m256i threshold = _mm256_set1_epi32(static_cast<std::int32_t>(q.threshold));
     const __m256i self = _mm256_set1_epi32(q.self), partnerKind = _mm256_set1_epi32(q.partnerKind);
     __m256i below = _mm256_set1_epi32(static_cast<std::int32_t>(run.below));
     for (std::size_t k = 0; k < u.Size(); k += 8) {
-        const __m256i dx = _mm256_sub_epi32(Load8(&u.x[k]), sx), dy = _mm256_sub_epi32(Load8(&u.y[k]), sy);
-        const __m256i d2 = _mm256_add_epi32(_mm256_mullo_epi32(dx, dx), _mm256_mullo_epi32(dy, dy));
+        const __m256i d = _mm256_sub_epi16(Load8(&u.xy[k]), sxy);
+        const __m256i d2 = _mm256_madd_epi16(d, d);
         const __m256i idx = Load8(&u.idx[k]);
         const __m256i kind = Load8(&u.kind[k]);
         const int in = ~Mask8(_mm256_or_si256(_mm256_cmpgt_epi32(d2, threshold), _mm256_cmpeq_epi32(idx, self))) & 255;

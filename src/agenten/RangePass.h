@@ -10,11 +10,28 @@ namespace agenten {
 // never in range, for the vector passes.
 struct RangeUnion {
     static constexpr std::int32_t kPadPosition = 1 << 14;
-    // Positions within this bound keep every squared distance of the vector pass in 32 bits.
+    // Positions within this bound keep every difference of the vector passes in 16 bits and
+    // every squared distance in 32.
     static constexpr std::int32_t kVectorBound = 1 << 13;
 
-    // Entries [0, Size()); the storage only grows.
-    std::vector<std::int32_t> idx, x, y, kind;
+    // Entries [0, Size()); the storage only grows. `xy` holds each position as two 16-bit
+    // halves (x low), for the vector passes, which take a squared distance from it with one
+    // multiply-add; it is meaningful only for positions within kVectorBound.
+    std::vector<std::int32_t> idx, x, y, kind, xy;
+
+    static std::int32_t Packed(std::int32_t px, std::int32_t py)
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(px)) |
+                                         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(py)) << 16));
+    }
+    void Set(std::size_t k, std::int32_t i, std::int32_t px, std::int32_t py, std::int32_t kd)
+    {
+        idx[k] = i;
+        x[k] = px;
+        y[k] = py;
+        kind[k] = kd;
+        xy[k] = Packed(px, py);
+    }
 
     std::size_t Size() const { return Size_; }
     // Room for `count` entries and the padding after them, which is written here.
@@ -26,13 +43,9 @@ struct RangeUnion {
             x.resize(Size_);
             y.resize(Size_);
             kind.resize(Size_);
+            xy.resize(Size_);
         }
-        for (std::size_t k = count; k < Size_; ++k) {
-            idx[k] = -1;
-            x[k] = kPadPosition;
-            y[k] = kPadPosition;
-            kind[k] = -1;
-        }
+        for (std::size_t k = count; k < Size_; ++k) Set(k, -1, kPadPosition, kPadPosition, -1);
     }
 
 private:
