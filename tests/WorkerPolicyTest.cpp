@@ -1,6 +1,7 @@
 // The worker policy's choice between all workers and one, fed with made-up tick times.
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "rtl/Workers.h"
@@ -9,12 +10,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One tick: the scan asks for workers, reports the smallest share a worker did, and the
-// tick takes `ms` on the choice in force (`teamMs` with all workers, `soloMs` with one).
-// `share` is that smallest share against an even split, so that a machine means the same
-// whatever the number of cores.
+// One tick: the scan asks for workers, reports the smallest share a worker did and the
+// smallest part of its time a worker ran on its core, and the tick takes `ms` on the choice
+// in force (`teamMs` with all workers, `soloMs` with one). `share` is that smallest share
+// against an even split, so that a machine means the same whatever the number of cores.
 struct Machine {
     double teamMs, soloMs, share;
+    double core = 1.0;
 };
 
 // Runs `ticks` ticks and returns how many of them ran on one worker.
@@ -23,7 +25,10 @@ int RunTicks(rtl::TWorkerPolicy& p, const Machine& m, int ticks)
     int solo = 0;
     for (int t = 0; t < ticks; ++t) {
         const int workers = p.Workers(rtl::TStage::Scan, 10000);
-        if (workers > 1) p.TeamShare(m.share / workers, workers);
+        if (workers > 1) {
+            p.TeamShare(m.share / workers, workers);
+            p.CoreShare(m.core);
+        }
         solo += workers == 1;
         const double ms = workers == 1 ? m.soloMs : m.teamMs;
         p.TickDone(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(ms)));
@@ -71,4 +76,24 @@ TEST(WorkerPolicy, KeepsTheTeamWhenOneWorkerIsNotFaster)
     const int solo = RunTicks(p, {15.0, 20.0, 0.4}, 3000);
     EXPECT_FALSE(p.Solo());
     EXPECT_LT(solo, 30);
+}
+
+TEST(WorkerPolicy, NoticesAWorkerThatRunsOnlyPartOfTheTime)
+{
+    rtl::TWorkerPolicy p;
+    if (p.Workers(rtl::TStage::Scan, 40000) < 2) GTEST_SKIP() << "one core: nothing to choose";
+    // The blocks come out nearly even, yet the worker sharing its core ran half the time,
+    // and the team's waits for it make the tick six times as long.
+    const Machine stalled{340.0, 55.0, 0.9, 0.5};
+    RunTicks(p, stalled, 20);
+    EXPECT_TRUE(p.Solo());
+}
+
+TEST(CoreTimer, AThreadThatWaitsRanForLittleOfTheTime)
+{
+    const rtl::TCoreTimer waited;
+    std::this_thread::sleep_for(20ms);
+    EXPECT_LT(waited.Share(), 0.5);
+    // Too short a stretch to tell.
+    EXPECT_EQ(rtl::TCoreTimer().Share(), 1.0);
 }

@@ -561,6 +561,7 @@ struct TScanWorkspace::TState {
     BondHints hints;
     std::vector<Scratch> scratch; // one a worker
     std::vector<std::int64_t> blocksDone; // by worker, in the last geometric pass
+    std::vector<double> coreShare; // by worker, in the last geometric pass (rtl::TCoreTimer)
     RuleState rules;
 };
 
@@ -689,12 +690,14 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
             return;
         }
         std::int64_t done = 0;
-#pragma omp for schedule(dynamic, 1)
+        const rtl::TCoreTimer timer;
+#pragma omp for schedule(dynamic, 1) nowait
         for (std::int64_t k = 0; k < blocks; ++k) {
             ScanBlock(list, ix, sc, hints, marks, busy[static_cast<std::size_t>(k)]);
             ++done;
         }
         st.blocksDone[static_cast<std::size_t>(t)] = done;
+        st.coreShare[static_cast<std::size_t>(t)] = timer.Share();
     };
     // One worker runs without a parallel region, whose start costs more than a small
     // population's whole scan.
@@ -703,6 +706,7 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
         return;
     }
     st.blocksDone.assign(static_cast<std::size_t>(workers), 0);
+    st.coreShare.assign(static_cast<std::size_t>(workers), 1.0);
 #pragma omp parallel num_threads(workers)
     {
         int t = 0;
@@ -716,6 +720,7 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
         const std::int64_t fewest = *std::min_element(st.blocksDone.begin(), st.blocksDone.end());
         policy.TeamShare(static_cast<double>(fewest) / static_cast<double>(blocks), workers);
     }
+    policy.CoreShare(*std::min_element(st.coreShare.begin(), st.coreShare.end()));
 }
 
 // How far ahead the passes in list order fetch agents: each does little with an agent, and

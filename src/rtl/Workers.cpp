@@ -1,6 +1,7 @@
 #include "Workers.h"
 
 #include <algorithm>
+#include <ctime>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -65,6 +66,34 @@ void TWorkerPolicy::TeamShare(double smallest, int team)
 {
     // Balanced, every worker does 1 / team; one sharing its core with a busy process, far less.
     if (team > 1 && smallest < kBehindShare / team) Behind_ = true;
+}
+
+void TWorkerPolicy::CoreShare(double smallest)
+{
+    if (smallest < kBehindShare) Behind_ = true;
+}
+
+namespace {
+
+// Shorter stretches are left alone: a single interrupt could make them look shared.
+constexpr std::int64_t kShortestToTell = 1'000'000; // ns
+
+std::int64_t Now(clockid_t clock)
+{
+    timespec ts{};
+    if (clock_gettime(clock, &ts) != 0) return -1;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+} // namespace
+
+TCoreTimer::TCoreTimer() : Wall_(Now(CLOCK_MONOTONIC)), Cpu_(Now(CLOCK_THREAD_CPUTIME_ID)) {}
+
+double TCoreTimer::Share() const
+{
+    const std::int64_t wall = Now(CLOCK_MONOTONIC), cpu = Now(CLOCK_THREAD_CPUTIME_ID);
+    if (Wall_ < 0 || Cpu_ < 0 || wall < 0 || cpu < 0 || wall - Wall_ < kShortestToTell) return 1.0;
+    return static_cast<double>(cpu - Cpu_) / static_cast<double>(wall - Wall_);
 }
 
 double TWorkerPolicy::Kept() const

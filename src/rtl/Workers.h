@@ -16,7 +16,8 @@ inline constexpr std::size_t kStageCount = 6;
 // A desktop is rarely idle: while another process holds a core, a team of workers waits
 // for the one that shares that core, and the tick takes longer than on one worker alone.
 // So the policy watches the team: when a worker falls behind (it did a small share of a
-// stage whose work is handed out on demand), the next tick runs on one worker, and if that
+// stage whose work is handed out on demand, or ran on its core for a small part of the time
+// it took), the next tick runs on one worker, and if that
 // is clearly faster twice in a row, one worker is kept. From then on all workers are tried
 // again now and then (so rarely that the tries cost about 1 % of the time, and at least once
 // in ten seconds of ticks) and kept when they are clearly faster twice in a row. On an idle
@@ -32,6 +33,10 @@ public:
     // Called by a stage that hands out its work on demand: the smallest share of it that a
     // worker of a team of `team` did.
     void TeamShare(double smallest, int team);
+    // Called by a stage of a team: the smallest part of its own time that a worker ran on its
+    // core (TCoreTimer). A worker whose core another process holds runs about half of it,
+    // even where the work handed out on demand still comes out nearly even.
+    void CoreShare(double smallest);
     // Called after every tick with how long it took.
     void TickDone(std::chrono::nanoseconds took);
     // Whether the ticks run their large stages on one worker at present (for tests).
@@ -56,6 +61,17 @@ private:
     // every few ticks, and those stalls are what it costs.
     std::array<double, 16> Recent_{};
     std::uint32_t Next_ = 0;
+};
+
+// How much of the wall time since it was made the calling thread has run on its core.
+class TCoreTimer {
+public:
+    TCoreTimer();
+    // 1 where the time is too short to tell or the system keeps no thread clock.
+    double Share() const;
+
+private:
+    std::int64_t Wall_, Cpu_; // ns
 };
 
 } // namespace rtl
