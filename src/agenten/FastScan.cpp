@@ -411,6 +411,11 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     }
     std::int32_t recIdx = pass.recordIdx, recDist = pass.recordDist;
     const std::size_t before = pass.before;
+    // A list that outgrows its storage gets an eighth to spare instead of the vector's
+    // doubling, and a first list none: in the largest worlds the lists are nearly all the
+    // memory.
+    if (S.Neighbors.capacity() < 2 + count)
+        S.Neighbors.reserve(2 + count + (S.Neighbors.capacity() > 2 ? count / 8 : 0));
     S.Neighbors.resize(2 + count);
     std::copy(list, list + count, S.Neighbors.begin() + 2);
     S.Links.clear();
