@@ -127,6 +127,8 @@ class FastPathPass : public testing::TestWithParam<TScan> {};
 TEST_P(FastPathPass, MatchesTheListOrderScan)
 {
     const TScan scan = GetParam();
+    if (scan == TScan::Avx512 && !agenten::CanRun(agenten::TPass::Avx512))
+        GTEST_SKIP() << "this processor has no AVX-512 (F and BW)";
     if (scan == TScan::Avx2 && !agenten::CanRun(agenten::TPass::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
     if (scan == TScan::Sse && !agenten::CanRun(agenten::TPass::Sse)) GTEST_SKIP() << "built without SSE4.1";
     for (std::uint32_t seed = 1; seed <= 100; ++seed) {
@@ -139,11 +141,12 @@ TEST_P(FastPathPass, MatchesTheListOrderScan)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, FastPathPass, testing::Values(TScan::Scalar, TScan::Sse, TScan::Avx2),
+INSTANTIATE_TEST_SUITE_P(Passes, FastPathPass, testing::Values(TScan::Scalar, TScan::Sse, TScan::Avx2, TScan::Avx512),
                          [](const testing::TestParamInfo<TScan>& row) {
                              return row.param == TScan::Scalar ? "Scalar"
                                     : row.param == TScan::Sse  ? "FourLanes"
-                                                               : "EightLanes";
+                                    : row.param == TScan::Avx2 ? "EightLanes"
+                                                               : "SixteenLanes";
                          });
 
 // Large enough for every stage to run on all workers: the scan, the bond lines, the discs.

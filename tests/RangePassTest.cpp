@@ -1,5 +1,5 @@
-// The neighbour scan's pass over a shared candidate set: each vector pass (four or eight
-// candidates at a time) against the scalar one, on random sets that hit the lane edge cases.
+// The neighbour scan's pass over a shared candidate set: each vector pass (four, eight or
+// sixteen candidates at a time) against the scalar one, on random sets that hit the lane edge cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,7 +56,7 @@ TEST_P(RangePassPair, VectorPassEqualsScalarPass)
         q.threshold = threshold;
         q.kind = pick(0, 2);
         q.partnerKind = q.kind == 0 ? 0 : q.kind - 1;
-        const std::size_t room = u.Size() + 8;
+        const std::size_t room = u.Size() + 16;
         std::vector<std::int32_t> listS(room), partnersS(room), listV(room), partnersV(room);
         const auto s = agenten::RangePass(u, q, rounded.data(), listS.data(), partnersS.data(), agenten::TPass::Scalar);
         const auto v = agenten::RangePass(u, q, rounded.data(), listV.data(), partnersV.data(), pass);
@@ -74,18 +74,20 @@ TEST_P(RangePassPair, VectorPassEqualsScalarPass)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, RangePassPair,
-                         testing::Combine(testing::Values(Case{"empty", 0, 10, 75}, Case{"one", 1, 10, 75},
-                                                          Case{"three", 3, 30, 75}, Case{"all_in_range", 64, 20, 75},
-                                                          Case{"half_in_range", 257, 150, 75},
-                                                          Case{"none_in_range", 40, 0, 0}, Case{"attach_one", 50, 2, 1},
-                                                          Case{"largest_distance", 300, 1100, 1024},
-                                                          // Differences up to the width of the vector bound.
-                                                          Case{"across_the_bound", 300, 8000, 1024, 100, -7990}),
-                                          testing::Values(agenten::TPass::Sse, agenten::TPass::Avx2)),
-                         [](const testing::TestParamInfo<std::tuple<Case, agenten::TPass>>& row) {
-                             return std::string(std::get<0>(row.param).name) +
-                                    (std::get<1>(row.param) == agenten::TPass::Avx2 ? "_eight_lanes" : "_four_lanes");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sets, RangePassPair,
+    testing::Combine(testing::Values(Case{"empty", 0, 10, 75}, Case{"one", 1, 10, 75}, Case{"three", 3, 30, 75},
+                                     Case{"all_in_range", 64, 20, 75}, Case{"half_in_range", 257, 150, 75},
+                                     Case{"none_in_range", 40, 0, 0}, Case{"attach_one", 50, 2, 1},
+                                     Case{"largest_distance", 300, 1100, 1024},
+                                     // Differences up to the width of the vector bound.
+                                     Case{"across_the_bound", 300, 8000, 1024, 100, -7990}),
+                     testing::Values(agenten::TPass::Sse, agenten::TPass::Avx2, agenten::TPass::Avx512)),
+    [](const testing::TestParamInfo<std::tuple<Case, agenten::TPass>>& row) {
+        return std::string(std::get<0>(row.param).name) +
+               (std::get<1>(row.param) == agenten::TPass::Avx512 ? "_sixteen_lanes"
+                : std::get<1>(row.param) == agenten::TPass::Avx2 ? "_eight_lanes"
+                                                                 : "_four_lanes");
+    });
 
 } // namespace

@@ -685,8 +685,8 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
         Scratch& sc = st.scratch[static_cast<std::size_t>(t)];
         sc.bits.assign((n + 63) / 64, 0);
         sc.words.assign((sc.bits.size() + 63) / 64, 0);
-        sc.list.resize(n + 8); // room for the vector pass's last stores
-        sc.partners.resize(n + 8);
+        sc.list.resize(n + 16); // room for the vector pass's last stores
+        sc.partners.resize(n + 16);
         std::vector<std::uint8_t>& marks = hints.marks[static_cast<std::size_t>(t)];
         marks.assign(n, 0);
         if (census) sc.census.Start(ix.n);

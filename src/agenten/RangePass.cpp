@@ -206,6 +206,58 @@ __attribute__((target("avx2"))) RangeResult WidePass(const RangeUnion& u, const 
 }
 #endif
 
+#ifdef MOVEPLATE_AVX2_PASS
+// Sixteen lanes, built for AVX-512 (F and BW) alone and run only where the processor has it.
+// The compares give lane masks directly, and a compress moves the named lanes to the front.
+__attribute__((target("avx512f,avx512bw"))) RangeResult SixteenPass(const RangeUnion& u, const RangeQuery& q,
+                                                                    const std::uint16_t* rounded, std::int32_t* list,
+                                                                    std::int32_t* partners, Running run)
+{
+    RangeResult& r = run.r;
+    const __m512i sxy = _mm512_set1_epi32(RangeUnion::Packed(q.x, q.y));
+    const __m512i threshold = _mm512_set1_epi32(static_cast<std::int32_t>(q.threshold));
+    const __m512i self = _mm512_set1_epi32(q.self), partnerKind = _mm512_set1_epi32(q.partnerKind);
+    __m512i below = _mm512_set1_epi32(static_cast<std::int32_t>(run.below));
+    const std::int32_t* const xyP = u.xy.data();
+    const std::int32_t* const idxP = u.idx.data();
+    const std::int32_t* const kindP = u.kind.data();
+    const std::size_t size = u.Size();
+    std::size_t count = 0, found = 0;
+    for (std::size_t k = 0; k < size; k += 16) {
+        const __m512i d = _mm512_sub_epi16(_mm512_loadu_si512(xyP + k), sxy);
+        const __m512i d2 = _mm512_madd_epi16(d, d);
+        const __m512i idx = _mm512_loadu_si512(idxP + k);
+        const __m512i kind = _mm512_loadu_si512(kindP + k);
+        const __mmask16 in = _mm512_mask_cmpneq_epi32_mask(_mm512_cmple_epi32_mask(d2, threshold), idx, self);
+        const __mmask16 hit = _mm512_mask_cmpeq_epi32_mask(in, kind, partnerKind);
+        // Compressed in a register and stored whole: a compressing store is slow on some
+        // processors that have it.
+        _mm512_storeu_si512(list + count, _mm512_maskz_compress_epi32(in, idx));
+        _mm512_storeu_si512(partners + found, _mm512_maskz_compress_epi32(hit, idx));
+        const auto inBits = static_cast<unsigned>(in), hitBits = static_cast<unsigned>(hit);
+        if (found == 0) {
+            const int first = hitBits != 0 ? std::countr_zero(hitBits) : 16;
+            r.before += static_cast<std::size_t>(std::popcount(inBits & ((1u << first) - 1)));
+        }
+        count += static_cast<std::size_t>(std::popcount(inBits));
+        found += static_cast<std::size_t>(std::popcount(hitBits));
+        // A new running minimum is rare: lane by lane, in order.
+        if (_mm512_mask_cmplt_epi32_mask(in, d2, below) != 0) {
+            alignas(64) std::array<std::int32_t, 16> d2s{};
+            _mm512_store_si512(d2s.data(), d2);
+            for (int lane = 0; lane < 16; ++lane)
+                if ((inBits >> lane) & 1)
+                    run.Offer(q, rounded, d2s[static_cast<std::size_t>(lane)], idxP[k + static_cast<std::size_t>(lane)],
+                              kindP[k + static_cast<std::size_t>(lane)]);
+            below = _mm512_set1_epi32(static_cast<std::int32_t>(run.below));
+        }
+    }
+    r.count = count;
+    r.found = found;
+    return r;
+}
+#endif
+
 } // namespace
 
 bool CanRun(TPass pass)
@@ -224,13 +276,22 @@ bool CanRun(TPass pass)
 #else
         return false;
 #endif
+    case TPass::Avx512:
+#ifdef MOVEPLATE_AVX2_PASS
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+#else
+        return false;
+#endif
     }
     return false;
 }
 
 TPass WidestPass()
 {
-    static const TPass widest = CanRun(TPass::Avx2) ? TPass::Avx2 : CanRun(TPass::Sse) ? TPass::Sse : TPass::Scalar;
+    static const TPass widest = CanRun(TPass::Avx512) ? TPass::Avx512
+                                : CanRun(TPass::Avx2) ? TPass::Avx2
+                                : CanRun(TPass::Sse)  ? TPass::Sse
+                                                      : TPass::Scalar;
     return widest;
 }
 
@@ -241,6 +302,7 @@ RangeResult RangePass(const RangeUnion& u, const RangeQuery& q, const std::uint1
     if (q.threshold < 0) return run.r;
     run.below = std::min(q.threshold + 1, BelowRounded(q.farDist));
 #ifdef MOVEPLATE_AVX2_PASS
+    if (pass == TPass::Avx512) return SixteenPass(u, q, rounded, list, partners, run);
     if (pass == TPass::Avx2) return WidePass(u, q, rounded, list, partners, run);
 #endif
 #ifdef __SSE4_1__

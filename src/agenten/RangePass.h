@@ -6,8 +6,8 @@
 namespace agenten {
 
 // The agents that can lie in range of a group of agents, in index order, with their
-// positions (held near the plate) and kinds. Padded to a multiple of eight entries that are
-// never in range, for the vector passes.
+// positions (held near the plate) and kinds. Padded to a multiple of sixteen entries that
+// are never in range, for the vector passes.
 struct RangeUnion {
     static constexpr std::int32_t kPadPosition = 1 << 14;
     // Positions within this bound keep every difference of the vector passes in 16 bits and
@@ -37,7 +37,7 @@ struct RangeUnion {
     // Room for `count` entries and the padding after them, which is written here.
     void Resize(std::size_t count)
     {
-        Size_ = (count + 7) / 8 * 8;
+        Size_ = (count + 15) / 16 * 16;
         if (idx.size() < Size_) {
             idx.resize(Size_);
             x.resize(Size_);
@@ -69,15 +69,15 @@ struct RangeResult {
     std::int32_t recordIdx = -1, recordDist = 0;
 };
 
-// How a pass runs over the union: one candidate at a time, four (SSE4.1) or eight (AVX2).
-// Each gives the same results.
-enum class TPass : std::uint8_t { Scalar, Sse, Avx2 };
+// How a pass runs over the union: one candidate at a time, four (SSE4.1), eight (AVX2) or
+// sixteen (AVX-512 F and BW). Each gives the same results.
+enum class TPass : std::uint8_t { Scalar, Sse, Avx2, Avx512 };
 // The widest pass this build and processor can run.
 TPass WidestPass();
 // Whether this build and processor can run `pass`.
 bool CanRun(TPass pass);
 
-// `list` and `partners` need room for the union's size plus eight. `rounded` maps a squared
+// `list` and `partners` need room for the union's size plus sixteen. `rounded` maps a squared
 // distance up to the threshold to its rounded distance. A vector pass only when every
 // position lies within kVectorBound of the origin, and CanRun says yes.
 RangeResult RangePass(const RangeUnion& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,

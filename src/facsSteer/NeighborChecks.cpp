@@ -16,6 +16,7 @@ void TMovePlate::RunNeighborChecks()
         using agenten::TPass;
         const TPass pass = Paths.Scan == TPaths::TScan::Sse      ? TPass::Sse
                            : Paths.Scan == TPaths::TScan::Avx2   ? TPass::Avx2
+                           : Paths.Scan == TPaths::TScan::Avx512 ? TPass::Avx512
                            : Paths.Scan == TPaths::TScan::Scalar ? TPass::Scalar
                                                                  : agenten::WidestPass();
         agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist, Rand, Scan_, Workers, pass,

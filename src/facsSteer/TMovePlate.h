@@ -26,7 +26,7 @@ constexpr std::int32_t kMaxAgents = 40000;
 struct TPaths {
     // The fast scan with the widest vector pass the processor runs, with one pass chosen (the
     // four-lane or eight-lane vector pass, or their scalar twin), or every agent's list in order.
-    enum class TScan : std::uint8_t { Vector, Sse, Avx2, Scalar, ListOrder };
+    enum class TScan : std::uint8_t { Vector, Sse, Avx2, Avx512, Scalar, ListOrder };
     TScan Scan = TScan::Vector;
     // The field cell by cell, bond lines one by one (also the first of two pair lines over the
     // same pixels) and agents shape by shape, instead of in batches.
