@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "headless/SoftBitmap.h"
+#include "raster/LineStepsVector.h"
 #include "raster/SoftCanvas.h"
 #include "rtl/SolidMap.h"
 #include "rtl/Workers.h"
@@ -164,29 +165,49 @@ TEST(Canvas, ClippedLinesMatchTheUnclippedStepping)
     }
 }
 
-// A solid line is drawn by its quick path (each step's offset computed on its own); a
-// dotted line whose gaps take the pen's colour is walked step by step. Both must cover the
-// same pixels, for lines of every slope and direction, inside the bitmap or cut by its edges.
-TEST(Canvas, SolidLinesCoverWhatTheStepByStepWalkCovers)
+// A solid line is drawn by its quick path (each step's offset computed on its own, one step
+// at a time or sixteen where the processor can); a dotted line whose gaps take the pen's
+// colour is walked step by step. Both must cover the same pixels, for lines of every slope
+// and direction, inside the bitmap or cut by its edges, up to the longest the quick path
+// takes (1,024 steps) and beyond.
+class SolidLines : public testing::TestWithParam<bool> {};
+
+TEST_P(SolidLines, CoverWhatTheStepByStepWalkCovers)
 {
+    const bool sixteen = GetParam();
+    if (sixteen && !raster::CanDrawSixteenSteps()) GTEST_SKIP() << "this processor has no AVX-512";
+    const struct {
+        int width, height, rounds, reach; // lines start near the bitmap and run up to reach
+    } sizes[] = {{200, 100, 3000, 300}, {1100, 700, 150, 1100}};
     std::mt19937 rng(20261217);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int round = 0; round < 3000; ++round) {
-        const int x0 = pick(-60, 260), y0 = pick(-40, 140);
-        // Lengths up to a few hundred, shallow ones often.
-        const int dx = pick(-300, 300), dy = round % 3 == 0 ? pick(-300, 300) : dx / pick(3, 40) + pick(-2, 2);
-        ui::SoftBitmap solid(200, 100), walked(200, 100);
-        solid.Canvas().SetPenColor(P);
-        walked.Canvas().SetPenColor(P);
-        walked.Canvas().SetBrushColor(P);
-        walked.Canvas().SetPenStyle(rtl::TPenStyle::Dot);
-        for (auto* bm : {&solid, &walked}) {
-            bm->Canvas().MoveTo(x0, y0);
-            bm->Canvas().LineTo(x0 + dx, y0 + dy);
+    for (const auto& size : sizes) {
+        for (int round = 0; round < size.rounds; ++round) {
+            const int x0 = pick(-60, size.width + 60), y0 = pick(-40, size.height + 40);
+            // Shallow ones often.
+            const int dx = pick(-size.reach, size.reach);
+            const int dy = round % 3 == 0 ? pick(-size.reach, size.reach) : dx / pick(3, 40) + pick(-2, 2);
+            const bool steep = round % 2 == 0;
+            ui::SoftBitmap solid(size.width, size.height), walked(size.width, size.height);
+            solid.Soft().SetSixteenSteps(sixteen);
+            ASSERT_EQ(solid.Soft().SixteenSteps(), sixteen);
+            solid.Canvas().SetPenColor(P);
+            walked.Canvas().SetPenColor(P);
+            walked.Canvas().SetBrushColor(P);
+            walked.Canvas().SetPenStyle(rtl::TPenStyle::Dot);
+            for (auto* bm : {&solid, &walked}) {
+                bm->Canvas().MoveTo(x0, y0);
+                bm->Canvas().LineTo(steep ? x0 + dy : x0 + dx, steep ? y0 + dx : y0 + dy);
+            }
+            ASSERT_EQ(solid.Pixels(), walked.Pixels())
+                << x0 << "," << y0 << " by " << (steep ? dy : dx) << "," << (steep ? dx : dy);
         }
-        ASSERT_EQ(Picture(solid), Picture(walked)) << x0 << "," << y0 << " to " << x0 + dx << "," << y0 + dy;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Canvas, SolidLines, testing::Values(false, true), [](const testing::TestParamInfo<bool>& row) {
+    return row.param ? "SixteenSteps" : "OneStep";
+});
 
 TEST(Canvas, ShapesFarOffTheBitmapAreHarmless)
 {

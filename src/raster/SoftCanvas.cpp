@@ -7,6 +7,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "LineStepsVector.h"
 #include "PixelBuffer.h"
 #include "rtl/Int128.h"
 
@@ -549,7 +550,17 @@ struct LineSteps {
     static i64 QAt(std::uint64_t num, std::uint64_t r) { return static_cast<i64>((num * r) >> 32); }
 };
 
+constexpr i64 kSixteenStepsFrom = 8;
+constexpr i64 kSixteenStepsWidth = i64{1} << 20;
+
 } // namespace
+
+SoftCanvas::SoftCanvas(PixelBuffer& bitmap) : Bitmap_(bitmap), SixteenSteps_(CanDrawSixteenSteps()) {}
+
+void SoftCanvas::SetSixteenSteps(bool on)
+{
+    SixteenSteps_ = on && CanDrawSixteenSteps();
+}
 
 void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::int64_t band1)
 {
@@ -565,6 +576,16 @@ void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::i
         // outside the bitmap (clipped off); the visible ones do not.
         const i64 origin = l.Y(0, 0) * W + l.X(0, 0);
         std::uint64_t num = static_cast<std::uint64_t>(2 * l.lo * l.B + l.c);
+        // Sixteen at a time where the run is long enough to pay for it, on a bitmap narrow
+        // enough for every step's offset from the first to fit 32 bits.
+        if (SixteenSteps_ && l.hi - l.lo + 1 >= kSixteenStepsFrom && W <= kSixteenStepsWidth) {
+            const i64 qLo = LineSteps::QAt(num, r);
+            DrawSixteenSteps({pixels + origin + l.lo * l.majorStep + qLo * l.minorStep,
+                              static_cast<std::int32_t>(l.majorStep), static_cast<std::int32_t>(l.minorStep), l.lo,
+                              l.hi - l.lo + 1, l.A, l.B, l.c, qLo},
+                             pen);
+            return;
+        }
         for (i64 i = l.lo; i <= l.hi; ++i) {
             pixels[origin + i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = pen;
             num += static_cast<std::uint64_t>(2 * l.B);

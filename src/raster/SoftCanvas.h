@@ -26,7 +26,7 @@ class PixelBuffer;
 // Every shape is clipped before its loops, so its cost follows its visible part only.
 class SoftCanvas : public rtl::TCanvas {
 public:
-    explicit SoftCanvas(PixelBuffer& bitmap) : Bitmap_(bitmap) {}
+    explicit SoftCanvas(PixelBuffer& bitmap);
 
     void SetPenColor(rtl::TColor color) override;
     void SetPenWidth(std::int32_t width) override { PenWidth_ = width; }
@@ -51,6 +51,10 @@ public:
     const rtl::TSolidMap* LookForSolid(rtl::TColor c) override;
 
     PixelBuffer& Bitmap() const { return Bitmap_; }
+    // Solid lines sixteen steps at a time where the processor can (the default), or one at a
+    // time; both give the same pixels.
+    void SetSixteenSteps(bool on);
+    bool SixteenSteps() const { return SixteenSteps_; }
     std::int32_t PenX() const override { return PenX_; }
     std::int32_t PenY() const override { return PenY_; }
     // Called after each drawing operation (not after CopyRect), e.g. to repaint a window.
@@ -108,6 +112,7 @@ private:
     void GiveUpWhenCrowded();
 
     PixelBuffer& Bitmap_;
+    bool SixteenSteps_;
     rtl::TColor PenColor_ = rtl::clr::Black;
     std::uint32_t PenPixel_ = 0xFF000000u;
     std::int32_t PenWidth_ = 1;
