@@ -43,8 +43,10 @@ struct Running {
 };
 
 RangeResult ScalarPass(const RangeUnion& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
-                       std::int32_t* partners, Running run)
+                       std::int32_t* partners, std::int64_t bound)
 {
+    Running run;
+    run.below = bound;
     RangeResult& r = run.r;
     for (std::size_t k = 0; k < u.Size(); ++k) {
         const std::int64_t dx = static_cast<std::int64_t>(u.x[k]) - q.x, dy = static_cast<std::int64_t>(u.y[k]) - q.y;
@@ -96,8 +98,10 @@ void StoreCompact(std::int32_t* to, __m128i v, int mask)
 }
 
 RangeResult VectorPass(const RangeUnion& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
-                       std::int32_t* partners, Running run)
+                       std::int32_t* partners, std::int64_t bound)
 {
+    Running run;
+    run.below = bound;
     RangeResult& r = run.r;
     const __m128i sxy = _mm_set1_epi32(RangeUnion::Packed(q.x, q.y));
     const __m128i threshold = _mm_set1_epi32(static_cast<std::int32_t>(q.threshold));
@@ -169,8 +173,10 @@ MOVEPLATE_AVX2 void StoreCompact8(std::int32_t* to, __m256i v, int lanes)
 
 __attribute__((target("avx2"))) RangeResult WidePass(const RangeUnion& u, const RangeQuery& q,
                                                      const std::uint16_t* rounded, std::int32_t* list,
-                                                     std::int32_t* partners, Running run)
+                                                     std::int32_t* partners, std::int64_t bound)
 {
+    Running run;
+    run.below = bound;
     RangeResult& r = run.r;
     const __m256i sxy = _mm256_set1_epi32(RangeUnion::Packed(q.x, q.y));
     const __m256i threshold = _mm256_set1_epi32(static_cast<std::int32_t>(q.threshold));
@@ -211,8 +217,10 @@ __attribute__((target("avx2"))) RangeResult WidePass(const RangeUnion& u, const 
 // The compares give lane masks directly, and a compress moves the named lanes to the front.
 __attribute__((target("avx512f,avx512bw"))) RangeResult SixteenPass(const RangeUnion& u, const RangeQuery& q,
                                                                     const std::uint16_t* rounded, std::int32_t* list,
-                                                                    std::int32_t* partners, Running run)
+                                                                    std::int32_t* partners, std::int64_t bound)
 {
+    Running run;
+    run.below = bound;
     RangeResult& r = run.r;
     const __m512i sxy = _mm512_set1_epi32(RangeUnion::Packed(q.x, q.y));
     const __m512i threshold = _mm512_set1_epi32(static_cast<std::int32_t>(q.threshold));
@@ -241,15 +249,16 @@ __attribute__((target("avx512f,avx512bw"))) RangeResult SixteenPass(const RangeU
         }
         count += static_cast<std::size_t>(std::popcount(inBits));
         found += static_cast<std::size_t>(std::popcount(hitBits));
-        // A new running minimum is rare: lane by lane, in order.
-        if (_mm512_mask_cmplt_epi32_mask(in, d2, below) != 0) {
-            alignas(64) std::array<std::int32_t, 16> d2s{};
-            _mm512_store_si512(d2s.data(), d2);
-            for (int lane = 0; lane < 16; ++lane)
-                if ((inBits >> lane) & 1)
-                    run.Offer(q, rounded, d2s[static_cast<std::size_t>(lane)], idxP[k + static_cast<std::size_t>(lane)],
-                              kindP[k + static_cast<std::size_t>(lane)]);
+        // The lanes that lower the running minimum, in order: each one found lowers the bound
+        // the later lanes must pass. Lanes are taken out of the register, not stored and read
+        // back, which stalls when the first chunks of a pass hold many such lanes.
+        for (unsigned lower = _mm512_mask_cmplt_epi32_mask(in, d2, below); lower != 0;) {
+            const int lane = std::countr_zero(lower);
+            const __m512i at = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(lane), d2);
+            run.Offer(q, rounded, _mm512_cvtsi512_si32(at), idxP[k + static_cast<std::size_t>(lane)],
+                      kindP[k + static_cast<std::size_t>(lane)]);
             below = _mm512_set1_epi32(static_cast<std::int32_t>(run.below));
+            lower &= _mm512_mask_cmplt_epi32_mask(in, d2, below) & ~((2u << lane) - 1);
         }
     }
     r.count = count;
@@ -298,19 +307,20 @@ TPass WidestPass()
 RangeResult RangePass(const RangeUnion& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
                       std::int32_t* partners, TPass pass)
 {
-    Running run;
-    if (q.threshold < 0) return run.r;
-    run.below = std::min(q.threshold + 1, BelowRounded(q.farDist));
+    if (q.threshold < 0) return {};
+    // The running minimum's bound goes to the pass by value, not in a record on the stack:
+    // reading back a record just written there in pieces stalled every call.
+    const std::int64_t bound = std::min(q.threshold + 1, BelowRounded(q.farDist));
 #ifdef MOVEPLATE_AVX2_PASS
-    if (pass == TPass::Avx512) return SixteenPass(u, q, rounded, list, partners, run);
-    if (pass == TPass::Avx2) return WidePass(u, q, rounded, list, partners, run);
+    if (pass == TPass::Avx512) return SixteenPass(u, q, rounded, list, partners, bound);
+    if (pass == TPass::Avx2) return WidePass(u, q, rounded, list, partners, bound);
 #endif
 #ifdef __SSE4_1__
-    if (pass != TPass::Scalar) return VectorPass(u, q, rounded, list, partners, run);
+    if (pass != TPass::Scalar) return VectorPass(u, q, rounded, list, partners, bound);
 #else
     (void)pass; // a build without vector instructions has the scalar pass alone
 #endif
-    return ScalarPass(u, q, rounded, list, partners, run);
+    return ScalarPass(u, q, rounded, list, partners, bound);
 }
 
 } // namespace agenten
