@@ -608,13 +608,45 @@ void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::i
     }
 }
 
+// Most bond lines lie inside the bitmap and one band of rows: their steps are the line's own,
+// so the plan that clips a line is left out (as LineSteps::Plan gives them: all n steps, q
+// from 0).
+bool SoftCanvas::DrawInnerSolidLine(const rtl::TLineOp& op, std::uint32_t pen, std::int64_t band0, std::int64_t band1)
+{
+    const i64 W = Bitmap_.Width();
+    const i64 x0 = op.X0, y0 = op.Y0, x1 = op.X1, y1 = op.Y1;
+    if (op.Style != rtl::TPenStyle::Solid || std::min(x0, x1) < 0 || std::max(x0, x1) >= W ||
+        std::min(y0, y1) < band0 || std::max(y0, y1) >= band1)
+        return false;
+    const i64 dx = x1 - x0, dy = y1 - y0, adx = std::abs(dx), ady = std::abs(dy);
+    const bool xMajor = adx >= ady;
+    const i64 A = xMajor ? adx : ady, B = xMajor ? ady : adx;
+    if (A > 1024) return false;
+    const i64 sa = (xMajor ? dx : dy) < 0 ? -1 : 1, sb = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const i64 majorStep = xMajor ? sa : sa * W, minorStep = xMajor ? sb * W : sb;
+    const i64 c = sb > 0 ? A - 1 : A;
+    std::uint32_t* const first = Bitmap_.CanvasRow(0) + y0 * W + x0;
+    if (SixteenSteps_ && A >= kSixteenStepsFrom && W <= kSixteenStepsWidth) {
+        DrawSixteenSteps(
+            {first, static_cast<std::int32_t>(majorStep), static_cast<std::int32_t>(minorStep), 0, A, A, B, c, 0}, pen);
+        return true;
+    }
+    const std::uint64_t r = A > 0 ? Reciprocals()[static_cast<std::size_t>(A)] : 0;
+    std::uint64_t num = static_cast<std::uint64_t>(c);
+    for (i64 i = 0; i < A; ++i) {
+        first[i * majorStep + LineSteps::QAt(num, r) * minorStep] = pen;
+        num += static_cast<std::uint64_t>(2 * B);
+    }
+    return true;
+}
+
 void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
 {
     const rtl::TLineOp op{PenX_, PenY_, x, y, PenColor_, PenStyle_};
     MarkLine(op.X0, op.Y0, op.X1, op.Y1);
     PenX_ = x;
     PenY_ = y;
-    DrawLineRows(op, 0, Bitmap_.Height());
+    if (!DrawInnerSolidLine(op, ToPixel(op.Pen), 0, Bitmap_.Height())) DrawLineRows(op, 0, Bitmap_.Height());
     Changed();
 }
 
@@ -657,7 +689,7 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines, int workers)
             if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) continue;
             const std::uint32_t pen = ToPixel(op.Pen);
             if (tiles.Unchanged(op, pen)) continue;
-            DrawLineRows(op, band0, band1);
+            if (!DrawInnerSolidLine(op, pen, band0, band1)) DrawLineRows(op, band0, band1);
             tiles.Painted(op, pen);
         }
         LineBands_.Report(t,

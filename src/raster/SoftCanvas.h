@@ -64,6 +64,9 @@ private:
     // A line's pixels in rows band0 .. band1 - 1: pen colour, or in a dotted pen's gaps the
     // brush colour or nothing.
     void DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::int64_t band1);
+    // The same for a solid line up to 1,024 steps long with both ends in the rows and the
+    // bitmap, which needs no clipping; false, and nothing drawn, for any other line.
+    bool DrawInnerSolidLine(const rtl::TLineOp& op, std::uint32_t pen, std::int64_t band0, std::int64_t band1);
     // Pen and brush as pixel values.
     struct Paint {
         std::uint32_t pen, brush;
