@@ -264,8 +264,14 @@ struct Nearest {
             static_cast<std::int64_t>(ix.px[static_cast<std::size_t>(i)]) - ix.px[static_cast<std::size_t>(s)];
         const std::int64_t dy =
             static_cast<std::int64_t>(ix.py[static_cast<std::size_t>(i)]) - ix.py[static_cast<std::size_t>(s)];
-        if (dx > kFar || dx < -kFar || dy > kFar || dy < -kFar || dx * dx + dy * dy > limit2) return;
-        const std::int32_t d = RoundedDistance(ix, s, i);
+        if (dx > kFar || dx < -kFar || dy > kFar || dy < -kFar) return;
+        const std::int64_t d2 = dx * dx + dy * dy;
+        if (d2 > limit2) return;
+        // The rounded root as Distance takes it (a square this small is exact in a double),
+        // from the table where it reaches.
+        const std::int32_t d = d2 < static_cast<std::int64_t>(ix.rounded.size())
+                                   ? ix.rounded[static_cast<std::size_t>(d2)]
+                                   : static_cast<std::int32_t>(rtl::Round(std::sqrt(static_cast<double>(d2))));
         if (d < dist || (d == dist && idx >= 0 && i < idx)) {
             dist = d;
             idx = i;
