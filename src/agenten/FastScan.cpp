@@ -115,6 +115,8 @@ struct Index {
     TPass pass = TPass::Scalar; // a vector pass when every held position is small enough for it
     std::vector<std::int8_t> kind;
     std::int8_t lowestKind = 0;
+    // By kind (as a byte), the first agent of that kind in the list, or n.
+    std::array<std::int32_t, 256> firstOfKind{};
     std::vector<std::int32_t> attach;
     std::vector<std::uint16_t> rounded; // Round(sqrt(d2)) for d2 up to the largest threshold
     bool allScanned = false;
@@ -165,6 +167,7 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
     ix.kind.resize(static_cast<std::size_t>(n));
     ix.attach.resize(static_cast<std::size_t>(n));
     ix.lowestKind = INT8_MAX;
+    ix.firstOfKind.fill(n);
     // The agents' records are read once; the rest works on the copies, which lie together.
     for (std::int32_t i = 0; i < n; ++i) {
         const TAgent& a = list[i];
@@ -172,6 +175,8 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
         ix.py[static_cast<std::size_t>(i)] = a.Y;
         ix.kind[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(a.Kind);
         ix.lowestKind = std::min(ix.lowestKind, ix.kind[static_cast<std::size_t>(i)]);
+        std::int32_t& first = ix.firstOfKind[static_cast<std::uint8_t>(ix.kind[static_cast<std::size_t>(i)])];
+        first = std::min(first, i);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
     }
     std::int32_t xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
@@ -449,7 +454,13 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     // of that prefix until one of the agent's kind turns up.
     if (recIdx < 0) {
         std::int32_t bound = count == 0 ? ix.n : list[0];
+        // Below the first agent of its kind the walk can find no record: agents made kind by
+        // kind would otherwise walk every earlier minimum down to the list's start. (The first
+        // search of an agent with an empty list, which also gives its nearest, runs below n,
+        // above the agent itself.)
+        const std::int32_t firstSame = ix.firstOfKind[static_cast<std::uint8_t>(kind)];
         for (;;) {
+            if (bound <= firstSame) break;
             const Nearest m = NearestBelow(ix, s, bound);
             if (m.idx < 0) break;
             if (count == 0 && bound == ix.n) nearest = m;
