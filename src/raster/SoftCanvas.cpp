@@ -611,7 +611,8 @@ void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::i
 // Most bond lines lie inside the bitmap and one band of rows: their steps are the line's own,
 // so the plan that clips a line is left out (as LineSteps::Plan gives them: all n steps, q
 // from 0).
-bool SoftCanvas::DrawInnerSolidLine(const rtl::TLineOp& op, std::uint32_t pen, std::int64_t band0, std::int64_t band1)
+__attribute__((always_inline)) inline bool SoftCanvas::DrawInnerSolidLine(const rtl::TLineOp& op, std::uint32_t pen,
+                                                                          std::int64_t band0, std::int64_t band1)
 {
     const i64 W = Bitmap_.Width();
     const i64 x0 = op.X0, y0 = op.Y0, x1 = op.X1, y1 = op.Y1;
