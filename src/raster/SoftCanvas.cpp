@@ -553,6 +553,24 @@ struct LineSteps {
 constexpr i64 kSixteenStepsFrom = 8;
 constexpr i64 kSixteenStepsWidth = i64{1} << 20;
 
+// Paints a solid line's visible steps (A <= 1024): sixteen at a time where `sixteen` and the
+// run is long enough to pay for it, on a bitmap narrow enough (W) for every step's offset from
+// the first to fit 32 bits; else one at a time, each step's q by the reciprocal of 2A, free of
+// the step-to-step dependence of the error term.
+void PaintRun(const TStepRun& run, std::uint32_t pen, bool sixteen, i64 W)
+{
+    if (sixteen && run.Count >= kSixteenStepsFrom && W <= kSixteenStepsWidth) {
+        DrawSixteenSteps(run, pen);
+        return;
+    }
+    const std::uint64_t r = Reciprocals()[static_cast<std::size_t>(run.A)];
+    std::uint64_t num = static_cast<std::uint64_t>(2 * run.Lo * run.B + run.C);
+    for (i64 k = 0; k < run.Count; ++k) {
+        run.First[k * run.MajorStep + (LineSteps::QAt(num, r) - run.QLo) * run.MinorStep] = pen;
+        num += static_cast<std::uint64_t>(2 * run.B);
+    }
+}
+
 } // namespace
 
 SoftCanvas::SoftCanvas(PixelBuffer& bitmap) : Bitmap_(bitmap), SixteenSteps_(CanDrawSixteenSteps()) {}
@@ -572,24 +590,12 @@ void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::i
     const bool dotted = op.Style == rtl::TPenStyle::Dot;
     std::uint64_t r = 0;
     if (!dotted && l.Reciprocal(r)) {
-        // Free of the step-to-step dependence of the error term. The first step may lie
-        // outside the bitmap (clipped off); the visible ones do not.
+        // The first step may lie outside the bitmap (clipped off); the visible ones do not.
         const i64 origin = l.Y(0, 0) * W + l.X(0, 0);
-        std::uint64_t num = static_cast<std::uint64_t>(2 * l.lo * l.B + l.c);
-        // Sixteen at a time where the run is long enough to pay for it, on a bitmap narrow
-        // enough for every step's offset from the first to fit 32 bits.
-        if (SixteenSteps_ && l.hi - l.lo + 1 >= kSixteenStepsFrom && W <= kSixteenStepsWidth) {
-            const i64 qLo = LineSteps::QAt(num, r);
-            DrawSixteenSteps({pixels + origin + l.lo * l.majorStep + qLo * l.minorStep,
-                              static_cast<std::int32_t>(l.majorStep), static_cast<std::int32_t>(l.minorStep), l.lo,
-                              l.hi - l.lo + 1, l.A, l.B, l.c, qLo},
-                             pen);
-            return;
-        }
-        for (i64 i = l.lo; i <= l.hi; ++i) {
-            pixels[origin + i * l.majorStep + LineSteps::QAt(num, r) * l.minorStep] = pen;
-            num += static_cast<std::uint64_t>(2 * l.B);
-        }
+        const i64 qLo = LineSteps::QAt(static_cast<std::uint64_t>(2 * l.lo * l.B + l.c), r);
+        PaintRun({pixels + (origin + l.lo * l.majorStep + qLo * l.minorStep), static_cast<std::int32_t>(l.majorStep),
+                  static_cast<std::int32_t>(l.minorStep), l.lo, l.hi - l.lo + 1, l.A, l.B, l.c, qLo},
+                 pen, SixteenSteps_, W);
         return;
     }
     const bool solidBrush = BrushStyle_ == rtl::TBrushStyle::Solid;
@@ -623,21 +629,13 @@ __attribute__((always_inline)) inline bool SoftCanvas::DrawInnerSolidLine(const 
     const bool xMajor = adx >= ady;
     const i64 A = xMajor ? adx : ady, B = xMajor ? ady : adx;
     if (A > 1024) return false;
+    if (A == 0) return true; // draws nothing
     const i64 sa = (xMajor ? dx : dy) < 0 ? -1 : 1, sb = (xMajor ? dy : dx) < 0 ? -1 : 1;
     const i64 majorStep = xMajor ? sa : sa * W, minorStep = xMajor ? sb * W : sb;
     const i64 c = sb > 0 ? A - 1 : A;
-    std::uint32_t* const first = Bitmap_.CanvasRow(0) + y0 * W + x0;
-    if (SixteenSteps_ && A >= kSixteenStepsFrom && W <= kSixteenStepsWidth) {
-        DrawSixteenSteps(
-            {first, static_cast<std::int32_t>(majorStep), static_cast<std::int32_t>(minorStep), 0, A, A, B, c, 0}, pen);
-        return true;
-    }
-    const std::uint64_t r = A > 0 ? Reciprocals()[static_cast<std::size_t>(A)] : 0;
-    std::uint64_t num = static_cast<std::uint64_t>(c);
-    for (i64 i = 0; i < A; ++i) {
-        first[i * majorStep + LineSteps::QAt(num, r) * minorStep] = pen;
-        num += static_cast<std::uint64_t>(2 * B);
-    }
+    PaintRun({Bitmap_.CanvasRow(0) + (y0 * W + x0), static_cast<std::int32_t>(majorStep),
+              static_cast<std::int32_t>(minorStep), 0, A, A, B, c, 0},
+             pen, SixteenSteps_, W);
     return true;
 }
 
