@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -428,8 +430,8 @@ TEST(Canvas, LineBatchEqualsDrawingEachLine)
                            far ? pick(-100000, 100000) : y0 + pick(-40, 40), colour,
                            dotted ? rtl::TPenStyle::Dot : rtl::TPenStyle::Solid});
         }
-        ui::SoftBitmap each(120, 80), batch(120, 80);
-        for (auto* bm : {&each, &batch}) {
+        ui::SoftBitmap each(120, 80), batch(120, 80), pieces(120, 80);
+        for (auto* bm : {&each, &batch, &pieces}) {
             bm->Canvas().SetBrushColor(0x777777);
             if (round % 2) bm->Canvas().SetBrushStyle(rtl::TBrushStyle::Clear);
         }
@@ -439,12 +441,24 @@ TEST(Canvas, LineBatchEqualsDrawingEachLine)
             each.Canvas().MoveTo(op.X0, op.Y0);
             each.Canvas().LineTo(op.X1, op.Y1);
         }
-        batch.Canvas().DrawLines(ops, rtl::TWorkerPolicy{}.Workers(rtl::TStage::LineBatch, count));
-        ASSERT_EQ(each.Pixels(), batch.Pixels()) << "round " << round;
-        EXPECT_EQ(each.Canvas().PenColor(), batch.Canvas().PenColor());
-        EXPECT_EQ(each.Canvas().PenStyle(), batch.Canvas().PenStyle());
-        EXPECT_EQ(each.Soft().PenX(), batch.Soft().PenX());
-        EXPECT_EQ(each.Soft().PenY(), batch.Soft().PenY());
+        const int workers = rtl::TWorkerPolicy{}.Workers(rtl::TStage::LineBatch, count);
+        batch.Canvas().DrawLines(ops, workers);
+        // The same lines cut into pieces, some of them empty (the last ones too).
+        std::vector<std::span<const rtl::TLineOp>> cut;
+        for (std::size_t at = 0; at < ops.size();) {
+            const auto size = std::min(ops.size() - at, static_cast<std::size_t>(pick(0, 2) == 0 ? 0 : pick(1, 4000)));
+            cut.push_back(std::span<const rtl::TLineOp>(ops).subspan(at, size));
+            at += size;
+        }
+        cut.emplace_back();
+        pieces.Canvas().DrawLineBatches(cut, workers);
+        for (auto* drawn : {&batch, &pieces}) {
+            ASSERT_EQ(each.Pixels(), drawn->Pixels()) << "round " << round;
+            EXPECT_EQ(each.Canvas().PenColor(), drawn->Canvas().PenColor());
+            EXPECT_EQ(each.Canvas().PenStyle(), drawn->Canvas().PenStyle());
+            EXPECT_EQ(each.Soft().PenX(), drawn->Soft().PenX());
+            EXPECT_EQ(each.Soft().PenY(), drawn->Soft().PenY());
+        }
     }
 }
 

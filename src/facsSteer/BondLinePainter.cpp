@@ -8,10 +8,6 @@
 #include <tuple>
 #include <utility>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "BondLinePainter.h"
 #include "agenten/TBaseShape.h"
 #include "rtl/Round.h"
@@ -31,6 +27,11 @@ bool Valid(std::int32_t p, std::int64_t rows)
 
 // Batches shorter than this are not cut off where the agents' colour changes.
 constexpr std::int32_t kShortestRun = kAgentsPerRound / 8;
+
+// Pieces of a round that the workers take on demand: an agent's lines cost very different
+// amounts (a red of a uniform crowd draws only its lines to earlier reds, so the later reds
+// of a run draw the most), and even halves left one worker waiting for the other.
+constexpr std::int32_t kPiecesPerRound = 16;
 
 } // namespace
 
@@ -228,7 +229,9 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
     const int threads = workers.Workers(rtl::TStage::BondLines, n);
     const bool parallel = threads > 1;
     Facts_.resize(static_cast<std::size_t>(n));
-    LineBatches_.resize(static_cast<std::size_t>(threads));
+    const std::int32_t pieces = parallel ? kPiecesPerRound : 1;
+    LineBatches_.resize(static_cast<std::size_t>(pieces));
+    Pieces_.resize(static_cast<std::size_t>(pieces));
     const auto linkStyle = [&](std::int32_t i) { return i >= firstPair ? rtl::TPenStyle::Solid : startStyle; };
     if (!parallel) {
         GatherFacts(scene, 0, n);
@@ -272,25 +275,21 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
         if (!parallel) {
             AppendRange(scene, round, roundEnd, linkStyle, look, LineBatches_.front().Ops);
         } else {
-#pragma omp parallel num_threads(threads)
-            {
-                int t = 0, count = 1;
-#ifdef _OPENMP
-                t = omp_get_thread_num();
-                count = omp_get_num_threads();
-#endif
-                std::vector<rtl::TLineOp>& ops = LineBatches_[static_cast<std::size_t>(t)].Ops;
-                const std::int64_t span = roundEnd - round;
-                const auto begin = static_cast<std::int32_t>(round + span * t / count);
-                const auto end = static_cast<std::int32_t>(round + span * (t + 1) / count);
-                AppendRange(scene, begin, end, linkStyle, look, ops);
+            const std::int64_t span = roundEnd - round;
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+            for (std::int32_t piece = 0; piece < pieces; ++piece) {
+                const auto begin = static_cast<std::int32_t>(round + span * piece / pieces);
+                const auto end = static_cast<std::int32_t>(round + span * (piece + 1) / pieces);
+                AppendRange(scene, begin, end, linkStyle, look, LineBatches_[static_cast<std::size_t>(piece)].Ops);
             }
         }
-        for (const TLineBatch& batch : LineBatches_) {
-            Canvas.DrawLines(batch.Ops,
-                             workers.Workers(rtl::TStage::LineBatch, static_cast<std::int64_t>(batch.Ops.size())));
-            drawn += static_cast<std::int64_t>(batch.Ops.size());
+        std::int64_t lines = 0;
+        for (std::size_t piece = 0; piece < LineBatches_.size(); ++piece) {
+            Pieces_[piece] = LineBatches_[piece].Ops;
+            lines += static_cast<std::int64_t>(LineBatches_[piece].Ops.size());
         }
+        Canvas.DrawLineBatches(Pieces_, workers.Workers(rtl::TStage::LineBatch, lines));
+        drawn += lines;
     }
     Canvas.SetPenColor(agents[last].Color);
     Canvas.SetPenStyle(firstPair < n ? rtl::TPenStyle::Solid : startStyle);

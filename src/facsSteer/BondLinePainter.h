@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -85,7 +86,9 @@ private:
     struct alignas(64) TLineBatch {
         std::vector<rtl::TLineOp> Ops; // own cache line: each worker appends to its own
     };
+    // One per piece of a round, drawn in the pieces' order.
     std::vector<TLineBatch> LineBatches_;
+    std::vector<std::span<const rtl::TLineOp>> Pieces_;
     TRedCells RedCells_;
 };
 

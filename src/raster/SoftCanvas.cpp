@@ -651,7 +651,16 @@ void SoftCanvas::LineTo(std::int32_t x, std::int32_t y)
 
 void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines, int workers)
 {
-    if (lines.empty()) return;
+    const std::span<const rtl::TLineOp> one[] = {lines};
+    DrawLineBatches(one, workers);
+}
+
+void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> batches, int workers)
+{
+    const rtl::TLineOp* last = nullptr;
+    for (const std::span<const rtl::TLineOp> lines : batches)
+        if (!lines.empty()) last = &lines.back();
+    if (last == nullptr) return;
     const i64 H = Bitmap_.Height();
     // Every thread draws every line in order, but only into its own band of rows: each
     // pixel still sees the lines in their order, so the picture is the one of drawing
@@ -660,10 +669,11 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines, int workers)
     if (!parallel) workers = 1;
     if (Tiles_.size() < static_cast<std::size_t>(workers)) Tiles_.resize(static_cast<std::size_t>(workers));
     LineBands_.Prepare(workers);
-    for (const rtl::TLineOp& op : lines) {
-        if (!Fill_.known) break;
-        MarkLine(op.X0, op.Y0, op.X1, op.Y1);
-    }
+    for (const std::span<const rtl::TLineOp> lines : batches)
+        for (const rtl::TLineOp& op : lines) {
+            if (!Fill_.known) break;
+            MarkLine(op.X0, op.Y0, op.X1, op.Y1);
+        }
     // Times count from before the workers start: one that starts late gets fewer rows.
     const auto start = std::chrono::steady_clock::now();
     int team = 1;
@@ -684,22 +694,22 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines, int workers)
 #endif
         SolidTiles& tiles = Tiles_[static_cast<std::size_t>(t)];
         tiles.Begin(Bitmap_, band0, band1, parallel);
-        for (const rtl::TLineOp& op : lines) {
-            if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) continue;
-            const std::uint32_t pen = ToPixel(op.Pen);
-            if (tiles.Unchanged(op, pen)) continue;
-            if (!DrawInnerSolidLine(op, pen, band0, band1)) DrawLineRows(op, band0, band1);
-            tiles.Painted(op, pen);
-        }
+        for (const std::span<const rtl::TLineOp> lines : batches)
+            for (const rtl::TLineOp& op : lines) {
+                if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) continue;
+                const std::uint32_t pen = ToPixel(op.Pen);
+                if (tiles.Unchanged(op, pen)) continue;
+                if (!DrawInnerSolidLine(op, pen, band0, band1)) DrawLineRows(op, band0, band1);
+                tiles.Painted(op, pen);
+            }
         LineBands_.Report(t,
                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     if (parallel && team == workers) LineBands_.Adjust();
-    const rtl::TLineOp& last = lines.back();
-    SetPenColor(last.Pen);
-    PenStyle_ = last.Style;
-    PenX_ = last.X1;
-    PenY_ = last.Y1;
+    SetPenColor(last->Pen);
+    PenStyle_ = last->Style;
+    PenX_ = last->X1;
+    PenY_ = last->Y1;
     Changed();
 }
 

@@ -47,6 +47,7 @@ public:
     void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const rtl::TCanvas& source,
                   std::int32_t sx, std::int32_t sy) override;
     void DrawLines(std::span<const rtl::TLineOp> lines, int workers = 1) override;
+    void DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> batches, int workers = 1) override;
     void DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int workers = 1) override;
     const rtl::TSolidMap* LookForSolid(rtl::TColor c) override;
 

@@ -83,6 +83,12 @@ public:
             LineTo(l.X1, l.Y1);
         }
     }
+    // The batches in order, each as DrawLines would draw it: one call for lines gathered in
+    // several pieces.
+    virtual void DrawLineBatches(std::span<const std::span<const TLineOp>> batches, int workers = 1)
+    {
+        for (const std::span<const TLineOp> lines : batches) DrawLines(lines, workers);
+    }
     // The ellipses in order, each as setting its pen and brush and Ellipse would draw it;
     // the same pixels and the same settings afterwards. A canvas may draw them faster, on up
     // to `workers` workers.
