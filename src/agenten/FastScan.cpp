@@ -107,6 +107,7 @@ struct Index {
     std::vector<std::uint8_t> heldBlocks;
     std::vector<std::int32_t> busyBlocks;
     std::vector<std::int32_t> cellOf, fill; // scratch of the filing
+    std::vector<std::int32_t> prefixCellOf, prefixFill; // ... of the prefix grids
     CellGrid cells; // every agent, in cells of kCell
     // For nearest-below searches: level k holds agents [0, min(n, 2^(k + 1))) for bounds in
     // [2^k, 2^(k + 1)), in cells holding about two of them each, so that a search below a
@@ -152,10 +153,8 @@ struct BondHints {
     std::vector<std::int32_t> pairsBelow;
 };
 
-// The index of this scan: positions, kinds and distances copied once, every agent filed in
-// cells, the prefix grids and the table of rounded roots.
-void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_t>& scanned, std::int32_t gridCols,
-                std::int32_t gridRows, std::int32_t maxAttach, TPass pass)
+// The index of this scan, first part: positions, kinds and distances copied once.
+void ReadAgents(Index& ix, const TAgentList& list)
 {
     const std::int32_t n = list.Count();
     ix.n = n;
@@ -179,6 +178,14 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
         first = std::min(first, i);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
     }
+}
+
+// Then the scanned agents marked, the positions held near them, and every agent filed in
+// cells.
+void FileScanned(Index& ix, const std::vector<std::int32_t>& scanned, std::int32_t gridCols, std::int32_t gridRows,
+                 std::int32_t maxAttach, TPass pass)
+{
+    const std::int32_t n = ix.n;
     std::int32_t xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
     for (const std::int32_t i : scanned) {
         const auto k = static_cast<std::size_t>(i);
@@ -212,6 +219,13 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
                                          before[2] + (passed & (kind == KindBlue))};
         }
     }
+}
+
+// And the prefix grids and the table of rounded roots, which need only the positions: filed
+// beside the cells, in scratch of their own.
+void FilePrefixes(Index& ix, std::int32_t gridCols, std::int32_t gridRows, std::int32_t maxAttach)
+{
+    const std::int32_t n = ix.n;
     const int levels = n > 0 ? static_cast<int>(std::bit_width(static_cast<std::uint32_t>(n))) - kFirstPrefixLevel : 0;
     ix.prefix.resize(static_cast<std::size_t>(std::max(0, levels)));
     const double area = static_cast<double>(gridCols) * 10.0 * static_cast<double>(gridRows) * 10.0;
@@ -219,8 +233,8 @@ void BuildIndex(Index& ix, const TAgentList& list, const std::vector<std::int32_
         const auto count =
             static_cast<std::int32_t>(std::min<std::int64_t>(n, std::int64_t{2} << (level + kFirstPrefixLevel)));
         const auto edge = static_cast<std::int32_t>(std::clamp(std::sqrt(2.0 * area / count), double{kCell}, 512.0));
-        ix.prefix[static_cast<std::size_t>(level)].File(ix.px, ix.py, count, edge, gridCols, gridRows, ix.cellOf,
-                                                        ix.fill);
+        ix.prefix[static_cast<std::size_t>(level)].File(ix.px, ix.py, count, edge, gridCols, gridRows, ix.prefixCellOf,
+                                                        ix.prefixFill);
     }
 
     const std::int64_t maxT = SquaredBelow(maxAttach);
@@ -831,9 +845,20 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         clock.Mark(S::Rules);
         return;
     }
-    BuildIndex(st.ix, list, st.scanned, gridCols, gridRows, maxAttach, pass);
-    MarkCensusCases(st.ix, st.scanned.size());
-    MarkBusyBlocks(st.ix, st.scanned);
+    ReadAgents(st.ix, list);
+    // The cells and the prefix grids are filed side by side where the scan runs on a team.
+    const bool team = workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())) > 1;
+#pragma omp parallel sections num_threads(2) if (team)
+    {
+#pragma omp section
+        {
+            FileScanned(st.ix, st.scanned, gridCols, gridRows, maxAttach, pass);
+            MarkCensusCases(st.ix, st.scanned.size());
+            MarkBusyBlocks(st.ix, st.scanned);
+        }
+#pragma omp section
+        FilePrefixes(st.ix, gridCols, gridRows, maxAttach);
+    }
     clock.Mark(S::Index);
     GeometricPass(list, st, workers, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())),
                   census);
