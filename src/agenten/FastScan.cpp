@@ -153,10 +153,16 @@ struct BondHints {
     std::vector<std::int32_t> pairsBelow;
 };
 
-// The index of this scan, first part: positions, kinds and distances copied once.
-void ReadAgents(Index& ix, const TAgentList& list)
+// The agents on the grid listed in `scanned`, and the index's first part: positions, kinds
+// and distances copied, all in one pass over the agents' records. Returns the largest
+// attachment distance of a scanned agent.
+std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_t gridRows,
+                        std::vector<std::int32_t>& scanned)
 {
     const std::int32_t n = list.Count();
+    scanned.clear();
+    scanned.reserve(static_cast<std::size_t>(n));
+    std::int32_t maxAttach = 0;
     ix.n = n;
     ix.px.resize(static_cast<std::size_t>(n));
     ix.py.resize(static_cast<std::size_t>(n));
@@ -177,7 +183,11 @@ void ReadAgents(Index& ix, const TAgentList& list)
         std::int32_t& first = ix.firstOfKind[static_cast<std::uint8_t>(ix.kind[static_cast<std::size_t>(i)])];
         first = std::min(first, i);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
+        if (!rtl::OnGrid(a.X, a.Y, gridCols, gridRows)) continue;
+        scanned.push_back(i);
+        maxAttach = std::max(maxAttach, a.AttachDist);
     }
+    return maxAttach;
 }
 
 // Then the scanned agents marked, the positions held near them, and every agent filed in
@@ -608,22 +618,6 @@ namespace {
 
 using TState = TScanWorkspace::TState;
 
-// Lists the agents on the grid in `st.scanned`; returns their largest attachment distance.
-std::int32_t SelectScanned(const TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, TState& st)
-{
-    const std::int32_t n = list.Count();
-    st.scanned.clear();
-    st.scanned.reserve(static_cast<std::size_t>(n));
-    std::int32_t maxAttach = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const TAgent& a = list[i];
-        if (!rtl::OnGrid(a.X, a.Y, gridCols, gridRows)) continue;
-        st.scanned.push_back(i);
-        maxAttach = std::max(maxAttach, a.AttachDist);
-    }
-    return maxAttach;
-}
-
 // The blocks of cells that hold scanned agents, in `ix.busyBlocks`: a block's agents of one
 // attachment distance share the agents that can lie in their range.
 void MarkBusyBlocks(Index& ix, const std::vector<std::int32_t>& scanned)
@@ -838,14 +832,13 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     rtl::TStageClock& clock = workspace.Clock != nullptr ? *workspace.Clock : idle;
     using S = rtl::TTickStage;
     clock.Start();
-    const std::int32_t maxAttach = SelectScanned(list, gridCols, gridRows, st);
+    const std::int32_t maxAttach = ReadAgents(st.ix, list, gridCols, gridRows, st.scanned);
     clock.Mark(S::Select);
     if (maxAttach > kMaxAttach) {
         for (const std::int32_t i : st.scanned) list[i].NeigborCheck(list, i, minDist, rand);
         clock.Mark(S::Rules);
         return;
     }
-    ReadAgents(st.ix, list);
     // The cells and the prefix grids are filed side by side where the scan runs on a team.
     const bool team = workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())) > 1;
 #pragma omp parallel sections num_threads(2) if (team)
