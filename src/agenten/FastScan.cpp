@@ -153,13 +153,17 @@ struct BondHints {
     std::vector<std::int32_t> pairsBelow;
 };
 
-// The agents on the grid listed in `scanned`, and the index's first part: positions, kinds
-// and distances copied, all in one pass over the agents' records. Returns the largest
+// The agents on the grid listed in `scanned`, the index's first part (positions, kinds and
+// distances) and the bond counts and states the rules start from (which the geometric pass
+// leaves as they are), all copied in one pass over the agents' records. Returns the largest
 // attachment distance of a scanned agent.
 std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_t gridRows,
-                        std::vector<std::int32_t>& scanned)
+                        std::vector<std::int32_t>& scanned, std::vector<std::int64_t>& room,
+                        std::vector<std::int32_t>& bondState)
 {
     const std::int32_t n = list.Count();
+    room.resize(static_cast<std::size_t>(n));
+    bondState.resize(static_cast<std::size_t>(n));
     scanned.clear();
     scanned.reserve(static_cast<std::size_t>(n));
     std::int32_t maxAttach = 0;
@@ -183,6 +187,8 @@ std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols
         std::int32_t& first = ix.firstOfKind[static_cast<std::uint8_t>(ix.kind[static_cast<std::size_t>(i)])];
         first = std::min(first, i);
         ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
+        room[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(a.MaxBonds) - a.BondCount;
+        bondState[static_cast<std::size_t>(i)] = a.BondState;
         if (!rtl::OnGrid(a.X, a.Y, gridCols, gridRows)) continue;
         scanned.push_back(i);
         maxAttach = std::max(maxAttach, a.AttachDist);
@@ -764,16 +770,7 @@ void RulePass(TAgentList& list, TState& st, std::int32_t minDist, rtl::TRandom& 
     // The first worker's share of the census takes the attachments.
     TCensusShare* const census = st.scratch.front().census.Taken ? &st.scratch.front().census : nullptr;
     const std::int32_t n = list.Count();
-    RuleState& rs = st.rules;
-    rs.room.resize(static_cast<std::size_t>(n));
-    rs.bondState.resize(static_cast<std::size_t>(n));
-    // Agents lie apart in memory, and the geometric pass has pushed them out of the caches.
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (i + kAgentsAhead < n) Prefetch(list[i + kAgentsAhead]);
-        const TAgent& a = list[i];
-        rs.room[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(a.MaxBonds) - a.BondCount;
-        rs.bondState[static_cast<std::size_t>(i)] = a.BondState;
-    }
+    RuleState& rs = st.rules; // room and bond states copied with the index
     rs.ranPass.assign(static_cast<std::size_t>(n), 0);
     const std::vector<std::int32_t>& scanned = st.scanned;
     for (std::size_t k = 0; k < scanned.size(); ++k) {
@@ -832,7 +829,8 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     rtl::TStageClock& clock = workspace.Clock != nullptr ? *workspace.Clock : idle;
     using S = rtl::TTickStage;
     clock.Start();
-    const std::int32_t maxAttach = ReadAgents(st.ix, list, gridCols, gridRows, st.scanned);
+    const std::int32_t maxAttach =
+        ReadAgents(st.ix, list, gridCols, gridRows, st.scanned, st.rules.room, st.rules.bondState);
     clock.Mark(S::Select);
     if (maxAttach > kMaxAttach) {
         for (const std::int32_t i : st.scanned) list[i].NeigborCheck(list, i, minDist, rand);
