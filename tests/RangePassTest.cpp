@@ -2,6 +2,7 @@
 // sixteen candidates at a time) against the scalar one, on random sets that hit the lane edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -89,5 +90,41 @@ INSTANTIATE_TEST_SUITE_P(
                 : std::get<1>(row.param) == agenten::TPass::Avx2 ? "_eight_lanes"
                                                                  : "_four_lanes");
     });
+
+} // namespace
+
+namespace {
+
+// The places of a bitmap's set bits, one bit at a time and sixteen at a time, against reading
+// every bit: sparse, dense and full words, the first and last bit of a word, and words the
+// summary names but that hold no bit.
+TEST(SetBitPlaces, SixteenAtATimeEqualsEveryBitRead)
+{
+    if (!agenten::CanRun(agenten::TPass::Avx512)) GTEST_SKIP() << "this build or processor cannot run sixteen lanes";
+    std::mt19937 rng(3);
+    for (const double density : {0.0, 0.01, 0.1, 0.5, 0.97, 1.0}) {
+        std::bernoulli_distribution set(density);
+        constexpr std::size_t kWords = 200;
+        std::vector<std::uint64_t> bits(kWords), words((kWords + 63) / 64);
+        std::vector<std::int32_t> expected;
+        for (std::size_t w = 0; w < kWords; ++w) {
+            for (int b = 0; b < 64; ++b)
+                if (set(rng) || (w == 7 && (b == 0 || b == 63))) bits[w] |= std::uint64_t{1} << b;
+            if (bits[w] != 0 || w == 9) words[w / 64] |= std::uint64_t{1} << (w % 64);
+            for (int b = 0; b < 64; ++b)
+                if ((bits[w] >> b & 1) != 0) expected.push_back(static_cast<std::int32_t>(w * 64) + b);
+        }
+        for (const auto pass : {agenten::TPass::Scalar, agenten::TPass::Avx512}) {
+            std::vector<std::uint64_t> b = bits, v = words;
+            std::vector<std::int32_t> out(expected.size() + 16, -1);
+            const std::size_t n =
+                agenten::SetBitPlaces(b.data(), v.data(), 0, static_cast<std::int32_t>(v.size()) - 1, out.data(), pass);
+            ASSERT_EQ(n, expected.size()) << density;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << density;
+            EXPECT_EQ(b, std::vector<std::uint64_t>(kWords)) << "bits left set";
+            EXPECT_EQ(v, std::vector<std::uint64_t>(words.size())) << "words left set";
+        }
+    }
+}
 
 } // namespace

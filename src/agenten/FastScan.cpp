@@ -401,18 +401,12 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
         }
     }
     RangeUnion& u = sc.reach;
-    u.Resize(size);
+    // Room for the sixteen-lane extraction's last store past the entries.
+    u.Resize(size + 16);
     std::int32_t* const idx = u.idx.data();
-    std::size_t k = 0;
-    for (std::int32_t v = wLo >> 6; wHi >= 0 && v <= (wHi >> 6); ++v) {
-        for (std::uint64_t held = words[v]; held != 0; held &= held - 1) {
-            const std::int32_t w = v * 64 + std::countr_zero(held);
-            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) idx[k++] = w * 64 + std::countr_zero(word);
-            bits[w] = 0;
-        }
-        words[v] = 0;
-    }
-    for (k = 0; k < size; ++k) {
+    if (wHi >= 0) SetBitPlaces(bits, words, wLo >> 6, wHi >> 6, idx, ix.pass);
+    u.Resize(size);
+    for (std::size_t k = 0; k < size; ++k) {
         const auto i = static_cast<std::size_t>(idx[k]);
         u.Set(k, idx[k], ix.nearX[i], ix.nearY[i], ix.kind[i]);
     }

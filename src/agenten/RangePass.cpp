@@ -269,6 +269,61 @@ __attribute__((target("avx512f,avx512bw"))) RangeResult SixteenPass(const RangeU
 
 } // namespace
 
+namespace {
+
+std::size_t OneBitAtATime(std::uint64_t* bits, std::uint64_t* words, std::int32_t vLo, std::int32_t vHi,
+                          std::int32_t* out)
+{
+    std::size_t k = 0;
+    for (std::int32_t v = vLo; v <= vHi; ++v) {
+        for (std::uint64_t held = words[v]; held != 0; held &= held - 1) {
+            const std::int32_t w = v * 64 + std::countr_zero(held);
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) out[k++] = w * 64 + std::countr_zero(word);
+            bits[w] = 0;
+        }
+        words[v] = 0;
+    }
+    return k;
+}
+
+#ifdef MOVEPLATE_AVX2_PASS
+// A word's set bits in four compresses of sixteen places each: how many bits a word holds
+// varies, and a loop over them mispredicts its end once a word.
+__attribute__((target("avx512f"))) std::size_t SixteenAtATime(std::uint64_t* bits, std::uint64_t* words,
+                                                              std::int32_t vLo, std::int32_t vHi, std::int32_t* out)
+{
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    std::size_t k = 0;
+    for (std::int32_t v = vLo; v <= vHi; ++v) {
+        for (std::uint64_t held = words[v]; held != 0; held &= held - 1) {
+            const std::int32_t w = v * 64 + std::countr_zero(held);
+            const std::uint64_t word = bits[w];
+            for (int part = 0; part < 4; ++part) {
+                const auto mask = static_cast<__mmask16>(word >> (16 * part));
+                const __m512i at = _mm512_add_epi32(lane, _mm512_set1_epi32(w * 64 + 16 * part));
+                _mm512_storeu_si512(out + k, _mm512_maskz_compress_epi32(mask, at));
+                k += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(mask)));
+            }
+            bits[w] = 0;
+        }
+        words[v] = 0;
+    }
+    return k;
+}
+#endif
+
+} // namespace
+
+std::size_t SetBitPlaces(std::uint64_t* bits, std::uint64_t* words, std::int32_t vLo, std::int32_t vHi,
+                         std::int32_t* out, TPass pass)
+{
+#ifdef MOVEPLATE_AVX2_PASS
+    if (pass == TPass::Avx512) return SixteenAtATime(bits, words, vLo, vHi, out);
+#endif
+    (void)pass;
+    return OneBitAtATime(bits, words, vLo, vHi, out);
+}
+
 bool CanRun(TPass pass)
 {
     switch (pass) {

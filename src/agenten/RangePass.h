@@ -77,6 +77,13 @@ TPass WidestPass();
 // Whether this build and processor can run `pass`.
 bool CanRun(TPass pass);
 
+// The places of the set bits of bits[64 v .. 64 v + 63] for v from vLo to vHi, in order, where
+// words[v] tells which of those words hold one; written to `out`, which needs room for their
+// number plus sixteen. Clears the words and bits it reads. Returns the number written. The
+// sixteen-lane form (TPass::Avx512) writes sixteen places at a time, without a branch a bit.
+std::size_t SetBitPlaces(std::uint64_t* bits, std::uint64_t* words, std::int32_t vLo, std::int32_t vHi,
+                         std::int32_t* out, TPass pass);
+
 // `list` and `partners` need room for the union's size plus sixteen. `rounded` maps a squared
 // distance up to the threshold to its rounded distance. A vector pass only when every
 // position lies within kVectorBound of the origin, and CanRun says yes.
