@@ -795,10 +795,11 @@ void RulePass(TAgentList& list, TState& st, std::int32_t minDist, rtl::TRandom& 
 // Bond counts and states back into the agents. A red agent's pairing marks its partner when
 // that agent is reached in the list: it stands unless the partner's own pass came later and
 // reset it.
-void MergeBondStates(TAgentList& list, const TState& st)
+void MergeBondStates(TAgentList& list, const TState& st, int workers)
 {
     const std::int32_t n = list.Count();
     const RuleState& rs = st.rules;
+#pragma omp parallel for num_threads(workers) schedule(static) if (workers > 1)
     for (std::int32_t i = 0; i < n; ++i) {
         if (i + kAgentsAhead < n) Prefetch<1>(list[i + kAgentsAhead]);
         TAgent& a = list[i];
@@ -850,7 +851,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     clock.Mark(S::Geometric);
     RulePass(list, st, minDist, rand);
     clock.Mark(S::Rules);
-    MergeBondStates(list, st);
+    MergeBondStates(list, st, workers.Workers(rtl::TStage::Discs, list.Count()));
     if (st.ix.equalReds) {
         TAgentList::TMutualScan& told = list.TellMutualScan();
         for (std::size_t i = 0; i < told.Told.size(); ++i)

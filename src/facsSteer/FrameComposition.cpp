@@ -9,6 +9,8 @@ namespace facsSteer {
 void TMovePlate::SettleAgents()
 {
     const std::int32_t n = Agents->Count();
+    const int workers = Workers.Workers(rtl::TStage::Discs, n);
+#pragma omp parallel for num_threads(workers) schedule(static) if (workers > 1)
     for (std::int32_t i = 0; i < n; ++i) {
         agenten::TAgent& a = (*Agents)[i];
         a.SetBondCount(0);

@@ -321,6 +321,9 @@ rtl::TCanvasSettings TMovePlate::EndOfFrame(rtl::TCanvasSettings s) const
 void TMovePlate::MovePhase()
 {
     const std::int32_t n = Agents->Count();
+    // Each agent moves by its own fields alone.
+    const int workers = Workers.Workers(rtl::TStage::Discs, n);
+#pragma omp parallel for num_threads(workers) schedule(static) if (workers > 1)
     for (std::int32_t i = 0; i < n; ++i) {
         agenten::TAgent& a = (*Agents)[i];
         // No distance is below a radius of 0 or less.
