@@ -9,6 +9,7 @@
 #include "headless/SoftBitmap.h"
 #include "raster/LineStepsVector.h"
 #include "raster/SoftCanvas.h"
+#include "raster/TileLook.h"
 #include "rtl/SolidMap.h"
 #include "rtl/Workers.h"
 
@@ -519,6 +520,30 @@ TEST(Canvas, SettledCornersAreSettledAndCannotGrow)
 // A look at a picture finds every tile wholly of a colour, and no other, while the picture
 // changes between looks: tiles fill up, lose a pixel, fill up again, and the last column of
 // tiles changes width.
+// A whole tile looked at in one go finds the first pixel of another colour, row by row, that
+// reading the pixels one by one finds: none, one anywhere (the first and last included), many.
+TEST(Canvas, AWholeTileLookFindsTheFirstOtherPixel)
+{
+    if (!raster::CanLookAtWholeTiles()) GTEST_SKIP() << "this build or processor cannot look at whole tiles";
+    std::mt19937 rng(11);
+    constexpr std::int64_t kStride = 21;
+    std::vector<std::uint32_t> pixels(8 * kStride);
+    const std::uint32_t pen = 0xFF112233u;
+    for (int round = 0; round < 300; ++round) {
+        std::fill(pixels.begin(), pixels.end(), pen);
+        const int others = round < 65 ? (round == 64 ? 0 : 1) : static_cast<int>(rng() % 20);
+        for (int k = 0; k < others; ++k) {
+            const auto at = round < 64 ? round : static_cast<int>(rng() % 64);
+            pixels[static_cast<std::size_t>(at / 8 * kStride + at % 8)] = pen ^ (1u << (rng() % 32));
+        }
+        pixels[8] = pen ^ 1u; // beside the tile, in its first row
+        int expected = -1;
+        for (int at = 0; at < 64 && expected < 0; ++at)
+            if (pixels[static_cast<std::size_t>(at / 8 * kStride + at % 8)] != pen) expected = at;
+        EXPECT_EQ(raster::FirstOtherPixel(pixels.data(), kStride, pen), expected) << "round " << round;
+    }
+}
+
 TEST(Canvas, LooksFindExactlyTheSolidTiles)
 {
     std::mt19937 rng(11);

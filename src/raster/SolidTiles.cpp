@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "PixelBuffer.h"
+#include "TileLook.h"
 
 namespace raster {
 
@@ -59,6 +60,7 @@ void SolidTiles::Refresh()
     }
     if (Witness_.size() != tiles) Witness_.assign(tiles, 0);
     const std::int64_t W = Map_.Width;
+    const bool wholeTiles = CanLookAtWholeTiles();
     for (std::int64_t r = 0; r < rows; ++r) {
         const std::int64_t y0 = Row0_ + (r << kShift), y1 = std::min(y0 + kSide, Row1_);
         for (std::int64_t c = 0; c < cols; ++c) {
@@ -71,6 +73,12 @@ void SolidTiles::Refresh()
             std::uint8_t& witness = Witness_[t];
             const std::int64_t wy = y0 + (witness >> kShift), wx = x0 + (witness & (kSide - 1));
             if (wy < y1 && wx < x1 && Bitmap_->Row(static_cast<std::int32_t>(wy))[wx] != Pixel_) continue;
+            if (wholeTiles && x1 - x0 == kSide && y1 - y0 == kSide) {
+                const int other = FirstOtherPixel(Bitmap_->Row(static_cast<std::int32_t>(y0)) + x0, W, Pixel_);
+                if (other >= 0) witness = static_cast<std::uint8_t>(other);
+                solid = static_cast<std::uint8_t>(other < 0 ? 1 : 0);
+                continue;
+            }
             bool all = true;
             for (std::int64_t y = y0; y < y1 && all; ++y) {
                 const std::uint32_t* row = Bitmap_->Row(static_cast<std::int32_t>(y));
