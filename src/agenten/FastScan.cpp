@@ -764,7 +764,7 @@ void RulePass(TAgentList& list, TState& st, std::int32_t minDist, rtl::TRandom& 
     // The first worker's share of the census takes the attachments.
     TCensusShare* const census = st.scratch.front().census.Taken ? &st.scratch.front().census : nullptr;
     const std::int32_t n = list.Count();
-    RuleState& rs = st.rules; // room and bond states copied with the index
+    RuleState& rs = st.rules; // room and bond states copied by ReadAgents
     rs.ranPass.assign(static_cast<std::size_t>(n), 0);
     const std::vector<std::int32_t>& scanned = st.scanned;
     for (std::size_t k = 0; k < scanned.size(); ++k) {
@@ -832,9 +832,9 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         clock.Mark(S::Rules);
         return;
     }
+    const int scanWorkers = workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size()));
     // The cells and the prefix grids are filed side by side where the scan runs on a team.
-    const bool team = workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())) > 1;
-#pragma omp parallel sections num_threads(2) if (team)
+#pragma omp parallel sections num_threads(2) if (scanWorkers > 1)
     {
 #pragma omp section
         {
@@ -846,8 +846,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         FilePrefixes(st.ix, gridCols, gridRows, maxAttach);
     }
     clock.Mark(S::Index);
-    GeometricPass(list, st, workers, workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size())),
-                  census);
+    GeometricPass(list, st, workers, scanWorkers, census);
     clock.Mark(S::Geometric);
     RulePass(list, st, minDist, rand);
     clock.Mark(S::Rules);

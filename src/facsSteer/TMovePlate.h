@@ -25,7 +25,8 @@ constexpr std::int32_t kMaxAgents = 40000;
 // Which of two paths with equal results a world takes; tests and benchmarks compare them.
 struct TPaths {
     // The fast scan with the widest vector pass the processor runs, with one pass chosen (the
-    // four-lane or eight-lane vector pass, or their scalar twin), or every agent's list in order.
+    // four-, eight- or sixteen-lane vector pass, or their scalar twin), or every agent's list in
+    // order.
     enum class TScan : std::uint8_t { Vector, Sse, Avx2, Avx512, Scalar, ListOrder };
     TScan Scan = TScan::Vector;
     // The field cell by cell, bond lines one by one (also the first of two pair lines over the
