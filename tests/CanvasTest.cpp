@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "headless/SoftBitmap.h"
 #include "raster/LineStepsVector.h"
+#include "raster/SmallRows.h"
 #include "raster/SoftCanvas.h"
 #include "raster/TileLook.h"
 #include "rtl/SolidMap.h"
@@ -283,6 +285,45 @@ TEST(Canvas, ALineCoversTheSamePixelsInBothDirections)
         EXPECT_EQ(ui::FromPixel(forth.Pixel(l.x0, l.y0)), P);
         EXPECT_EQ(ui::FromPixel(back.Pixel(l.x1, l.y1)), P);
     }
+}
+
+// Small filled discs wholly across the bitmap are painted a row at a time with one store; the
+// pixel-by-pixel rows must give the same picture, every other pixel left alone, at the
+// bitmap's edges and last rows too, drawn alone or in bands.
+TEST(Canvas, SmallDiscRowsEqualPixelByPixelRows)
+{
+    if (!raster::CanPaintSmallRows()) GTEST_SKIP() << "this processor has no AVX-512";
+    constexpr int kW = 40, kH = 66;
+    const auto prepared = [&](bool smallRows) {
+        auto bmp = std::make_unique<ui::SoftBitmap>(kW, kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                bmp->Soft().Bitmap().Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(y * kW + x);
+        bmp->Soft().SetSmallRows(smallRows);
+        bmp->Canvas().SetPenColor(P);
+        bmp->Canvas().SetBrushColor(B);
+        return bmp;
+    };
+    for (int w = 1; w <= 17; ++w)
+        for (int h = 1; h <= 17; ++h)
+            for (const int x : {-3, 0, 5, kW - 17, kW - 16, kW - w, kW - w + 1})
+                for (const int y : {-2, 0, 10, kH - h, kH - h + 2, kH - 1}) {
+                    const auto rows = prepared(true), pixels = prepared(false);
+                    ASSERT_TRUE(rows->Soft().SmallRows());
+                    for (const auto* bmp : {&rows, &pixels}) (*bmp)->Canvas().Ellipse(x, y, x + w, y + h);
+                    ASSERT_EQ(rows->Pixels(), pixels->Pixels()) << w << "x" << h << " at " << x << "," << y;
+                }
+    std::mt19937 rng(5);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<rtl::TEllipseOp> discs;
+    for (int i = 0; i < 3000; ++i) {
+        const int x = pick(-8, kW + 2), y = pick(-8, kH + 2), w = pick(1, 17), h = pick(1, 17);
+        discs.push_back({x, y, x + w, y + h, static_cast<rtl::TColor>(pick(1, 6) * 0x203040), rtl::TPenStyle::Solid,
+                         static_cast<rtl::TColor>(pick(1, 6) * 0x102030), rtl::TBrushStyle::Solid});
+    }
+    const auto rows = prepared(true), pixels = prepared(false);
+    for (const auto* bmp : {&rows, &pixels}) (*bmp)->Canvas().DrawEllipses(discs, 2);
+    ASSERT_EQ(rows->Pixels(), pixels->Pixels());
 }
 
 TEST(Canvas, EllipseBatchEqualsDrawingEachEllipse)

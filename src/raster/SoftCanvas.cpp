@@ -9,6 +9,7 @@
 
 #include "LineStepsVector.h"
 #include "PixelBuffer.h"
+#include "SmallRows.h"
 #include "rtl/Int128.h"
 
 #ifdef _OPENMP
@@ -206,6 +207,18 @@ void SoftCanvas::FillSpanCache(SpanCache& cache, std::int64_t w, std::int64_t h)
         cache.interior[r] = {static_cast<std::int32_t>(std::max({L + 1, La, Lb})),
                              static_cast<std::int32_t>(std::min({R - 1, Ra, Rb}))};
     }
+    cache.cover.assign(rows, 0);
+    cache.inner.assign(rows, 0);
+    const auto bits = [](i64 first, i64 last) {
+        return first > last ? std::uint16_t{0} : static_cast<std::uint16_t>(((2u << last) - 1) & ~((1u << first) - 1));
+    };
+    if (w <= kSmallRowsWidth)
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::int32_t k = cache.rowStart[r];
+            if (k < 0) continue;
+            cache.cover[r] = bits(k, w - 1 - k);
+            cache.inner[r] = bits(cache.interior[r].first, cache.interior[r].second);
+        }
     cache.w = w;
     cache.h = h;
 }
@@ -225,6 +238,15 @@ void SoftCanvas::EllipseRows(std::int32_t x1, std::int32_t y1, std::int32_t x2, 
         if (cache.w != e.w || cache.h != e.h) FillSpanCache(cache, e.w, e.h);
         e.rowStart = &cache.rowStart;
         if (paint.penStyle == rtl::TPenStyle::Solid && paint.brushStyle == rtl::TBrushStyle::Solid) {
+            // A small disc wholly across the bitmap: a store a row, each reaching no further
+            // than the bitmap's last pixel.
+            if (SmallRows_ && e.w <= kSmallRowsWidth && l >= 0 && l + e.w <= W &&
+                yEnd * W + l + kSmallRowsWidth <= W * i64{Bitmap_.Height()}) {
+                const auto r0 = static_cast<std::size_t>(yStart - t);
+                PaintSmallRows(Bitmap_.CanvasRow(static_cast<std::int32_t>(yStart)) + l, W, cache.cover.data() + r0,
+                               cache.inner.data() + r0, yEnd - yStart + 1, paint.pen, paint.brush);
+                return;
+            }
             // A filled disc: each covered pixel is pen or brush, as its row's interior says.
             for (i64 y = yStart; y <= yEnd; ++y) {
                 const auto r = static_cast<std::size_t>(y - t);
@@ -573,11 +595,19 @@ void PaintRun(const TStepRun& run, std::uint32_t pen, bool sixteen, i64 W)
 
 } // namespace
 
-SoftCanvas::SoftCanvas(PixelBuffer& bitmap) : Bitmap_(bitmap), SixteenSteps_(CanDrawSixteenSteps()) {}
+SoftCanvas::SoftCanvas(PixelBuffer& bitmap)
+    : Bitmap_(bitmap), SixteenSteps_(CanDrawSixteenSteps()), SmallRows_(CanPaintSmallRows())
+{
+}
 
 void SoftCanvas::SetSixteenSteps(bool on)
 {
     SixteenSteps_ = on && CanDrawSixteenSteps();
+}
+
+void SoftCanvas::SetSmallRows(bool on)
+{
+    SmallRows_ = on && CanPaintSmallRows();
 }
 
 void SoftCanvas::DrawLineRows(const rtl::TLineOp& op, std::int64_t band0, std::int64_t band1)

@@ -56,6 +56,10 @@ public:
     // time; both give the same pixels.
     void SetSixteenSteps(bool on);
     bool SixteenSteps() const { return SixteenSteps_; }
+    // Rows of small filled discs one store each where the processor can (the default), or
+    // pixel by pixel; both give the same pixels.
+    void SetSmallRows(bool on);
+    bool SmallRows() const { return SmallRows_; }
     std::int32_t PenX() const override { return PenX_; }
     std::int32_t PenY() const override { return PenY_; }
     // Called after each drawing operation (not after CopyRect), e.g. to repaint a window.
@@ -79,6 +83,8 @@ private:
     struct SpanCache {
         std::vector<std::int32_t> rowStart;
         std::vector<std::pair<std::int32_t, std::int32_t>> interior; // first and last, empty when first > last
+        // For boxes up to kSmallRowsWidth wide: each row's covered columns and interior as bits.
+        std::vector<std::uint16_t> cover, inner;
         std::int64_t w = -1, h = -1;
     };
     static void FillSpanCache(SpanCache& cache, std::int64_t w, std::int64_t h);
@@ -117,6 +123,7 @@ private:
 
     PixelBuffer& Bitmap_;
     bool SixteenSteps_;
+    bool SmallRows_;
     rtl::TColor PenColor_ = rtl::clr::Black;
     std::uint32_t PenPixel_ = 0xFF000000u;
     std::int32_t PenWidth_ = 1;

@@ -1,0 +1,39 @@
+#include "SmallRows.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define MOVEPLATE_SMALL_ROWS 1
+#endif
+
+namespace raster {
+
+bool CanPaintSmallRows()
+{
+#ifdef MOVEPLATE_SMALL_ROWS
+    static const bool can = __builtin_cpu_supports("avx512f") != 0;
+    return can;
+#else
+    return false;
+#endif
+}
+
+#ifdef MOVEPLATE_SMALL_ROWS
+// A masked store writes only its named lanes and faults on no other: a disc's row is one
+// store, free of the short loop whose length changes from row to row.
+__attribute__((target("avx512f"))) void PaintSmallRows(std::uint32_t* first, std::int64_t stride,
+                                                       const std::uint16_t* cover, const std::uint16_t* inner,
+                                                       std::int64_t rows, std::uint32_t pen, std::uint32_t brush)
+{
+    const __m512i penV = _mm512_set1_epi32(static_cast<std::int32_t>(pen));
+    const __m512i brushV = _mm512_set1_epi32(static_cast<std::int32_t>(brush));
+    for (std::int64_t r = 0; r < rows; ++r)
+        _mm512_mask_storeu_epi32(first + r * stride, cover[r], _mm512_mask_blend_epi32(inner[r], penV, brushV));
+}
+#else
+void PaintSmallRows(std::uint32_t*, std::int64_t, const std::uint16_t*, const std::uint16_t*, std::int64_t,
+                    std::uint32_t, std::uint32_t)
+{
+}
+#endif
+
+} // namespace raster
