@@ -213,6 +213,25 @@ __attribute__((target("avx2"))) RangeResult WidePass(const RangeUnion& u, const 
 #endif
 
 #ifdef MOVEPLATE_AVX2_PASS
+// The lanes that lower the running minimum, in order: each one found lowers the bound the
+// later lanes must pass. Lanes are taken out of the register, not stored and read back, which
+// stalls when the first chunks of a pass hold many such lanes. Out of the pass's loop, which
+// seldom comes here: inlined, its state crowded the loop's own out of the registers. Gives
+// the new bound in every lane.
+__attribute__((target("avx512f,avx512bw"), noinline)) __m512i
+LowerMinimum(Running& run, const RangeQuery& q, const std::uint16_t* rounded, __m512i d2, __mmask16 in, unsigned lower,
+             const std::int32_t* idx, const std::int32_t* kind)
+{
+    while (lower != 0) {
+        const int lane = std::countr_zero(lower);
+        const __m512i at = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(lane), d2);
+        run.Offer(q, rounded, _mm512_cvtsi512_si32(at), idx[lane], kind[lane]);
+        const __m512i below = _mm512_set1_epi32(static_cast<std::int32_t>(run.below));
+        lower &= _mm512_mask_cmplt_epi32_mask(in, d2, below) & ~((2u << lane) - 1);
+    }
+    return _mm512_set1_epi32(static_cast<std::int32_t>(run.below));
+}
+
 // Sixteen lanes, built for AVX-512 (F and BW) alone and run only where the processor has it.
 // The compares give lane masks directly, and a compress moves the named lanes to the front.
 __attribute__((target("avx512f,avx512bw"))) RangeResult SixteenPass(const RangeUnion& u, const RangeQuery& q,
@@ -249,17 +268,9 @@ __attribute__((target("avx512f,avx512bw"))) RangeResult SixteenPass(const RangeU
         }
         count += static_cast<std::size_t>(std::popcount(inBits));
         found += static_cast<std::size_t>(std::popcount(hitBits));
-        // The lanes that lower the running minimum, in order: each one found lowers the bound
-        // the later lanes must pass. Lanes are taken out of the register, not stored and read
-        // back, which stalls when the first chunks of a pass hold many such lanes.
-        for (unsigned lower = _mm512_mask_cmplt_epi32_mask(in, d2, below); lower != 0;) {
-            const int lane = std::countr_zero(lower);
-            const __m512i at = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(lane), d2);
-            run.Offer(q, rounded, _mm512_cvtsi512_si32(at), idxP[k + static_cast<std::size_t>(lane)],
-                      kindP[k + static_cast<std::size_t>(lane)]);
-            below = _mm512_set1_epi32(static_cast<std::int32_t>(run.below));
-            lower &= _mm512_mask_cmplt_epi32_mask(in, d2, below) & ~((2u << lane) - 1);
-        }
+        const unsigned lower = _mm512_mask_cmplt_epi32_mask(in, d2, below);
+        if (lower != 0) [[unlikely]]
+            below = LowerMinimum(run, q, rounded, d2, in, lower, idxP + k, kindP + k);
     }
     r.count = count;
     r.found = found;
