@@ -256,6 +256,7 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
     // of several.
     std::int64_t drawn = 0;
     std::optional<rtl::TColor> runColor;
+    std::int32_t slot = 0;
     for (std::int32_t round = 0, roundEnd = 0; round <= last; round = roundEnd) {
         bool oneColor = true;
         std::tie(roundEnd, oneColor) = RoundEnd(round, std::min(last + 1, round + kAgentsPerRound));
@@ -288,7 +289,9 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
             Pieces_[piece] = LineBatches_[piece].Ops;
             lines += static_cast<std::int64_t>(LineBatches_[piece].Ops.size());
         }
-        Canvas.DrawLineBatches(Pieces_, workers.Workers(rtl::TStage::LineBatch, lines));
+        // A round's place in the frame names its slot: the same agents' lines each frame.
+        Canvas.DrawLineBatches(Pieces_, workers.Workers(rtl::TStage::LineBatch, lines),
+                               static_cast<std::size_t>(slot++));
         drawn += lines;
     }
     Canvas.SetPenColor(agents[last].Color);

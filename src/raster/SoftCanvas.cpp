@@ -685,7 +685,7 @@ void SoftCanvas::DrawLines(std::span<const rtl::TLineOp> lines, int workers)
     DrawLineBatches(one, workers);
 }
 
-void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> batches, int workers)
+void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> batches, int workers, std::size_t slot)
 {
     const rtl::TLineOp* last = nullptr;
     for (const std::span<const rtl::TLineOp> lines : batches)
@@ -698,7 +698,11 @@ void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> 
     const bool parallel = workers > 1 && H >= 64;
     if (!parallel) workers = 1;
     if (Tiles_.size() < static_cast<std::size_t>(workers)) Tiles_.resize(static_cast<std::size_t>(workers));
-    LineBands_.Prepare(workers);
+    // Slots past the last share its split.
+    constexpr std::size_t kSlots = 64;
+    if (LineBands_.size() < kSlots) LineBands_.resize(kSlots);
+    BandSplit& bands = LineBands_[std::min(slot, kSlots - 1)];
+    bands.Prepare(workers);
     for (const std::span<const rtl::TLineOp> lines : batches)
         for (const rtl::TLineOp& op : lines) {
             if (!Fill_.known) break;
@@ -716,7 +720,7 @@ void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> 
         const int threads = omp_get_num_threads();
         if (t == 0) team = threads;
         if (threads == workers) {
-            std::tie(band0, band1) = LineBands_.Band(t, H);
+            std::tie(band0, band1) = bands.Band(t, H);
         } else { // a smaller team than asked for: even bands
             band0 = H * t / threads;
             band1 = H * (t + 1) / threads;
@@ -732,10 +736,9 @@ void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> 
                 if (!DrawInnerSolidLine(op, pen, band0, band1)) DrawLineRows(op, band0, band1);
                 tiles.Painted(op, pen);
             }
-        LineBands_.Report(t,
-                          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        bands.Report(t, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    if (parallel && team == workers) LineBands_.Adjust();
+    if (parallel && team == workers) bands.Adjust();
     SetPenColor(last->Pen);
     PenStyle_ = last->Style;
     PenX_ = last->X1;

@@ -47,7 +47,8 @@ public:
     void CopyRect(std::int32_t dx, std::int32_t dy, std::int32_t w, std::int32_t h, const rtl::TCanvas& source,
                   std::int32_t sx, std::int32_t sy) override;
     void DrawLines(std::span<const rtl::TLineOp> lines, int workers = 1) override;
-    void DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> batches, int workers = 1) override;
+    void DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> batches, int workers = 1,
+                         std::size_t slot = 0) override;
     void DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int workers = 1) override;
     const rtl::TSolidMap* LookForSolid(rtl::TColor c) override;
 
@@ -138,7 +139,8 @@ private:
     // One per worker of DrawLines, kept for their storage.
     std::vector<SolidTiles> Tiles_;
     SolidTiles Looked_; // the whole bitmap at the last LookForSolid
-    BandSplit LineBands_; // the workers' rows for lines, balanced over the batches
+    // The workers' rows for lines, by slot, each balanced over its batches.
+    std::vector<BandSplit> LineBands_;
     FillMemory Fill_;
 };
 

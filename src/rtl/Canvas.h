@@ -84,8 +84,11 @@ public:
         }
     }
     // The batches in order, each as DrawLines would draw it: one call for lines gathered in
-    // several pieces.
-    virtual void DrawLineBatches(std::span<const std::span<const TLineOp>> batches, int workers = 1)
+    // several pieces. Calls of one `slot` draw alike batches from frame to frame (the same
+    // part of a picture), so a canvas may share their work among its workers as it learnt from
+    // the slot's earlier calls.
+    virtual void DrawLineBatches(std::span<const std::span<const TLineOp>> batches, int workers = 1,
+                                 [[maybe_unused]] std::size_t slot = 0)
     {
         for (const std::span<const TLineOp> lines : batches) DrawLines(lines, workers);
     }
