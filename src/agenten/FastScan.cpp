@@ -595,7 +595,14 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
     } else if (bonded) {
         rand.Skip(kJitterDraws * before);
     } else {
-        for (std::uint64_t j = 0; j < iterations; ++j) S.Jitter(1.1, rand);
+        // A velocity at either bound stays there under every further jitter, which grows it by
+        // a tenth after adding at most 1 in size: once both are there, the jitters left only
+        // draw, and are skipped.
+        static_assert((kVelocityBound - 1.0) * 1.1 > kVelocityBound);
+        const auto atBound = [](double v) { return v == kVelocityBound || v == -kVelocityBound; };
+        std::uint64_t j = 0;
+        for (; j < iterations && !(atBound(S.VX) && atBound(S.VY)); ++j) S.Jitter(1.1, rand);
+        rand.Skip(kJitterDraws * (iterations - j));
     }
 }
 
