@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -93,6 +94,13 @@ struct CellGrid {
 
 constexpr int kFirstPrefixLevel = 6; // bounds from 2^6 up; below kLinearBelow none is used
 
+// What one worker of the selection found in its run of agents.
+struct ReadPart {
+    std::int32_t begin = 0, count = 0, maxAttach = 0;
+    std::int8_t lowestKind = INT8_MAX;
+    std::array<std::int32_t, 256> firstOfKind{};
+};
+
 struct Index {
     std::int32_t n = 0;
     std::vector<std::int32_t> px, py;
@@ -118,6 +126,7 @@ struct Index {
     std::int8_t lowestKind = 0;
     // By kind (as a byte), the first agent of that kind in the list, or n.
     std::array<std::int32_t, 256> firstOfKind{};
+    std::vector<ReadPart> readParts; // one a worker of the selection
     std::vector<std::int32_t> attach;
     std::vector<std::uint16_t> rounded; // Round(sqrt(d2)) for d2 up to the largest threshold
     bool allScanned = false;
@@ -159,14 +168,12 @@ struct BondHints {
 // attachment distance of a scanned agent.
 std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols, std::int32_t gridRows,
                         std::vector<std::int32_t>& scanned, std::vector<std::int64_t>& room,
-                        std::vector<std::int32_t>& bondState)
+                        std::vector<std::int32_t>& bondState, int workers)
 {
     const std::int32_t n = list.Count();
     room.resize(static_cast<std::size_t>(n));
     bondState.resize(static_cast<std::size_t>(n));
-    scanned.clear();
-    scanned.reserve(static_cast<std::size_t>(n));
-    std::int32_t maxAttach = 0;
+    scanned.resize(static_cast<std::size_t>(n));
     ix.n = n;
     ix.px.resize(static_cast<std::size_t>(n));
     ix.py.resize(static_cast<std::size_t>(n));
@@ -175,24 +182,52 @@ std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols
     ix.scanned.assign(static_cast<std::size_t>(n), 0);
     ix.kind.resize(static_cast<std::size_t>(n));
     ix.attach.resize(static_cast<std::size_t>(n));
+    // Each worker reads a run of the records (waiting on memory for each of them, which two
+    // do side by side) and lists its scanned agents where its run starts; the runs' lists are
+    // then joined in order.
+    workers = std::max(1, workers);
+    std::vector<ReadPart>& parts = ix.readParts;
+    parts.resize(static_cast<std::size_t>(workers));
+#pragma omp parallel for num_threads(workers) schedule(static) if (workers > 1)
+    for (int t = 0; t < workers; ++t) {
+        ReadPart& part = parts[static_cast<std::size_t>(t)];
+        const auto begin = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / workers);
+        const auto end = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (t + 1) / workers);
+        part = ReadPart{};
+        part.begin = begin;
+        part.firstOfKind.fill(n);
+        for (std::int32_t i = begin; i < end; ++i) {
+            const TAgent& a = list[i];
+            const auto k = static_cast<std::size_t>(i);
+            ix.px[k] = a.X;
+            ix.py[k] = a.Y;
+            const auto kind = static_cast<std::int8_t>(a.Kind);
+            ix.kind[k] = kind;
+            part.lowestKind = std::min(part.lowestKind, kind);
+            std::int32_t& first = part.firstOfKind[static_cast<std::uint8_t>(kind)];
+            first = std::min(first, i);
+            ix.attach[k] = a.AttachDist;
+            room[k] = static_cast<std::int64_t>(a.MaxBonds) - a.BondCount;
+            bondState[k] = a.BondState;
+            if (!rtl::OnGrid(a.X, a.Y, gridCols, gridRows)) continue;
+            scanned[static_cast<std::size_t>(begin + part.count++)] = i;
+            part.maxAttach = std::max(part.maxAttach, a.AttachDist);
+        }
+    }
+    std::int32_t maxAttach = 0;
+    std::size_t count = 0;
     ix.lowestKind = INT8_MAX;
     ix.firstOfKind.fill(n);
-    // The agents' records are read once; the rest works on the copies, which lie together.
-    for (std::int32_t i = 0; i < n; ++i) {
-        const TAgent& a = list[i];
-        ix.px[static_cast<std::size_t>(i)] = a.X;
-        ix.py[static_cast<std::size_t>(i)] = a.Y;
-        ix.kind[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(a.Kind);
-        ix.lowestKind = std::min(ix.lowestKind, ix.kind[static_cast<std::size_t>(i)]);
-        std::int32_t& first = ix.firstOfKind[static_cast<std::uint8_t>(ix.kind[static_cast<std::size_t>(i)])];
-        first = std::min(first, i);
-        ix.attach[static_cast<std::size_t>(i)] = a.AttachDist;
-        room[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(a.MaxBonds) - a.BondCount;
-        bondState[static_cast<std::size_t>(i)] = a.BondState;
-        if (!rtl::OnGrid(a.X, a.Y, gridCols, gridRows)) continue;
-        scanned.push_back(i);
-        maxAttach = std::max(maxAttach, a.AttachDist);
+    for (const ReadPart& part : parts) {
+        const auto from = static_cast<std::size_t>(part.begin), size = static_cast<std::size_t>(part.count);
+        if (count != from) std::memmove(scanned.data() + count, scanned.data() + from, sizeof(std::int32_t) * size);
+        count += size;
+        maxAttach = std::max(maxAttach, part.maxAttach);
+        ix.lowestKind = std::min(ix.lowestKind, part.lowestKind);
+        for (std::size_t k = 0; k < ix.firstOfKind.size(); ++k)
+            ix.firstOfKind[k] = std::min(ix.firstOfKind[k], part.firstOfKind[k]);
     }
+    scanned.resize(count);
     return maxAttach;
 }
 
@@ -831,8 +866,8 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     rtl::TStageClock& clock = workspace.Clock != nullptr ? *workspace.Clock : idle;
     using S = rtl::TTickStage;
     clock.Start();
-    const std::int32_t maxAttach =
-        ReadAgents(st.ix, list, gridCols, gridRows, st.scanned, st.rules.room, st.rules.bondState);
+    const std::int32_t maxAttach = ReadAgents(st.ix, list, gridCols, gridRows, st.scanned, st.rules.room,
+                                              st.rules.bondState, workers.Workers(rtl::TStage::Discs, list.Count()));
     clock.Mark(S::Select);
     if (maxAttach > kMaxAttach) {
         for (const std::int32_t i : st.scanned) list[i].NeigborCheck(list, i, minDist, rand);
