@@ -1,4 +1,5 @@
 #include "SmallRows.h"
+#include "VectorUnits.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -10,8 +11,7 @@ namespace raster {
 bool CanPaintSmallRows()
 {
 #ifdef MOVEPLATE_SMALL_ROWS
-    static const bool can = __builtin_cpu_supports("avx512f") != 0;
-    return can;
+    return VectorUnits().Avx512F;
 #else
     return false;
 #endif

@@ -1,4 +1,5 @@
 #include "TileLook.h"
+#include "VectorUnits.h"
 
 #include <bit>
 
@@ -12,8 +13,7 @@ namespace raster {
 bool CanLookAtWholeTiles()
 {
 #ifdef MOVEPLATE_WHOLE_TILES
-    static const bool can = __builtin_cpu_supports("avx2") != 0;
-    return can;
+    return VectorUnits().Avx2;
 #else
     return false;
 #endif
