@@ -171,6 +171,23 @@ MOVEPLATE_AVX2 void StoreCompact8(std::int32_t* to, __m256i v, int lanes)
 }
 #undef MOVEPLATE_AVX2
 
+// The lanes that lower the running minimum, in order, each against the bound the earlier ones
+// left; out of the pass's loop, which seldom comes here. Gives the new bound in every lane.
+__attribute__((target("avx2"), noinline)) __m256i LowerMinimum8(Running& run, const RangeQuery& q,
+                                                                const std::uint16_t* rounded, __m256i d2, int in,
+                                                                int lower, const std::int32_t* idx,
+                                                                const std::int32_t* kind)
+{
+    while (lower != 0) {
+        const int lane = std::countr_zero(static_cast<unsigned>(lower));
+        const __m256i at = _mm256_permutevar8x32_epi32(d2, _mm256_set1_epi32(lane));
+        run.Offer(q, rounded, _mm_cvtsi128_si32(_mm256_castsi256_si128(at)), idx[lane], kind[lane]);
+        const __m256i below = _mm256_set1_epi32(static_cast<std::int32_t>(run.below));
+        lower &= in & Mask8(_mm256_cmpgt_epi32(below, d2)) & ~((2 << lane) - 1);
+    }
+    return _mm256_set1_epi32(static_cast<std::int32_t>(run.below));
+}
+
 __attribute__((target("avx2"))) RangeResult WidePass(const RangeUnion& u, const RangeQuery& q,
                                                      const std::uint16_t* rounded, std::int32_t* list,
                                                      std::int32_t* partners, std::int64_t bound)
@@ -182,6 +199,9 @@ __attribute__((target("avx2"))) RangeResult WidePass(const RangeUnion& u, const 
     const __m256i threshold = _mm256_set1_epi32(static_cast<std::int32_t>(q.threshold));
     const __m256i self = _mm256_set1_epi32(q.self), partnerKind = _mm256_set1_epi32(q.partnerKind);
     __m256i below = _mm256_set1_epi32(static_cast<std::int32_t>(run.below));
+    // The counts in locals: the record the walk over the lanes takes by reference would keep
+    // them in memory.
+    std::size_t count = 0, found = 0, before = 0;
     for (std::size_t k = 0; k < u.Size(); k += 8) {
         const __m256i d = _mm256_sub_epi16(Load8(&u.xy[k]), sxy);
         const __m256i d2 = _mm256_madd_epi16(d, d);
@@ -189,25 +209,22 @@ __attribute__((target("avx2"))) RangeResult WidePass(const RangeUnion& u, const 
         const __m256i kind = Load8(&u.kind[k]);
         const int in = ~Mask8(_mm256_or_si256(_mm256_cmpgt_epi32(d2, threshold), _mm256_cmpeq_epi32(idx, self))) & 255;
         const int hit = in & Mask8(_mm256_cmpeq_epi32(kind, partnerKind));
-        StoreCompact8(list + r.count, idx, in);
-        StoreCompact8(partners + r.found, idx, hit);
-        if (r.found == 0) {
+        StoreCompact8(list + count, idx, in);
+        StoreCompact8(partners + found, idx, hit);
+        if (found == 0) {
             const int first = hit != 0 ? std::countr_zero(static_cast<unsigned>(hit)) : 8;
-            r.before += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(in & ((1 << first) - 1))));
+            before += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(in & ((1 << first) - 1))));
         }
-        r.count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(in)));
-        r.found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));
-        // A new running minimum is rare: lane by lane, in order.
-        if ((in & Mask8(_mm256_cmpgt_epi32(below, d2))) != 0) {
-            alignas(32) std::array<std::int32_t, 8> d2s{};
-            _mm256_store_si256(reinterpret_cast<__m256i*>(d2s.data()), d2);
-            for (int lane = 0; lane < 8; ++lane)
-                if ((in >> lane) & 1)
-                    run.Offer(q, rounded, d2s[static_cast<std::size_t>(lane)],
-                              u.idx[k + static_cast<std::size_t>(lane)], u.kind[k + static_cast<std::size_t>(lane)]);
-            below = _mm256_set1_epi32(static_cast<std::int32_t>(run.below));
-        }
+        count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(in)));
+        found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(hit)));
+        // A new running minimum is rare.
+        const int lower = in & Mask8(_mm256_cmpgt_epi32(below, d2));
+        if (lower != 0) [[unlikely]]
+            below = LowerMinimum8(run, q, rounded, d2, in, lower, &u.idx[k], &u.kind[k]);
     }
+    r.count = count;
+    r.found = found;
+    r.before = before;
     return r;
 }
 #endif
