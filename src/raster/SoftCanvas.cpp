@@ -7,6 +7,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "Branchless.h"
 #include "LineStepsVector.h"
 #include "PixelBuffer.h"
 #include "SmallRows.h"
@@ -652,17 +653,17 @@ __attribute__((always_inline)) inline bool SoftCanvas::DrawInnerSolidLine(const 
 {
     const i64 W = Bitmap_.Width();
     const i64 x0 = op.X0, y0 = op.Y0, x1 = op.X1, y1 = op.Y1;
-    if (op.Style != rtl::TPenStyle::Solid || std::min(x0, x1) < 0 || std::max(x0, x1) >= W ||
-        std::min(y0, y1) < band0 || std::max(y0, y1) >= band1)
-        return false;
-    const i64 dx = x1 - x0, dy = y1 - y0, adx = std::abs(dx), ady = std::abs(dy);
+    const bool inside = (op.Style == rtl::TPenStyle::Solid) & (x0 >= 0) & (x1 >= 0) & (x0 < W) & (x1 < W) &
+                        (y0 >= band0) & (y1 >= band0) & (y0 < band1) & (y1 < band1);
+    if (!inside) return false;
+    const i64 dx = x1 - x0, dy = y1 - y0, adx = Hi(dx, -dx), ady = Hi(dy, -dy);
     const bool xMajor = adx >= ady;
-    const i64 A = xMajor ? adx : ady, B = xMajor ? ady : adx;
+    const i64 A = Pick(xMajor, adx, ady), B = Pick(xMajor, ady, adx);
     if (A > 1024) return false;
     if (A == 0) return true; // draws nothing
-    const i64 sa = (xMajor ? dx : dy) < 0 ? -1 : 1, sb = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    const i64 majorStep = xMajor ? sa : sa * W, minorStep = xMajor ? sb * W : sb;
-    const i64 c = sb > 0 ? A - 1 : A;
+    const i64 sa = (Pick(xMajor, dx, dy) >> 63) | 1, sb = (Pick(xMajor, dy, dx) >> 63) | 1; // -1 or 1
+    const i64 majorStep = Pick(xMajor, sa, sa * W), minorStep = Pick(xMajor, sb * W, sb);
+    const i64 c = A - static_cast<i64>(sb > 0);
     PaintRun({Bitmap_.CanvasRow(0) + (y0 * W + x0), static_cast<std::int32_t>(majorStep),
               static_cast<std::int32_t>(minorStep), 0, A, A, B, c, 0},
              pen, SixteenSteps_, W);
@@ -730,7 +731,7 @@ void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> 
         tiles.Begin(Bitmap_, band0, band1, parallel);
         for (const std::span<const rtl::TLineOp> lines : batches)
             for (const rtl::TLineOp& op : lines) {
-                if (std::min(op.Y0, op.Y1) >= band1 || std::max(op.Y0, op.Y1) < band0) continue;
+                if (Lo(op.Y0, op.Y1) >= band1 || Hi(op.Y0, op.Y1) < band0) continue;
                 const std::uint32_t pen = ToPixel(op.Pen);
                 if (tiles.Unchanged(op, pen)) continue;
                 if (!DrawInnerSolidLine(op, pen, band0, band1)) DrawLineRows(op, band0, band1);

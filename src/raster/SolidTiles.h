@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Branchless.h"
 #include "rtl/Canvas.h"
 #include "rtl/SolidMap.h"
 
@@ -28,8 +29,7 @@ public:
     {
         if (pen != Pixel_ || SolidCount_ == 0 || op.Style != rtl::TPenStyle::Solid) return false;
         // A line's pixels lie in the box of its two ends.
-        return Map_.Box(std::min(op.X0, op.X1), std::int64_t{std::min(op.Y0, op.Y1)} - Row0_, std::max(op.X0, op.X1),
-                        std::int64_t{std::max(op.Y0, op.Y1)} - Row0_);
+        return Map_.Box(Lo(op.X0, op.X1), Lo(op.Y0, op.Y1) - Row0_, Hi(op.X0, op.X1), Hi(op.Y0, op.Y1) - Row0_);
     }
     // Looks at the pixels for the tiles wholly of `color`, as they stand; the map holds them
     // until the next look or line painted.
