@@ -10,6 +10,7 @@
 
 #include "BondLinePainter.h"
 #include "agenten/TBaseShape.h"
+#include "rtl/Branchless.h"
 #include "rtl/Round.h"
 
 namespace facsSteer {
@@ -85,8 +86,8 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
     const auto rows = static_cast<std::int64_t>(positions.size());
     const auto& from = positions[static_cast<std::size_t>(index)];
     const auto settled = [&](const std::array<std::int32_t, 2>& to) {
-        return look != nullptr && look->Box(std::min(from[0], to[0]), std::min(from[1], to[1]),
-                                            std::max(from[0], to[0]), std::max(from[1], to[1]));
+        return look != nullptr && look->Box(rtl::Lo(from[0], to[0]), rtl::Lo(from[1], to[1]), rtl::Hi(from[0], to[0]),
+                                            rtl::Hi(from[1], to[1]));
     };
     bool ownPixel = false, ownPixelWanted = false;
     // A pair list rebuilt from Positions holds only agents within the attachment distance,
@@ -136,8 +137,9 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
         for (std::size_t q = 0; q < corners.size(); ++q)
             if (!quarterSettled[q]) corners[q] = look->Corners(from[0], from[1], q, facts.AttachDist);
     const auto inCorner = [&](const std::array<std::int32_t, 2>& to) {
-        return TSolidLook::InCorner(corners[quarter(to)], std::abs(static_cast<std::int64_t>(to[0]) - from[0]),
-                                    std::abs(static_cast<std::int64_t>(to[1]) - from[1]));
+        const std::int64_t dx = static_cast<std::int64_t>(to[0]) - from[0],
+                           dy = static_cast<std::int64_t>(to[1]) - from[1];
+        return TSolidLook::InCorner(corners[quarter(to)], rtl::Hi(dx, -dx), rtl::Hi(dy, -dy));
     };
     for (const std::int32_t p : pairs) {
         if (!Valid(p, rows)) continue;
@@ -147,7 +149,7 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
             ownPixelWanted = true;
             continue;
         }
-        if ((reachKnown && (quarterSettled[quarter(to)] || inCorner(to))) || settled(to)) {
+        if ((reachKnown && (quarterSettled[quarter(to)] | inCorner(to))) || settled(to)) {
             ownPixel = true;
             continue;
         }

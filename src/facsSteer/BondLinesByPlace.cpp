@@ -6,6 +6,7 @@
 
 #include "BondLinePainter.h"
 #include "agenten/TBaseShape.h"
+#include "rtl/Branchless.h"
 
 // Where a crowd of one colour already covers the picture, most of a red agent's pair lines
 // change nothing: those that still can are found here, by the part of its reach that was not
@@ -96,11 +97,17 @@ void TBondLinePainter::AppendByPlace(const TScene& scene, std::int32_t index, co
                     const std::array<std::int32_t, 2> to{red.X, red.Y};
                     const std::int64_t dx = static_cast<std::int64_t>(to[0]) - from[0];
                     const std::int64_t dy = static_cast<std::int64_t>(to[1]) - from[1];
-                    if ((dx <= 0) != left || (dy <= 0) != up || (dx == 0 && dy == 0)) continue;
-                    if (!agenten::WithinAttach(dx, dy, r) || TSolidLook::InCorner(corner, std::abs(dx), std::abs(dy)))
-                        continue;
-                    if (look.Box(std::min(from[0], to[0]), std::min(from[1], to[1]), std::max(from[0], to[0]),
-                                 std::max(from[1], to[1])))
+                    // Each test is a coin toss from one red to the next: they are taken together,
+                    // with one branch. (Within reach as WithinAttach has it, its squares kept
+                    // from growing past r.)
+                    const std::int64_t ax = rtl::Hi(dx, -dx), ay = rtl::Hi(dy, -dy);
+                    const std::int64_t cx = rtl::Lo(ax, r), cy = rtl::Lo(ay, r);
+                    const bool other = ((dx <= 0) != left) | ((dy <= 0) != up) | ((dx == 0) & (dy == 0)) | (ax >= r) |
+                                       (ay >= r) | (cx * cx + cy * cy > agenten::SquaredBelow(r)) |
+                                       TSolidLook::InCorner(corner, ax, ay);
+                    if (other) continue;
+                    if (look.Box(rtl::Lo(from[0], to[0]), rtl::Lo(from[1], to[1]), rtl::Hi(from[0], to[0]),
+                                 rtl::Hi(from[1], to[1])))
                         continue;
                     ops.push_back({from[0], from[1], to[0], to[1], facts.Color, rtl::TPenStyle::Solid});
                 }

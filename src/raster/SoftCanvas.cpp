@@ -7,10 +7,10 @@
 #include <cstring>
 #include <tuple>
 
-#include "Branchless.h"
 #include "LineStepsVector.h"
 #include "PixelBuffer.h"
 #include "SmallRows.h"
+#include "rtl/Branchless.h"
 #include "rtl/Int128.h"
 
 #ifdef _OPENMP
@@ -18,6 +18,10 @@
 #endif
 
 namespace raster {
+
+using rtl::Hi;
+using rtl::Lo;
+using rtl::Pick;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Branchless.h"
+#include "rtl/Branchless.h"
 #include "rtl/Canvas.h"
 #include "rtl/SolidMap.h"
 
@@ -29,7 +29,8 @@ public:
     {
         if (pen != Pixel_ || SolidCount_ == 0 || op.Style != rtl::TPenStyle::Solid) return false;
         // A line's pixels lie in the box of its two ends.
-        return Map_.Box(Lo(op.X0, op.X1), Lo(op.Y0, op.Y1) - Row0_, Hi(op.X0, op.X1), Hi(op.Y0, op.Y1) - Row0_);
+        return Map_.Box(rtl::Lo(op.X0, op.X1), rtl::Lo(op.Y0, op.Y1) - Row0_, rtl::Hi(op.X0, op.X1),
+                        rtl::Hi(op.Y0, op.Y1) - Row0_);
     }
     // Looks at the pixels for the tiles wholly of `color`, as they stand; the map holds them
     // until the next look or line painted.

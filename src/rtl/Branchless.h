@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace raster {
+namespace rtl {
 
 // Choices that are a coin toss from one line to the next (which end lies further left or
 // higher, whether a line runs steeper than 45 degrees) are worked out in arithmetic: a branch
@@ -22,4 +22,4 @@ inline std::int64_t Hi(std::int64_t a, std::int64_t b)
     return Pick(a < b, b, a);
 }
 
-} // namespace raster
+} // namespace rtl
