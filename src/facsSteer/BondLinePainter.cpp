@@ -181,8 +181,11 @@ void TBondLinePainter::AppendRange(const TScene& scene, std::int32_t begin, std:
         if (i + 2 < end) agenten::Prefetch(scene.Agents[i + 2]);
         if (i + 1 < end) {
             const agenten::TAgent& next = scene.Agents[i + 1];
+            const std::size_t size = next.Pairs.size();
             __builtin_prefetch(next.Pairs.data());
-            if (next.Pairs.size() > 16) __builtin_prefetch(next.Pairs.data() + 16); // a long list's second line
+            if (size > 16) __builtin_prefetch(next.Pairs.data() + 16); // a long list's second line
+            // and its last entry, which says whether a red's long list is read or found by place
+            if (size > 32) __builtin_prefetch(next.Pairs.data() + size - 1);
             __builtin_prefetch(next.Links.data());
         }
         AppendLines(scene, i, linkStyle(i), look, ops);
