@@ -18,14 +18,15 @@ bool CanDrawSixteenSteps()
 }
 
 #ifdef MOVEPLATE_SIXTEEN_STEPS
-// q(i) of the first sixteen steps by a single-precision division: 2iB + c stays below 2^21
-// and is exact in a float, as is 2A; the quotient stays below 1024, so the division's error
-// is at most 2^-15, while a quotient that is not a whole number lies at least 1/2A >= 2^-11
-// from one. Truncated, it is q(i) exactly. Sixteen steps on, the numerator has grown by 32B =
-// D * 2A + R, so q grows by D, and by one more where the remainder passes 2A: the later
-// chunks need no division. The steps of one line land on different pixels, so the order of
-// the scattered stores does not matter.
-__attribute__((target("avx512f"))) void DrawSixteenSteps(const TStepRun& run, std::uint32_t pen)
+// q(i) of the first sixteen steps by a multiply with the rounded-up reciprocal of 2A: for
+// every step i < A the numerator 2iB + c stays below 2^21, where the multiply's error stays
+// below 1 / 2A, so the product's high half is q(i) exactly (the lanes past a short run's last
+// step are never stored). Sixteen steps on, the numerator has grown by 32B = D * 2A + R, so q
+// grows by D, and by one more where the remainder passes 2A: the later chunks need no
+// division. The steps of one line land on different pixels, so the order of the scattered
+// stores does not matter.
+__attribute__((target("avx512f"))) void DrawSixteenSteps(const TStepRun& run, std::uint32_t pen,
+                                                         std::uint32_t reciprocal)
 {
     const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const auto twoA = static_cast<std::int32_t>(2 * run.A), twoB = static_cast<std::int32_t>(2 * run.B);
@@ -33,15 +34,17 @@ __attribute__((target("avx512f"))) void DrawSixteenSteps(const TStepRun& run, st
     const __m512i minor = _mm512_set1_epi32(run.MinorStep), twoAs = _mm512_set1_epi32(twoA);
     const __m512i num = _mm512_add_epi32(_mm512_mullo_epi32(lane, _mm512_set1_epi32(twoB)),
                                          _mm512_set1_epi32(static_cast<std::int32_t>(2 * run.Lo * run.B + run.C)));
-    // The zero-masked forms, with every lane kept: the plain ones start from an undefined
-    // register, which the compiler warns of.
-    const __m512i q = _mm512_maskz_cvttps_epi32(
-        0xFFFF, _mm512_div_ps(_mm512_maskz_cvtepi32_ps(0xFFFF, num), _mm512_set1_ps(static_cast<float>(twoA))));
+    // The even lanes' products, and the odd lanes' (moved down first), each 64 bits wide.
+    const __m512i r = _mm512_set1_epi32(static_cast<std::int32_t>(reciprocal));
+    const __m512i even = _mm512_maskz_mul_epu32(0xFF, num, r);
+    const __m512i odd = _mm512_maskz_mul_epu32(0xFF, _mm512_maskz_srli_epi64(0xFF, num, 32), r);
+    const __m512i q = _mm512_mask_blend_epi32(0xAAAA, _mm512_maskz_srli_epi64(0xFF, even, 32), odd);
     __m512i rem = _mm512_sub_epi32(num, _mm512_mullo_epi32(q, twoAs));
     __m512i offset = _mm512_add_epi32(
         _mm512_mullo_epi32(lane, _mm512_set1_epi32(run.MajorStep)),
         _mm512_mullo_epi32(_mm512_sub_epi32(q, _mm512_set1_epi32(static_cast<std::int32_t>(run.QLo))), minor));
-    const std::int32_t D = 16 * twoB / twoA, R = 16 * twoB - D * twoA;
+    const auto D = static_cast<std::int32_t>((static_cast<std::uint64_t>(16 * twoB) * reciprocal) >> 32);
+    const std::int32_t R = 16 * twoB - D * twoA;
     const __m512i offsetStep = _mm512_set1_epi32(16 * run.MajorStep + D * run.MinorStep),
                   remStep = _mm512_set1_epi32(R);
     std::uint32_t* const first = run.First;
@@ -58,7 +61,7 @@ __attribute__((target("avx512f"))) void DrawSixteenSteps(const TStepRun& run, st
     }
 }
 #else
-void DrawSixteenSteps(const TStepRun&, std::uint32_t) {}
+void DrawSixteenSteps(const TStepRun&, std::uint32_t, std::uint32_t) {}
 #endif
 
 } // namespace raster

@@ -15,7 +15,8 @@ struct TStepRun {
 
 // Whether this build and processor can draw a run sixteen steps at a time.
 bool CanDrawSixteenSteps();
-// Paints every step of the run with `pen`. Only where CanDrawSixteenSteps says yes.
-void DrawSixteenSteps(const TStepRun& run, std::uint32_t pen);
+// Paints every step of the run with `pen`, given 2^32 / 2A rounded up. Only where
+// CanDrawSixteenSteps says yes.
+void DrawSixteenSteps(const TStepRun& run, std::uint32_t pen, std::uint32_t reciprocal);
 
 } // namespace raster

@@ -586,11 +586,11 @@ constexpr i64 kSixteenStepsWidth = i64{1} << 20;
 // the step-to-step dependence of the error term.
 void PaintRun(const TStepRun& run, std::uint32_t pen, bool sixteen, i64 W)
 {
+    const std::uint32_t r = Reciprocals()[static_cast<std::size_t>(run.A)];
     if (sixteen && run.Count >= kSixteenStepsFrom && W <= kSixteenStepsWidth) {
-        DrawSixteenSteps(run, pen);
+        DrawSixteenSteps(run, pen, r);
         return;
     }
-    const std::uint64_t r = Reciprocals()[static_cast<std::size_t>(run.A)];
     std::uint64_t num = static_cast<std::uint64_t>(2 * run.Lo * run.B + run.C);
     for (i64 k = 0; k < run.Count; ++k) {
         run.First[k * run.MajorStep + (LineSteps::QAt(num, r) - run.QLo) * run.MinorStep] = pen;
