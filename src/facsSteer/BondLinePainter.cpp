@@ -149,7 +149,7 @@ void TBondLinePainter::AppendLines(const TScene& scene, std::int32_t index, rtl:
             ownPixelWanted = true;
             continue;
         }
-        if ((reachKnown && (quarterSettled[quarter(to)] | inCorner(to))) || settled(to)) {
+        if ((reachKnown && rtl::Any(quarterSettled[quarter(to)], inCorner(to))) || settled(to)) {
             ownPixel = true;
             continue;
         }

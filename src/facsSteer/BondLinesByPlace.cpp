@@ -102,9 +102,9 @@ void TBondLinePainter::AppendByPlace(const TScene& scene, std::int32_t index, co
                     // from growing past r.)
                     const std::int64_t ax = rtl::Hi(dx, -dx), ay = rtl::Hi(dy, -dy);
                     const std::int64_t cx = rtl::Lo(ax, r), cy = rtl::Lo(ay, r);
-                    const bool other = ((dx <= 0) != left) | ((dy <= 0) != up) | ((dx == 0) & (dy == 0)) | (ax >= r) |
-                                       (ay >= r) | (cx * cx + cy * cy > agenten::SquaredBelow(r)) |
-                                       TSolidLook::InCorner(corner, ax, ay);
+                    const bool other =
+                        rtl::Any((dx <= 0) != left, (dy <= 0) != up, rtl::All(dx == 0, dy == 0), ax >= r, ay >= r,
+                                 cx * cx + cy * cy > agenten::SquaredBelow(r), TSolidLook::InCorner(corner, ax, ay));
                     if (other) continue;
                     if (look.Box(rtl::Lo(from[0], to[0]), rtl::Lo(from[1], to[1]), rtl::Hi(from[0], to[0]),
                                  rtl::Hi(from[1], to[1])))

@@ -657,8 +657,8 @@ __attribute__((always_inline)) inline bool SoftCanvas::DrawInnerSolidLine(const 
 {
     const i64 W = Bitmap_.Width();
     const i64 x0 = op.X0, y0 = op.Y0, x1 = op.X1, y1 = op.Y1;
-    const bool inside = (op.Style == rtl::TPenStyle::Solid) & (x0 >= 0) & (x1 >= 0) & (x0 < W) & (x1 < W) &
-                        (y0 >= band0) & (y1 >= band0) & (y0 < band1) & (y1 < band1);
+    const bool inside = rtl::All(op.Style == rtl::TPenStyle::Solid, x0 >= 0, x1 >= 0, x0 < W, x1 < W, y0 >= band0,
+                                 y1 >= band0, y0 < band1, y1 < band1);
     if (!inside) return false;
     const i64 dx = x1 - x0, dy = y1 - y0, adx = Hi(dx, -dx), ady = Hi(dy, -dy);
     const bool xMajor = adx >= ady;

@@ -22,4 +22,15 @@ inline std::int64_t Hi(std::int64_t a, std::int64_t b)
     return Pick(a < b, b, a);
 }
 
+// Whether all, or any, of such tests hold, each worked out: && and || branch on every one.
+template <class... T> bool All(T... tests)
+{
+    return (static_cast<unsigned>(tests) & ...) != 0;
+}
+
+template <class... T> bool Any(T... tests)
+{
+    return (static_cast<unsigned>(tests) | ...) != 0;
+}
+
 } // namespace rtl

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Branchless.h"
 #include "Canvas.h"
 
 namespace rtl {
@@ -42,7 +43,7 @@ struct TSolidMap {
     static bool InCorner(const std::array<TCorner, 2>& c, std::int64_t across, std::int64_t down)
     {
         // One branch at most: each test is a coin toss from one line to the next.
-        return ((across <= c[0].Across) & (down <= c[0].Down)) | ((across <= c[1].Across) & (down <= c[1].Down));
+        return Any(All(across <= c[0].Across, down <= c[0].Down), All(across <= c[1].Across, down <= c[1].Down));
     }
     // Two boxes with (x, y) at their corner, reaching at most r into quarter q around it
     // (left and up for its set bits), that lay wholly in Color: one grown first across and
