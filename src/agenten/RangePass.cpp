@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "TBaseShape.h"
+#include "rtl/VectorUnits.h"
 
 #ifdef __SSE4_1__
 #include <smmintrin.h>
@@ -364,13 +365,13 @@ bool CanRun(TPass pass)
 #endif
     case TPass::Avx2:
 #ifdef MOVEPLATE_AVX2_PASS
-        return __builtin_cpu_supports("avx2") != 0;
+        return rtl::VectorUnits().Avx2;
 #else
         return false;
 #endif
     case TPass::Avx512:
 #ifdef MOVEPLATE_AVX2_PASS
-        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+        return rtl::VectorUnits().Avx512F && rtl::VectorUnits().Avx512Bw;
 #else
         return false;
 #endif

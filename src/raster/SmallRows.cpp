@@ -1,5 +1,5 @@
 #include "SmallRows.h"
-#include "VectorUnits.h"
+#include "rtl/VectorUnits.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -11,7 +11,7 @@ namespace raster {
 bool CanPaintSmallRows()
 {
 #ifdef MOVEPLATE_SMALL_ROWS
-    return VectorUnits().Avx512F;
+    return rtl::VectorUnits().Avx512F;
 #else
     return false;
 #endif

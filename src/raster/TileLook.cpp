@@ -1,5 +1,5 @@
 #include "TileLook.h"
-#include "VectorUnits.h"
+#include "rtl/VectorUnits.h"
 
 #include <bit>
 
@@ -13,7 +13,7 @@ namespace raster {
 bool CanLookAtWholeTiles()
 {
 #ifdef MOVEPLATE_WHOLE_TILES
-    return VectorUnits().Avx2;
+    return rtl::VectorUnits().Avx2;
 #else
     return false;
 #endif
