@@ -16,7 +16,7 @@ void BindSweep(py::module_& m)
         "_sweep_table",
         [](const std::string& templateText, const std::vector<std::pair<std::string, std::string>>& varies,
            std::int64_t seeds, int jobs, std::uint64_t every, const std::string& folder) {
-            ui::TSweepPlan plan{templateText, folder, {}, seeds, every};
+            ui::TSweepPlan plan{templateText, folder, {}, seeds, every, {}};
             std::string problem;
             for (const auto& [name, values] : varies) {
                 ui::TVary vary;
@@ -28,6 +28,8 @@ void BindSweep(py::module_& m)
             if (!ui::CheckPlan(plan, problem)) RaiseScriptError(problem, {});
             std::vector<std::string> problems, failed;
             std::string table = ui::SweepHeader(plan) + '\n';
+            TSignalPoll poll;
+            plan.Interrupted = [&poll] { return poll(); };
             {
                 py::gil_scoped_release release;
                 const std::vector<ui::TSweepRun> runs = ui::PlanRuns(plan);
@@ -44,6 +46,7 @@ void BindSweep(py::module_& m)
                     table += rows.str();
                 }
             }
+            poll.RaiseIfRaised();
             if (!problems.empty()) RaiseScriptError(problems.front(), problems);
             if (!failed.empty()) RaiseScriptError(failed.front(), failed);
             return table;

@@ -109,6 +109,33 @@ void RaiseScriptError(const std::string& message, const std::vector<std::string>
     throw py::error_already_set();
 }
 
+TSignalPoll::~TSignalPoll()
+{
+    Py_XDECREF(Type_);
+    Py_XDECREF(Value_);
+    Py_XDECREF(Trace_);
+}
+
+bool TSignalPoll::operator()()
+{
+    if (Type_ != nullptr) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < Next_) return false;
+    Next_ = now + std::chrono::milliseconds(20);
+    py::gil_scoped_acquire acquire;
+    if (PyErr_CheckSignals() == 0) return false;
+    PyErr_Fetch(&Type_, &Value_, &Trace_);
+    return Type_ != nullptr;
+}
+
+void TSignalPoll::RaiseIfRaised()
+{
+    if (Type_ == nullptr) return;
+    PyErr_Restore(Type_, Value_, Trace_);
+    Type_ = Value_ = Trace_ = nullptr;
+    throw py::error_already_set();
+}
+
 TWorld::TWorld() : Runner_(Out_, Err_) {}
 
 std::vector<std::string> TWorld::TakeOutput()
@@ -234,7 +261,19 @@ each has its own lock, and a running tick lets other Python threads go on.)")
         .def(
             "set",
             [](TWorld& w, const std::string& name, const py::object& value) {
-                if (py::isinstance<py::bool_>(value))
+                using K = facsSteer::TControlKind;
+                const facsSteer::TControlSpec* spec = facsSteer::FindControl(name);
+                const bool isBool = py::isinstance<py::bool_>(value);
+                const bool isInt = !isBool && py::isinstance<py::int_>(value);
+                const bool isStr = py::isinstance<py::str>(value);
+                // A value of the wrong type for a known control says what that control takes.
+                if (spec != nullptr && spec->Kind == K::ScrollBar && !isInt)
+                    throw py::type_error(name + " is a slider: a slider takes an integer");
+                if (spec != nullptr && spec->Kind == K::CheckBox && !isBool)
+                    throw py::type_error(name + " is a check box: a check box takes a bool");
+                if (spec != nullptr && spec->Kind == K::Edit && !isStr)
+                    throw py::type_error(name + " is a count box: a count box takes a str");
+                if (isBool)
                     w.Run(ui::lines::Check(name, value.cast<bool>()));
                 else if (py::isinstance<py::int_>(value))
                     w.Run(ui::lines::Slider(name, WholeNumber(value, "slider position")));

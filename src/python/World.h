@@ -1,14 +1,36 @@
 #pragma once
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "script/ScriptRunner.h"
 
 namespace pymoveplate {
+
+// Notices Ctrl+C while a call runs with the interpreter released: asked after every tick, it
+// takes the interpreter every 20 ms to run Python's signal handlers, and keeps what they raise.
+class TSignalPoll {
+public:
+    TSignalPoll() = default;
+    TSignalPoll(const TSignalPoll&) = delete;
+    TSignalPoll& operator=(const TSignalPoll&) = delete;
+    ~TSignalPoll();
+    // True once a handler raised (then on every call).
+    bool operator()();
+    // With the interpreter held: raises what a handler raised, if one did.
+    void RaiseIfRaised();
+
+private:
+    std::chrono::steady_clock::time_point Next_ = std::chrono::steady_clock::now();
+    PyObject* Type_ = nullptr;
+    PyObject* Value_ = nullptr;
+    PyObject* Trace_ = nullptr;
+};
 
 // A world of its own, driven as the headless runner drives one. Each world has its own lock;
 // every call that runs the world lets other Python threads go on meanwhile.
@@ -16,12 +38,30 @@ class TWorld {
 public:
     TWorld();
 
-    // Runs `action` on the runner with the interpreter released and the world locked.
+    // Runs `action` on the runner with the interpreter released and the world locked. A signal
+    // whose handler raises (Ctrl+C) ends the ticks under way at a tick boundary, and what it
+    // raised is raised here.
     template <class Action> auto Locked(Action&& action)
     {
-        pybind11::gil_scoped_release release;
-        std::lock_guard lock(Lock_);
-        return action(Runner_);
+        TSignalPoll poll;
+        const auto run = [&] {
+            pybind11::gil_scoped_release release;
+            std::lock_guard lock(Lock_);
+            Runner_.Interrupted = [&poll] { return poll(); };
+            struct TForget {
+                ui::ScriptRunner& Runner;
+                ~TForget() { Runner.Interrupted = nullptr; }
+            } forget{Runner_};
+            return action(Runner_);
+        };
+        if constexpr (std::is_void_v<decltype(run())>) {
+            run();
+            poll.RaiseIfRaised();
+        } else {
+            auto result = run();
+            poll.RaiseIfRaised();
+            return result;
+        }
     }
     // Runs one script line; the lines it printed, or ScriptError with the runner's message.
     std::vector<std::string> Run(const std::string& line);

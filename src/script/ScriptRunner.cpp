@@ -184,7 +184,11 @@ ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, TScriptWindow& 
 
 bool ScriptRunner::AfterTick()
 {
-    const bool ok = Recordings_.AfterTick(Window_);
+    bool ok = Recordings_.AfterTick(Window_);
+    if (Interrupted && Interrupted()) {
+        WasInterrupted_ = true;
+        ok = false;
+    }
     if (SampleEvery_ == 0) return ok;
     facsSteer::TMovePlate& world = Window_.World();
     const std::uint64_t tick = Window_.Ticks();
@@ -306,7 +310,14 @@ bool ScriptRunner::RunLine(const std::string& rawLine, std::string& problem)
             return false;
         }
     }
-    return (this->*command->Action)(args, problem);
+    WasInterrupted_ = false;
+    const bool ok = (this->*command->Action)(args, problem);
+    if (WasInterrupted_) {
+        WasInterrupted_ = false;
+        problem = "interrupted";
+        return false;
+    }
+    return ok;
 }
 
 bool ScriptRunner::Edit(const TArguments& args, std::string& problem)
@@ -640,12 +651,13 @@ bool ScriptRunner::Until(const TArguments& args, std::string& problem)
     // Each tick it runs is measured: its scan counts the bonds, as a recording's does.
     std::uint64_t inRow = 0;
     bool met = false;
-    for (std::uint64_t k = 0; k < most && !met && !Recordings_.Failed(); ++k) {
+    for (std::uint64_t k = 0; k < most && !met && !Recordings_.Failed() && !WasInterrupted_; ++k) {
         Window_.World().CensusTick = Window_.Ticks() + 1;
         Window_.Step(1);
         inRow = holds(spec.Value(Observer_.Observe(Window_.World(), Window_.Ticks()))) ? inRow + 1 : 0;
         met = inRow >= hold;
     }
+    if (WasInterrupted_) return true; // RunLine reports it
     LastUntil_ = met;
     Out_ << "{\"until\":" << (met ? "true" : "false") << ",\"Ticks\":" << Window_.Ticks() << "}\n";
     return true;

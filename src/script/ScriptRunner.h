@@ -50,6 +50,9 @@ public:
     HeadlessWindow& Window() { return *Own_; }
     // Asked between lines; true ends the run there (status 0), as a person stopping a replay.
     std::function<bool()> StopRequested;
+    // Asked after every tick; true ends the line under way at that tick boundary, and the line
+    // fails with "interrupted" (Ctrl+C in a caller that polls for it). The world stays whole.
+    std::function<bool()> Interrupted;
     // The folder a relative `load` path is taken from: the script file's (the working
     // directory, by default, for a script on standard input).
     void SetScriptFolder(const std::string& folder) { ScriptFolder_ = folder; }
@@ -112,6 +115,7 @@ private:
     std::string ScriptFolder_;
     bool Checking_ = false; // lines are read, not run
     std::optional<bool> LastUntil_;
+    bool WasInterrupted_ = false; // the line under way was ended by Interrupted
     std::uint64_t SampleEvery_ = 0;
     std::function<void(const TObservables&)> Sample_;
 };

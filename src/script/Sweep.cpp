@@ -313,10 +313,11 @@ std::vector<std::string> CheckRuns(const TSweepPlan& plan, const std::vector<TSw
     return problems;
 }
 
-TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker)
+TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker, const std::atomic<bool>* cancel)
 {
     std::ostringstream out, err;
     ScriptRunner runner(out, err);
+    if (cancel != nullptr) runner.Interrupted = [cancel] { return cancel->load(std::memory_order_relaxed); };
     runner.SetScriptFolder(plan.TemplateFolder);
     if (soloWorker) runner.Window().Plate().Workers.SetLimit(1);
     TRunResult result;
@@ -454,11 +455,12 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteR
     std::condition_variable changed;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stopped{false};
+    std::atomic<bool> cancelled{false}; // interrupted: the runs under way end at their next tick
     jobs = std::max(1, std::min<int>(jobs, static_cast<int>(std::min<std::size_t>(indices.size(), 1024))));
     const auto work = [&] {
         for (std::size_t at; !stopped && (at = next++) < indices.size();) {
             const std::size_t k = indices[at];
-            TRunResult result = RunOne(plan, runs[k], jobs > 1);
+            TRunResult result = RunOne(plan, runs[k], jobs > 1, &cancelled);
             std::lock_guard lock(mutex);
             results[k] = std::move(result);
             done[k] = true;
@@ -474,8 +476,14 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteR
     for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
     std::unique_lock lock(mutex);
     for (const std::size_t k : indices) {
-        changed.wait(lock, [&] { return done[k] || stopped; });
-        if (!done[k]) break;
+        while (!changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return done[k] || stopped; })) {
+            if (!plan.Interrupted) continue;
+            lock.unlock();
+            const bool interrupted = plan.Interrupted();
+            lock.lock();
+            if (interrupted) stopped = cancelled = true;
+        }
+        if (!done[k] || cancelled) break;
         if (results[k].Ok && !write(SweepRows(runs[k], results[k]))) break;
     }
     stopped = true;

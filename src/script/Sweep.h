@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,6 +31,9 @@ struct TSweepPlan {
     std::vector<TVary> Varies; // the first one outermost
     std::int64_t Seeds = 0; // 0: one run a combination, without a seed
     std::uint64_t Every = 0; // 0: a row at the end of each run; else also one every so many ticks
+    // Asked now and then by the thread that runs the sweep; true ends every run under way at
+    // its next tick and starts no new one (Ctrl+C in a caller that polls for it).
+    std::function<bool()> Interrupted;
 };
 
 // One run: a value for each varied setting (in the plan's order), its seed, and its place in
@@ -66,8 +70,10 @@ struct TRunResult {
     std::string Problem; // the runner's message when the script failed
 };
 // Runs one run to the end of its script in a fresh world; `soloWorker`: its world uses one
-// worker (several runs share the cores).
-TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker);
+// worker (several runs share the cores). `cancel`, when given and set, ends the run at its next
+// tick as a failure ("interrupted").
+TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
+                  const std::atomic<bool>* cancel = nullptr);
 
 // The table's header and a run's rows (each line ended).
 std::string SweepHeader(const TSweepPlan& plan);
