@@ -300,6 +300,7 @@ int main(int argc, char** argv)
                                    : std::min<std::uint64_t>(runs.size(), 1000);
         job.Cpus = slurmCpus;
         job.Options = slurmOptions;
+        if (!ui::CheckSlurmJob(job, problem)) return Fail(problem);
         const std::string script = ui::SlurmScript(job);
         const std::string scriptPath = slurmScript.empty() ? job.Table + ".slurm.sh" : slurmScript;
         std::string reason;

@@ -23,6 +23,60 @@ std::string ShellWord(const std::string& word)
     return quoted + "'";
 }
 
+namespace {
+
+// A word as sbatch reads it on an #SBATCH line: in double quotes, a backslash before each
+// double quote and backslash (sbatch takes a backslash before any character as that character).
+std::string SbatchWord(const std::string& word)
+{
+    std::string quoted = "\"";
+    for (const char c : word) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// A path as a literal part of a Slurm file name pattern, where % starts a replacement.
+std::string PatternLiteral(const std::string& path)
+{
+    std::string literal;
+    for (const char c : path) literal += c == '%' ? std::string("%%") : std::string(1, c);
+    return literal;
+}
+
+bool HasControl(const std::string& value)
+{
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+} // namespace
+
+bool CheckSlurmJob(const TSlurmJob& job, std::string& problem)
+{
+    const auto refuse = [&](const std::string& what, const std::string& value) {
+        if (!HasControl(value)) return false;
+        problem = what + " holds a control character (a line break, a tab, ...), which cannot go into a batch script";
+        return true;
+    };
+    if (refuse("the program's path", job.Program) || refuse("--out", job.Table)) return false;
+    for (std::size_t k = 0; k < job.SweepArguments.size(); ++k) {
+        const std::string& a = job.SweepArguments[k];
+        const std::string what = k == 0 ? "the template's path" : a.rfind("--", 0) == 0 ? a : job.SweepArguments[k - 1];
+        if (refuse(what, a)) return false;
+    }
+    for (const std::string& option : job.Options)
+        if (refuse("--slurm-option", option)) return false;
+    if (job.Table.find('\\') != std::string::npos) {
+        problem =
+            "--out: a backslash in the table's path would turn off Slurm's file name patterns for the tasks' logs";
+        return false;
+    }
+    return true;
+}
+
 std::string ShardTable(const TSlurmJob& job, const std::string& task)
 {
     return job.Table + ".shard-" + task + "-of-" + std::to_string(job.Tasks) + ".csv";
@@ -31,7 +85,7 @@ std::string ShardTable(const TSlurmJob& job, const std::string& task)
 std::string SlurmScript(const TSlurmJob& job)
 {
     const std::string tasks = std::to_string(job.Tasks), cpus = std::to_string(job.Cpus);
-    const std::string log = ShellWord(job.Table + ".shard-%a-of-" + tasks + ".log");
+    const std::string log = SbatchWord(PatternLiteral(job.Table) + ".shard-%a-of-" + tasks + ".log");
     std::string s;
     // Built by appending: GCC 12 warns wrongly of overlapping copies in chains of '+'.
     const auto add = [&s](std::initializer_list<std::string_view> pieces) {

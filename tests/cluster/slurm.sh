@@ -107,14 +107,19 @@ step "the guide's sweep, locally"
 
 step "the same sweep as a Slurm job array"
 cd "$work/table"
-job=$("$sweep" "${args[@]}" --slurm --slurm-tasks 4 --out "$work/table/blue.csv" 2>"$work/submit.err")
+# A space and a % in the table's path: the shell takes the one, Slurm's log names the other.
+blue="$work/table/blue 5%a.csv"
+job=$("$sweep" "${args[@]}" --slurm --slurm-tasks 4 --out "$blue" 2>"$work/submit.err")
 cat "$work/submit.err"
 wait_job "$job"
 merge=$(grep -o 'moveplate-sweep .* --merge .*' "$work/submit.err")
 eval "${merge/moveplate-sweep/\"$sweep\"}"
-cmp "$work/table/blue.csv" "$work/table/local.csv" || fail "the merged table differs from the local one"
-! grep -l . "$work"/table/blue.csv.shard-*.csv | xargs grep -l "^run \|error" || fail "a message in a shard table"
-echo "merged table equals the local one: $(wc -l <"$work/table/blue.csv") lines"
+cmp "$blue" "$work/table/local.csv" || fail "the merged table differs from the local one"
+for k in 0 1 2 3; do
+  [ -f "$blue.shard-$k-of-4.log" ] || fail "no log $blue.shard-$k-of-4.log: $(ls "$work/table")"
+done
+! grep -l . "$work"/table/blue*.csv.shard-*.csv | xargs -d '\n' grep -l "^run \|error" || fail "a message in a shard table"
+echo "merged table equals the local one: $(wc -l <"$blue") lines; the logs carry the path's own %"
 
 step "a second sweep, its script written and submitted by hand, one task cancelled, that task run again"
 "$sweep" "${args[@]}" --slurm-script "$work/table/again.sh" --slurm-tasks 4 --out "$work/table/again.csv"
