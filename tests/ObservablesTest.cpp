@@ -1,6 +1,7 @@
 // The observables of hand-built worlds whose bonds, clusters and motion are known, and the
 // script commands that show and record them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -373,21 +374,24 @@ TEST(Observables, StepWhilePausedEqualsOneIdleCallUnpaused)
     EXPECT_EQ(stepped.Window().Ticks(), 8u);
 }
 
-// A device takes rows as a file does (nothing is cut to size there).
-TEST(Observables, RecordingsToADeviceRun)
-{
-    int status = 0;
-    const std::string out =
-        RunScript("click Button_Create\nrecord stats 1 /dev/null\nrecord clusters 1 /dev/null\nidle 3\n", status);
-    EXPECT_EQ(status, 0) << out;
-}
-
 TEST(Observables, RecordingsThatCannotWriteStopTheRun)
 {
+    using namespace std::string_literals;
     const struct {
-        const char* line;
+        std::string line;
         const char* says;
     } rows[] = {{"record stats 1 /nonexistent-dir/x.csv", "cannot write the statistics file"},
+                // A device is never written as if it were a file; the node stays.
+                {"record stats 1 /dev/null", "is not a regular file"},
+                {"record clusters 1 /dev/null", "is not a regular file"},
+                {"save /dev/null", "is not a regular file"},
+                {"frame /dev/null", "is not a regular file"},
+                {"export agents /dev/null", "is not a regular file"},
+                {"record frames 1 /dev/null", "exists and is not a folder"},
+                // A NUL would cut the path short.
+                {"save x\0.snap"s, "holds a NUL character"},
+                {"record stats 1 x\0.csv"s, "holds a NUL character"},
+                {"record frames 1 x\0dir"s, "holds a NUL character"},
                 {"record stats 0 x.csv", "is not a whole number"},
                 {"record frames 1 /proc/moveplate", "cannot make the frame folder"},
                 {"record films 1 x", "record takes stats, clusters, frames, video or stop"},
@@ -404,6 +408,9 @@ TEST(Observables, RecordingsThatCannotWriteStopTheRun)
         EXPECT_EQ(out.rfind("line 2: ", 0), 0u) << out;
         EXPECT_NE(out.find(row.says), std::string::npos) << out;
     }
+    struct stat null {};
+    EXPECT_TRUE(::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode));
+    EXPECT_FALSE(std::filesystem::exists("x"));
 }
 
 TEST(Observables, FramesAreWrittenEveryNthTick)

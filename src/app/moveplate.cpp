@@ -27,6 +27,8 @@ void OnTerminate(int)
 
 int main(int argc, char** argv)
 {
+    // A video encoder that dies must not take the window with it.
+    std::signal(SIGPIPE, SIG_IGN);
     // The options are read before Qt starts, so that --help and --version need no display.
     CLI::App options{"The MovePlate window. F2 shows and hides the observer; F6 runs one tick while paused;\n"
                      "Ctrl+S saves and Ctrl+O opens a snapshot.",

@@ -35,6 +35,20 @@ void SyncFolder(const std::filesystem::path& folder)
 
 } // namespace
 
+bool WritableFilePath(const std::string& path, std::string& reason)
+{
+    if (path.find('\0') != std::string::npos) {
+        reason = "the path holds a NUL character";
+        return false;
+    }
+    struct stat node {};
+    if (::stat(path.c_str(), &node) != 0 || S_ISREG(node.st_mode)) return true;
+    reason = S_ISDIR(node.st_mode) ? std::strerror(EISDIR)
+                                   : "it exists and is not a regular file (a device, a FIFO or a socket), "
+                                     "which is never replaced; choose another path";
+    return false;
+}
+
 TFileReplacement::~TFileReplacement()
 {
     Abandon();
@@ -51,13 +65,10 @@ void TFileReplacement::Abandon()
 bool TFileReplacement::Open(const std::string& path, std::string& reason)
 {
     Abandon();
+    if (!WritableFilePath(path, reason)) return false;
     const std::filesystem::path target = Target(path);
     struct stat old {};
     KeepMode_ = ::stat(target.c_str(), &old) == 0;
-    if (KeepMode_ && S_ISDIR(old.st_mode)) {
-        reason = std::strerror(EISDIR);
-        return false;
-    }
     Mode_ = KeepMode_ ? (old.st_mode & 07777) : 0666;
     std::string hidden = ".";
     hidden += target.filename().string();
@@ -123,8 +134,13 @@ bool TGrowingFile::Failed()
 
 bool TGrowingFile::Open(const std::string& path, bool keep, std::size_t kept)
 {
-    Fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (keep ? 0 : O_TRUNC), 0666);
-    // Only a kept file is cut to size: a device such as /dev/null takes no cut.
+    Created_.clear();
+    if (!WritableFilePath(path, Reason_)) return false;
+    Fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Fd_ >= 0)
+        Created_ = path;
+    else if (errno == EEXIST)
+        Fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (keep ? 0 : O_TRUNC));
     if (Fd_ < 0 || (keep && (::ftruncate(Fd_, static_cast<off_t>(kept)) != 0 ||
                              ::lseek(Fd_, static_cast<off_t>(kept), SEEK_SET) < 0)))
         return Failed();
@@ -148,6 +164,14 @@ bool TGrowingFile::Append(std::string_view rows)
     }
     Whole_ += rows.size();
     return true;
+}
+
+void TGrowingFile::Discard()
+{
+    if (Fd_ >= 0) ::close(Fd_);
+    Fd_ = -1;
+    if (!Created_.empty()) ::unlink(Created_.c_str());
+    Created_.clear();
 }
 
 bool TGrowingFile::Close()

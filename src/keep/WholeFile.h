@@ -4,6 +4,12 @@
 
 namespace ui {
 
+// False, with the reason, when `path` is no place for a file this program writes: it holds a
+// NUL, or names (through links) something that exists and is not a regular file (a device, a
+// FIFO, a socket, a folder), which a write must never replace. A path that does not exist yet
+// is fine.
+bool WritableFilePath(const std::string& path, std::string& reason);
+
 // A file written whole without ever leaving a damaged file at its path: it goes to a hidden
 // file beside the path (".NAME.tmp-PID"), which is renamed over the path only when complete.
 // A link at the path has its target replaced; an existing file keeps its mode. Dropped
@@ -44,6 +50,8 @@ public:
 
     // Opens `path` anew, or keeps its first `kept` bytes; false with the reason.
     bool Open(const std::string& path, bool keep = false, std::size_t kept = 0);
+    // Closes it and removes it again if Open created it (a recording that could not begin).
+    void Discard();
     // Appends whole rows; false, with the file cut back, when they cannot all be written.
     bool Append(std::string_view rows);
     // Closes it; false with the reason when that fails.
@@ -57,6 +65,7 @@ private:
     int Fd_ = -1;
     std::size_t Whole_ = 0;
     std::string Reason_;
+    std::string Created_; // the path, when Open made the file
 };
 
 // `data` as the whole file at `path`, as above; false, with the system's reason ("No space

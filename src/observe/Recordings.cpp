@@ -80,6 +80,7 @@ bool TRecordings::StartTable(bool stats, std::uint64_t every, const std::string&
     auto r = std::make_unique<TRecording>(stats ? TRecording::TKind::Stats : TRecording::TKind::Clusters, every, path);
     if (!r->File.Open(path) || !r->File.Append((stats ? ObservablesCsvHeader() : ClustersCsvHeader()) + '\n')) {
         problem = "cannot write the " + std::string(r->What()) + " file " + Quote(path) + ": " + r->File.Reason();
+        r->File.Discard(); // a file without even its header is no recording
         return false;
     }
     Active_.push_back(std::move(r));
@@ -89,6 +90,14 @@ bool TRecordings::StartTable(bool stats, std::uint64_t every, const std::string&
 bool TRecordings::StartFrames(std::uint64_t every, const std::string& folder, std::string& problem)
 {
     std::error_code error;
+    if (folder.find('\0') != std::string::npos) {
+        problem = "cannot make the frame folder " + Quote(folder) + ": the path holds a NUL character";
+        return false;
+    }
+    if (std::filesystem::exists(folder, error) && !std::filesystem::is_directory(folder, error)) {
+        problem = "cannot make the frame folder " + Quote(folder) + ": it exists and is not a folder";
+        return false;
+    }
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder, error)) {
         problem = "cannot make the frame folder " + Quote(folder) + (error ? ": " + error.message() : std::string());

@@ -20,6 +20,10 @@ bool TActionRecorder::Start(const std::string& path, const std::string& program,
                             std::string& problem)
 {
     if (File_ != nullptr) Stop(Written_);
+    if (std::string reason; !WritableFilePath(path, reason)) {
+        problem = "cannot write the recording '" + path + "': " + reason;
+        return false;
+    }
     File_ = std::fopen(path.c_str(), "w");
     if (File_ == nullptr) {
         problem = "cannot write the recording '" + path + "': " + std::strerror(errno);

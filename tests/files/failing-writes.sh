@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes that fail — a full disk, a read-only file system, a folder the program may not
-# write, a folder at the path, a missing folder — for every kind of file the programs write
+# write, a folder at the path, a missing folder, a FIFO or device — for every kind of file the programs write
 # whole: the old file stays byte for byte (or there is none), no hidden file is left, the
 # message names the system's reason, the status is 2. Then the files that grow: a recording
 # and a sweep's table keep whole rows and whole runs on a disk that fills. Then saves killed
@@ -87,6 +87,87 @@ for kind in "${!kinds[@]}"; do
     echo "$kind, $way: $(cat err)"
   done
 done
+
+# Nodes that are not files (a FIFO, a character device, a link to a FIFO) at the path of every
+# kind of file the programs write: refused with status 2 and a message naming the path and why,
+# and the node is still what it was.
+mkfifo "$dir/fifo"
+mknod "$dir/device" c 1 3
+ln -s "$dir/fifo" "$dir/fifo-link"
+printf 'click Button_Create\nidle {N}\n' >node.script
+node_writers=(
+  "save PATH" "frame PATH" "export agents PATH" "record stats 1 PATH" "record clusters 1 PATH"
+  "record video 1 PATH" "record frames 1 PATH"
+)
+for node in fifo device fifo-link; do
+  target=$dir/$node
+  for line in "${node_writers[@]}"; do
+    set +e
+    printf 'click Button_Create\n%s\nidle 2\n' "${line//PATH/$target}" | timeout 20 "$headless" >out 2>err
+    status=$?
+    set -e
+    [ "$status" -eq 2 ] || fail "$line onto a $node: status $status $(cat err)"
+    grep -q "$target.*not a\( regular file\| folder\)" err || fail "$line onto a $node: $(cat err)"
+    echo "$line onto a $node: $(cat err)"
+  done
+  for option in --out --plot; do
+    args=(--out "$target")
+    [ "$option" = --plot ] && args=(--out "$dir/node.csv" --plot N:Bonds "$target")
+    [ "$option" = --plot ] && [ ! -x "$(dirname "$sweep")/moveplate-plot" ] && continue
+    set +e
+    timeout 20 "$sweep" node.script --vary N=1:2 "${args[@]}" >/dev/null 2>err
+    status=$?
+    set -e
+    [ "$status" -ne 0 ] && grep -q "not a regular file" err || fail "a sweep's $option onto a $node: $status $(cat err)"
+    echo "sweep $option onto a $node: $(grep -m1 'not a regular' err)"
+  done
+  [ -p "$dir/fifo" ] && [ -c "$dir/device" ] && [ -L "$dir/fifo-link" ] || fail "a node was replaced: $(ls -l "$dir")"
+done
+# The description beside a table is a file the sweep writes too.
+mkfifo "$dir/described.csv.json"
+set +e
+timeout 20 "$sweep" node.script --vary N=1:2 --out "$dir/described.csv" >/dev/null 2>err
+status=$?
+set -e
+[ "$status" -eq 2 ] && grep -q "described.csv.json.*not a regular file" err && [ -p "$dir/described.csv.json" ] ||
+  fail "the sweep's description onto a FIFO: $status $(cat err)"
+echo "sweep description onto a fifo: $(cat err)"
+
+# A recording that cannot even write its header leaves no empty file behind.
+mount_tmpfs "$dir/nothing-left" 4k
+dd if=/dev/zero of="$dir/nothing-left/filler" bs=4k 2>/dev/null || true
+set +e
+printf 'click Button_Create\nrecord stats 1 %s/nothing-left/stats.csv\n' "$dir" | "$headless" >/dev/null 2>err
+status=$?
+set -e
+[ "$status" -eq 2 ] && grep -q "No space left on device" err || fail "stats on a full disk: $status $(cat err)"
+[ ! -e "$dir/nothing-left/stats.csv" ] || fail "a recording that never began left $(stat -c %s "$dir/nothing-left/stats.csv") bytes"
+echo "stats on a full disk: $(cat err), no file left"
+
+# A video on a disk that fills names the system's reason, and what was written before plays;
+# in a read-only folder the line that starts it fails with that reason.
+if command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null; then
+  mount_tmpfs "$dir/video" 300k
+  set +e
+  printf 'click Button_Create\nrecord video 1 %s/video/v.mp4\nidle 400\nrecord stop\n' "$dir" | "$headless" >/dev/null 2>err
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] && grep -q "line 3: cannot write the video '$dir/video/v.mp4': No space left on device" err ||
+    fail "video on a full disk: $status $(cat err)"
+  frames=$(ffprobe -v quiet -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \
+    "$dir/video/v.mp4" || true)
+  [ "${frames:-0}" -gt 0 ] 2>/dev/null || fail "the video cut by a full disk does not play: '$frames'"
+  echo "video, full: $(cat err); $frames frames play"
+  mount_tmpfs "$dir/video-ro" 1m
+  mount -o remount,ro "$dir/video-ro"
+  set +e
+  printf 'click Button_Create\nrecord video 1 %s/video-ro/v.mp4\nidle 4\n' "$dir" | "$headless" >/dev/null 2>err
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] && grep -q "line 2: cannot write the video .*: Read-only file system" err ||
+    fail "video in a read-only folder: $status $(cat err)"
+  echo "video, read-only: $(cat err)"
+fi
 
 # The sweep's plot, written whole too (by moveplate-plot, where the build has it).
 if [ -x "$(dirname "$sweep")/moveplate-plot" ]; then
