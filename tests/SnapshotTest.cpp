@@ -47,7 +47,7 @@ struct Runner {
 
 struct World {
     const char* name;
-    const char* script;
+    std::string script;
     int ticks = 4; // run on after the load
 };
 
@@ -57,7 +57,7 @@ TEST_P(SnapshotRoundTrip, GoesOnAsTheWorldThatSavedIt)
 {
     const std::string path = Scratch(std::string(GetParam().name) + ".snap");
     Runner saved, loaded;
-    ASSERT_EQ(saved.Run(std::string(GetParam().script) + "save " + path + "\n"), 0) << saved.err.str();
+    ASSERT_EQ(saved.Run(GetParam().script + "save " + path + "\n"), 0) << saved.err.str();
     ASSERT_EQ(loaded.Run("idle 3\nload " + path + "\n"), 0) << loaded.err.str();
     EXPECT_TRUE(saved.State() == loaded.State()) << "right after the load";
     for (int tick = 1; tick <= GetParam().ticks; ++tick) {
@@ -70,19 +70,33 @@ TEST_P(SnapshotRoundTrip, GoesOnAsTheWorldThatSavedIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Worlds, SnapshotRoundTrip,
-    testing::Values(World{"default", "click Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\nidle 40\n"},
-                    World{"paused", "click Button_Create\nclick ButtonCreateB\nidle 5\nclick ButtonPause\nidle 3\n"},
-                    World{"attract_far_pointer", "click Button_Create\nclick ButtonCreateY\nslider ScrollBar1 150\n"
-                                                 "click Button2\nmove 900 -300\nidle 6\n"},
-                    World{"rings_and_field", "click Button_Create\nclick ButtonCreateB\ncheck CheckB_Zellen on\n"
-                                             "check CB_showBlau on\ncheck CB_showRed on\nidle 7\n"},
-                    World{"stale_indices", "edit Edi_NrRed 150\nclick Button_Create\nclick ButtonCreateB\nidle 4\n"
-                                           "click Button_Delete\nedit Edi_NrGelb x7\nclick ButtonCreateY\n"},
-                    World{"population_limit",
-                          "edit Edi_NrRed 8700\nedit Edi_NrBlau 15650\nedit Edi_NrGelb 15650\n"
-                          "click Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\n",
-                          1},
-                    World{"plate_click_before_any_tick", "seed 77\nmove 300 200\nplateclick\n"}),
+    testing::Values(
+        World{"default", "click Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\nidle 40\n"},
+        World{"paused", "click Button_Create\nclick ButtonCreateB\nidle 5\nclick ButtonPause\nidle 3\n"},
+        World{"attract_far_pointer", "click Button_Create\nclick ButtonCreateY\nslider ScrollBar1 150\n"
+                                     "click Button2\nmove 900 -300\nidle 6\n"},
+        World{"rings_and_field", "click Button_Create\nclick ButtonCreateB\ncheck CheckB_Zellen on\n"
+                                 "check CB_showBlau on\ncheck CB_showRed on\nidle 7\n"},
+        World{"stale_indices", "edit Edi_NrRed 150\nclick Button_Create\nclick ButtonCreateB\nidle 4\n"
+                               "click Button_Delete\nedit Edi_NrGelb x7\nclick ButtonCreateY\n"},
+        World{"population_limit",
+              "edit Edi_NrRed 8700\nedit Edi_NrBlau 15650\nedit Edi_NrGelb 15650\n"
+              "click Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\n",
+              1},
+        World{"plate_click_before_any_tick", "seed 77\nmove 300 200\nplateclick\n"},
+        // Every value a person or a script can give, at its extremes: what the program
+        // holds, it saves, and what it saves, it loads.
+        World{"highest", "edit Edi_NrRed " + std::string(2 << 20, '7') +
+                             "\nedit Edi_NrBlau \x01\xff\r\t \nedit Edi_NrGelb \nseed 4294967295\n"
+                             "click ButtonCreateY\nmove -2147483648 2147483647\nclick Button2\n"
+                             "slider ScrollBar1 200\nslider ScrollBar_MinDist 50\nslider ScrollBar_DistRot 200\n"
+                             "slider ScrollBar_DistBlau 120\nslider ScrollBar_DistGelb 120\n"
+                             "slider SB_BindRot 10\nslider SB_BindBlau 10\nslider SB_BindGelb 10\n"
+                             "check CheckB_Zellen on\ncheck CB_Verbind on\nidle 3\nclick ButtonPause\n"},
+        World{"lowest", "seed 0\nclick Button_Create\nmove 2147483647 -2147483648\nslider ScrollBar1 0\n"
+                        "slider ScrollBar_MinDist 1\nslider ScrollBar_DistRot 5\nslider ScrollBar_DistBlau 5\n"
+                        "slider ScrollBar_DistGelb 5\nslider SB_BindRot 1\nslider SB_BindBlau 1\n"
+                        "slider SB_BindGelb 1\nidle 3\n"}),
     [](const testing::TestParamInfo<World>& row) { return std::string(row.param.name); });
 
 // Files that cannot be used: the run stops with the loader's message, and the world in
@@ -170,6 +184,11 @@ TEST_F(SnapshotBadFile, DamagedFilesAreRefused)
          "cannot be used"},
         {"no_end_block", WithBodySize(bytes_.substr(0, bytes_.size() - 8)), "truncated"},
         {"empty_body", WithBodySize(bytes_.substr(0, 31) + std::string(8, '\0')), "truncated"},
+        // Version 1's body must be gzip data: zlib would pass anything else through as it stands.
+        {"version_one_not_gzip",
+         WithBodySize(bytes_.substr(0, 19) + std::string("\x01\x00\x00\x00", 4) + bytes_.substr(23, 8) +
+                      std::string(200, '\0')),
+         "not the gzip data of version 1"},
     };
     for (const auto& row : rows) ExpectRefused(Write(row.name, row.content), row.says);
     ExpectRefused(std::filesystem::temp_directory_path().string(), "not a file");
@@ -278,13 +297,16 @@ TEST_F(SnapshotBadFile, ValuesTheProgramNeverMakesAreRefused)
         {"attach_dist", [](P& p) { (*p.Agents)[0].AttachDist = 201; }, "AttachDist"},
         {"bond_state", [](P& p) { (*p.Agents)[0].BondState = -1; }, "BondState"},
         {"negative_index", [](P& p) { (*p.Agents)[0].Pairs = {-4}; }, "agent index"},
-        {"long_pairs", [](P& p) { (*p.Agents)[0].Pairs.assign(40000, 1); }, "more entries"},
+        {"long_pairs", [](P& p) { (*p.Agents)[0].Pairs.assign(40000, 1); }, "more than one scan writes"},
         {"over_the_limit",
          [](P& p) {
              for (int i = 0; i < 40000; ++i) p.Agents->Add(std::make_unique<agenten::TAgent>());
          },
          "population limit"},
         {"paused_two", [](P& p) { p.Paused = 2; }, "Paused"},
+        {"label_newline", [](P& p) { p.Label_Radius.SetCaption("4\n2"); }, "never writes"},
+        {"label_binary", [](P& p) { p.Lbl_BindGelb.SetCaption(std::string("\x01\x02", 2)); }, "never writes"},
+        {"label_words", [](P& p) { p.Label2.SetCaption("lots"); }, "never writes"},
     };
     for (const auto& row : rows) ExpectRefused(Unreachable(row.name, row.spoil), row.says);
 }

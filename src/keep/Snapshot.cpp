@@ -3,16 +3,19 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <type_traits>
 #include <unistd.h>
 #include <variant>
@@ -40,7 +43,6 @@ constexpr std::size_t kHeaderSize = kMagicSize + sizeof(std::uint32_t) + sizeof(
 // Limits of what the program can produce.
 constexpr std::uint32_t kMaxNeighbors = facsSteer::kMaxAgents + 1; // two records and every other agent
 constexpr std::uint32_t kMaxPartners = facsSteer::kMaxAgents - 1;
-constexpr std::uint32_t kMaxEditText = 1 << 20;
 constexpr std::uint32_t kMaxLabelText = 64;
 
 using K = facsSteer::TControlKind;
@@ -251,11 +253,51 @@ public:
 };
 
 // The compressed body, read through a buffer; every shortfall is a damaged file.
+// The memory a load may fill with what the file declares: half of what the system has
+// available and of what the process's address-space limit leaves, so that the rest of the
+// world, and measuring it, still fit.
+std::uint64_t MemoryRoom()
+{
+    std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kib = 0;
+        while (std::fgets(line, sizeof line, meminfo) != nullptr)
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1) room = std::uint64_t{kib} << 10;
+        std::fclose(meminfo);
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        std::uint64_t used = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            unsigned long long pages = 0;
+            if (std::fscanf(statm, "%llu", &pages) == 1)
+                used = std::uint64_t{pages} * static_cast<std::uint64_t>(::getpagesize());
+            std::fclose(statm);
+        }
+        room = std::min<std::uint64_t>(room, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+    }
+    return room / 2;
+}
+
 class TReader {
 public:
-    TReader(TSource& source, const TProgress& progress, std::uint64_t total)
-        : Source_(source), Progress_(progress), Total_(total)
+    // `countOnly`: lists and texts are read and counted against the memory, not kept.
+    TReader(TSource& source, const TProgress& progress, std::uint64_t total, bool countOnly = false)
+        : Source_(source), Progress_(progress), Total_(total), Room_(MemoryRoom()), CountOnly_(countOnly)
     {
+    }
+    // Takes `bytes` of the memory this load may fill, before they are allocated: a small file
+    // can declare lists far larger than the process can hold, and is refused instead.
+    void Spend(std::uint64_t bytes, const std::string& what)
+    {
+        if (bytes <= Room_) {
+            Room_ -= bytes;
+            Spent_ += bytes;
+            return;
+        }
+        throw TBad(what + " would pass the memory this process has for a world (" + std::to_string(Spent_ >> 20) +
+                   " MiB declared before it, at most " + std::to_string((Spent_ + Room_) >> 20) + " MiB)");
     }
     template <class T> T Get()
     {
@@ -279,7 +321,12 @@ public:
     {
         const auto size = Get<std::uint32_t>();
         if (size > most) throw TBad(std::string(what) + " is longer than the program makes it");
+        Spend(size, std::string(what) + " of " + std::to_string(size) + " bytes");
         std::string s;
+        if (CountOnly_ && size > 4096) { // a long count text is counted, not kept
+            for (std::uint32_t k = 0; k < size; ++k) Get<char>();
+            return s;
+        }
         for (std::uint32_t k = 0; k < size; ++k) s += Get<char>(); // grows only with what was read
         return s;
     }
@@ -287,8 +334,16 @@ public:
     std::vector<std::int32_t> Indices(std::uint32_t most, std::string_view name)
     {
         const auto size = Get<std::uint32_t>();
-        if (size > most) throw TBad("a " + std::string(name) + " list holds more entries than the program makes");
+        if (size > most)
+            throw TBad("a " + std::string(name) + " list of " + std::to_string(size) +
+                       " entries, more than one scan writes (" + std::to_string(most) + ")");
+        Spend(std::uint64_t{size} * sizeof(std::int32_t) + sizeof(std::vector<std::int32_t>),
+              "a " + std::string(name) + " list of " + std::to_string(size) + " entries");
         std::vector<std::int32_t> list;
+        if (CountOnly_) {
+            SkipEntries(size);
+            return list;
+        }
         list.reserve(size);
         Prefault(list.data(), size * sizeof(std::int32_t));
         // Unsigned, so that hostile differences wrap instead of overflowing; an index outside
@@ -340,6 +395,26 @@ public:
             size -= take;
         }
     }
+    // Passes over `count` varints, seen only by their last bytes (below 0x80); the pass that
+    // keeps the list checks each of them.
+    void SkipEntries(std::uint64_t count)
+    {
+        while (count > 0) {
+            if (Next_ == Buffer_.size()) Fill();
+            const auto* at = reinterpret_cast<const std::uint8_t*>(Buffer_.data()) + Next_;
+            const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(Buffer_.size() - Next_, count));
+            std::size_t ends = 0;
+            for (std::size_t k = 0; k < span; ++k) ends += at[k] < 0x80;
+            if (ends < count) { // the whole span lies within the entries
+                count -= ends;
+                Next_ += span;
+                continue;
+            }
+            std::size_t k = 0; // exactly `count` ends within the span: up to the last of them
+            for (; count > 0; ++k) count -= at[k] < 0x80;
+            Next_ += k;
+        }
+    }
     // Nothing may follow the end mark, and the compressed stream must check out to its end.
     void ExpectEnd()
     {
@@ -360,6 +435,8 @@ private:
     std::uint64_t Total_;
     std::vector<char> Buffer_;
     std::size_t Next_ = 0;
+    std::uint64_t Room_, Spent_ = 0;
+    bool CountOnly_;
 };
 
 // Version 1's body: one gzip member.
@@ -600,6 +677,50 @@ void GetField(TReader& r, const agenten::TAgentField& field, agenten::TAgent& a)
         field.Member);
 }
 
+// The body of the snapshot at `path` as a source, from just behind its header; null when the
+// file cannot be opened again.
+std::unique_ptr<TSource> OpenBody(const std::string& path, std::uint32_t version, std::uint64_t bodySize)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr || std::fseek(file, static_cast<long>(kHeaderSize), SEEK_SET) != 0) {
+        if (file != nullptr) std::fclose(file);
+        return nullptr;
+    }
+    if (version != 1) return std::make_unique<TBlockSource>(file, bodySize);
+    const int fd = dup(fileno(file));
+    std::fclose(file);
+    gzFile gz = fd < 0 || lseek(fd, static_cast<off_t>(kHeaderSize), SEEK_SET) < 0 ? nullptr : gzdopen(fd, "rb");
+    if (gz == nullptr) {
+        if (fd >= 0) close(fd);
+        return nullptr;
+    }
+    return std::make_unique<TGzipSource>(gz);
+}
+
+// The unpacked size of version 2's blocks, as their headers give it (read from `file`, which
+// stands at the body; damage is found when the body is read).
+std::uint64_t UnpackedSize(std::FILE* file, std::uint64_t bodySize)
+{
+    std::uint64_t unpacked = 0, at = 0;
+    std::uint32_t sizes[2];
+    while (at + sizeof sizes <= bodySize && std::fread(sizes, sizeof sizes, 1, file) == 1 && sizes[0] != 0) {
+        unpacked += sizes[0];
+        at += sizeof sizes + sizes[1];
+        if (std::fseek(file, static_cast<long>(sizes[1]), SEEK_CUR) != 0) break;
+    }
+    return unpacked;
+}
+
+// A value label shows its start caption or a whole number.
+bool CaptionTheProgramWrites(std::string_view label, const std::string& caption)
+{
+    const facsSteer::TControlSpec* spec = facsSteer::FindControl(label);
+    if (spec != nullptr && caption == spec->Caption) return true;
+    const std::size_t digits = caption.size() - (caption.starts_with('-') ? 1 : 0);
+    return digits > 0 && digits <= 10 &&
+           caption.find_first_not_of("0123456789", caption.size() - digits) == std::string::npos;
+}
+
 // Everything a snapshot holds, read and checked before anything of the world changes.
 struct TContent {
     std::uint64_t Ticks = 0;
@@ -722,27 +843,27 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
                                                                          : "data follows the end of the snapshot");
         return false;
     }
-    std::unique_ptr<TSource> source;
     if (version == 1) {
-        const long bodyStart = std::ftell(file);
-        const int fd = dup(fileno(file));
-        std::fclose(file);
-        gzFile gz = fd < 0 || lseek(fd, bodyStart, SEEK_SET) < 0 ? nullptr : gzdopen(fd, "rb");
-        if (gz == nullptr) {
-            if (fd >= 0) close(fd);
-            problem = "cannot read the snapshot " + Quote(path);
+        // zlib would read a body that is not gzip data as it stands.
+        unsigned char gzipMagic[2] = {};
+        if (std::fread(gzipMagic, 1, 2, file) != 2 || gzipMagic[0] != 0x1f || gzipMagic[1] != 0x8b) {
+            std::fclose(file);
+            problem = "the snapshot " + Quote(path) + " cannot be used: its body is not the gzip data of version 1";
             return false;
         }
-        source = std::make_unique<TGzipSource>(gz);
-    } else {
-        source = std::make_unique<TBlockSource>(file, bodySize);
+    }
+    // What the body can hold unpacked: version 2's blocks say it, deflate packs at most 1032 to 1.
+    const std::uint64_t unpacked = version == 1 ? bodySize * 1032 + 64 : UnpackedSize(file, bodySize);
+    std::fclose(file);
+    std::unique_ptr<TSource> source = OpenBody(path, version, bodySize);
+    if (source == nullptr) {
+        problem = "cannot read the snapshot " + Quote(path) + ": " + std::strerror(errno);
+        return false;
     }
     facsSteer::TMovePlate& p = window.World();
     facsSteer::TControls& controls = window.WorldControls();
     const std::int32_t width = p.BackBuffer->Width(), height = p.BackBuffer->Height();
-    TContent c;
-    try {
-        TReader r(*source, progress, bodySize);
+    const auto read = [&](TReader& r, TContent& c) {
         c.Ticks = r.Get<std::uint64_t>();
         c.RandSeed = r.Get<std::uint32_t>();
         c.Paused = r.Get<std::uint8_t>();
@@ -773,12 +894,15 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
                 if (kept) c.Settings.Check(s.Name).Value = ticked != 0;
             }
             if (s.Kind == K::Edit) {
-                std::string text = r.Text(kMaxEditText, "a count box's text");
+                std::string text = r.Text(std::numeric_limits<std::uint32_t>::max(), "a count box's text");
                 if (kept) c.Settings.Text(s.Name).Value = std::move(text);
             }
         }
-        for (std::size_t k = 0; k < facsSteer::ValueLabels().size(); ++k)
+        for (const std::string_view name : facsSteer::ValueLabels()) {
             c.Labels.push_back(r.Text(kMaxLabelText, "a label's caption"));
+            if (!CaptionTheProgramWrites(name, c.Labels.back()))
+                throw TBad("a caption of " + std::string(name) + " that the program never writes");
+        }
         for (std::int32_t k = 0; k < p.GridRows * p.GridCols; ++k) {
             c.States.push_back(InRange(r, -495, 495, "a cell's State"));
             c.Fills.push_back(r.Get<std::uint32_t>());
@@ -808,11 +932,30 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
         if (c.HasPlate) c.Plate = GetPicture(r, width, height, "the plate's picture");
         if (r.Get<std::uint32_t>() != kEndMark) throw TBad("the end mark is missing");
         r.ExpectEnd();
+    };
+    TContent c;
+    try {
+        // Every entry of a list takes at least a byte of the body: only a body that could
+        // declare lists beyond the memory is counted through first, keeping nothing, so that
+        // such a file is refused before its lists are allocated.
+        if (unpacked * sizeof(std::int32_t) > MemoryRoom()) {
+            std::unique_ptr<TSource> counted = OpenBody(path, version, bodySize);
+            if (counted == nullptr) throw TBad(std::strerror(errno));
+            const TProgress unwatched;
+            TReader counter(*counted, unwatched, bodySize, true);
+            TContent ignored;
+            read(counter, ignored);
+        }
+        TReader r(*source, progress, bodySize);
+        read(r, c);
     } catch (const TBad& bad) {
         problem = "the snapshot " + Quote(path) + " cannot be used: " + bad.what();
         return false;
     } catch (const TCancelled&) {
         problem = "the opening of " + Quote(path) + " was stopped; the world is as it was";
+        return false;
+    } catch (const std::bad_alloc&) {
+        problem = "the snapshot " + Quote(path) + " cannot be loaded: the memory ran out; the world is as it was";
         return false;
     }
     source.reset();

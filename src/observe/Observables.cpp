@@ -382,27 +382,35 @@ std::int64_t TObserver::SortedBonds(std::int32_t n)
 std::int64_t TObserver::NamedBonds(const agenten::TAgentList& agents)
 {
     const std::int32_t n = agents.Count();
-    // Every named pair (low, high), filed by its low end; then each high end counted once per
-    // low end with a stamp, in time linear in the entries.
-    std::vector<std::pair<std::int32_t, std::int32_t>>& named = Named_;
-    named.clear();
-    for (std::int32_t a = 0; a < n; ++a) {
-        const agenten::TAgent& agent = agents[a];
-        for (const auto* list : {&agent.Pairs, &agent.Links})
-            for (const std::int32_t b : *list)
-                if (b >= 0 && b < n && b != a) named.emplace_back(std::min(a, b), std::max(a, b));
-    }
+    const auto count = static_cast<std::size_t>(n);
+    // Every high end filed by its low end, an agent naming the same partner twice filed once;
+    // then each high end counted once per low end with a stamp, in time linear in the entries
+    // and in memory at most that of the lists themselves.
+    std::vector<std::int32_t>& stamp = Stamp_;
     std::vector<std::int32_t>& start = Start_;
-    start.assign(static_cast<std::size_t>(n) + 1, 0);
-    for (const auto& [low, high] : named) ++start[static_cast<std::size_t>(low) + 1];
-    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) start[k + 1] += start[k];
+    const auto eachNamed = [&](auto&& file) {
+        stamp.assign(count, -1);
+        for (std::int32_t a = 0; a < n; ++a) {
+            const agenten::TAgent& agent = agents[a];
+            for (const auto* list : {&agent.Pairs, &agent.Links})
+                for (const std::int32_t b : *list)
+                    if (b >= 0 && b < n && b != a && stamp[static_cast<std::size_t>(b)] != a) {
+                        stamp[static_cast<std::size_t>(b)] = a;
+                        file(std::min(a, b), std::max(a, b));
+                    }
+        }
+    };
+    start.assign(count + 1, 0);
+    eachNamed([&](std::int32_t low, std::int32_t) { ++start[static_cast<std::size_t>(low) + 1]; });
+    for (std::size_t k = 0; k < count; ++k) start[k + 1] += start[k];
     std::vector<std::int32_t>& highs = Highs_;
-    highs.resize(named.size());
+    highs.resize(static_cast<std::size_t>(start[count]));
     std::vector<std::int32_t>& fill = Fill_;
     fill.assign(start.begin(), start.end() - 1);
-    for (const auto& [low, high] : named) highs[static_cast<std::size_t>(fill[static_cast<std::size_t>(low)]++)] = high;
-    std::vector<std::int32_t>& stamp = Stamp_;
-    stamp.assign(static_cast<std::size_t>(n), -1);
+    eachNamed([&](std::int32_t low, std::int32_t high) {
+        highs[static_cast<std::size_t>(fill[static_cast<std::size_t>(low)]++)] = high;
+    });
+    stamp.assign(count, -1);
     std::int64_t bonds = 0;
     for (std::int32_t low = 0; low < n; ++low)
         for (std::int32_t k = start[static_cast<std::size_t>(low)]; k < start[static_cast<std::size_t>(low) + 1]; ++k) {

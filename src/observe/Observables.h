@@ -87,7 +87,6 @@ private:
     std::vector<TMutualShare> Shares_;
     std::vector<agenten::TCensusShare*> Censuses_; // the shares' censuses, to be joined
     std::vector<std::int32_t> Namers_; // by agent, the lower agents that name it
-    std::vector<std::pair<std::int32_t, std::int32_t>> Named_; // (low, high) of every named pair
     std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_;
 };
 
