@@ -290,6 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"move_missing", "move 3"}, BadLine{"move_too_big", "move 2147483648 0"},
         BadLine{"move_word", "move a b"}, BadLine{"idle_negative", "idle -1"}, BadLine{"idle_word", "idle many"},
         BadLine{"seed_too_big", "seed 4294967296"}, BadLine{"seed_negative", "seed -1"},
+        // One rule for every number of a script: no plus sign.
+        BadLine{"seed_plus", "seed +5"}, BadLine{"step_plus", "step +5"}, BadLine{"idle_plus", "idle +2"},
+        BadLine{"move_plus", "move +1 2"}, BadLine{"slider_plus", "slider ScrollBar1 +5"},
+        BadLine{"until_plus", "until Agents == +5 max 3"}, BadLine{"until_max_plus", "until Agents == 5 max +3"},
         BadLine{"dump_word", "dump all"}, BadLine{"frame_missing", "frame"},
         BadLine{"frame_unwritable", "frame /nonexistent-dir/x.png", false}, BadLine{"leading_space", " idle"},
         BadLine{"double_space", "move 1  2"}, BadLine{"trailing_space", "idle 2 "},

@@ -337,14 +337,15 @@ int main(int argc, char** argv)
     record.Command.assign(argv, argv + argc);
     record.Started = ui::UtcNow();
     if (shards > 0) record.Shard = std::to_string(shard) + "/" + std::to_string(shards);
-    ui::TResume kept;
-    if (resume && !ui::ReadResume(outPath, plan, record.Version, record.Shard, kept, problem)) return Fail(problem);
-    // The runs this table holds (a shard's only), from the first not yet kept.
-    std::vector<std::size_t> indices =
+    // The runs this table holds (a shard's only); resumed, those it lacks.
+    const std::vector<std::size_t> ours =
         shards > 0 ? ui::ShardRuns(runs.size(), shard, shards) : ui::ShardRuns(runs.size(), 0, 1);
-    const auto keptRuns =
-        static_cast<std::size_t>(std::lower_bound(indices.begin(), indices.end(), kept.First) - indices.begin());
-    indices.erase(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(keptRuns));
+    ui::TResume kept;
+    kept.Missing = ours;
+    if (resume && !ui::ReadResume(outPath, plan, record.Version, record.Shard, ours, kept, problem))
+        return Fail(problem);
+    const std::vector<std::size_t> indices = kept.Missing;
+    const std::size_t keptRuns = ours.size() - indices.size();
     ui::TGrowingFile table; // whole runs appended, cut back to the last whole run when a write fails
     const bool toFile = outPath != "-";
     const std::string headerLine = ui::SweepHeader(plan) + '\n';
@@ -352,6 +353,9 @@ int main(int argc, char** argv)
         // The description first: a table is never without the description it can be resumed by.
         record.Failed = kept.Failed;
         if (!WriteRecord(outPath, plan, record)) return 2;
+        std::string reason;
+        if (kept.Rewrite && !ui::WriteWholeFile(outPath, kept.Kept, true, reason))
+            return Fail("cannot write " + outPath + ": " + reason);
         if (!table.Open(outPath, kept.Header, kept.KeptBytes) || (!kept.Header && !table.Append(headerLine)))
             return Fail("cannot write " + outPath + ": " + table.Reason());
     } else if (!(std::cout << headerLine << std::flush)) {
@@ -394,6 +398,13 @@ int main(int argc, char** argv)
                   << (toFile ? "cannot write " + outPath + ": " + table.Reason()
                              : std::string("cannot write standard output"))
                   << "; the table holds the whole runs before it, and no further run was started\n";
+        status = 1;
+    }
+    // Runs that filled gaps were appended after the others: the table is put in run order.
+    std::string unordered;
+    if (toFile && complete && (!table.Close() || !ui::PutInRunOrder(outPath, plan, unordered))) {
+        std::cerr << "moveplate-sweep: cannot write " << outPath << ": "
+                  << (unordered.empty() ? table.Reason() : unordered) << '\n';
         status = 1;
     }
     if (toFile) {

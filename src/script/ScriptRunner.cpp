@@ -32,12 +32,13 @@ facsSteer::TControlKind NamedKind(std::string_view command, bool& names)
     return K::Label;
 }
 
+// A whole number as the dump writes one: digits, a minus sign before them where the value may
+// be negative; no plus sign, blank or other base, for every number of the script alike.
 template <class T> bool ParseInt(const std::string& word, T& value)
 {
     const char* first = word.data();
     const char* last = word.data() + word.size();
-    if (first != last && *first == '+') ++first;
-    if (first == last || *first == '+') return false;
+    if (first == last) return false;
     const auto [ptr, ec] = std::from_chars(first, last, value);
     return ec == std::errc() && ptr == last;
 }

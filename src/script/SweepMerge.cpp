@@ -18,26 +18,6 @@ bool ReadText(const std::string& path, std::string& text)
     return !in.bad();
 }
 
-// The Run cell of a row: the field after the varied values and Seed.
-bool RunOfRow(const std::string& row, std::size_t column, std::int64_t& run)
-{
-    std::size_t at = 0;
-    for (std::size_t c = 0; c < column; ++c) {
-        at = row.find(',', at);
-        if (at == std::string::npos) return false;
-        ++at;
-    }
-    const std::size_t end = row.find(',', at);
-    if (end == std::string::npos || end == at) return false;
-    try {
-        std::size_t used = 0;
-        run = std::stoll(row.substr(at, end - at), &used);
-        return used == end - at && run > 0;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 } // namespace
 
 bool MergeTables(const TSweepPlan& plan, const std::string& version, const std::vector<std::string>& files,
@@ -45,7 +25,6 @@ bool MergeTables(const TSweepPlan& plan, const std::string& version, const std::
 {
     const std::vector<TSweepRun> runs = PlanRuns(plan);
     const std::string header = SweepHeader(plan) + '\n';
-    const std::size_t runColumn = plan.Varies.size() + 1;
     struct TFound {
         std::size_t File;
         std::string Rows;
@@ -60,8 +39,18 @@ bool MergeTables(const TSweepPlan& plan, const std::string& version, const std::
             faults += "\n  " + file + ": cannot be read";
             continue;
         }
+        // A shard's table begins with the header; the rows of single runs come without one.
+        std::string crlfHeader(header, 0, header.size() - 1);
+        crlfHeader.append("\r\n");
+        const bool shardTable =
+            text.compare(0, header.size(), header) == 0 || text.compare(0, crlfHeader.size(), crlfHeader) == 0;
         std::string record;
-        if (ReadText(file + ".json", record)) {
+        const bool described = ReadText(file + ".json", record);
+        if (shardTable && !described) {
+            faults += "\n  " + file + " has no description " + file + ".json beside it: which sweep made it is unknown";
+            continue;
+        }
+        if (described) {
             const auto json = nlohmann::ordered_json::parse(record, nullptr, false);
             if (json.is_discarded() || !json.is_object()) {
                 faults += "\n  " + file + ".json: not JSON";
@@ -86,15 +75,19 @@ bool MergeTables(const TSweepPlan& plan, const std::string& version, const std::
                         faults += "\n  run " + std::to_string(run) + " is listed as failed twice";
                 }
         }
-        // A shard's table begins with the header; the rows of single runs come without one.
-        std::size_t at = text.compare(0, header.size(), header) == 0 ? header.size() : 0;
+        std::size_t at = !shardTable                                   ? 0
+                         : text.compare(0, header.size(), header) == 0 ? header.size()
+                                                                       : crlfHeader.size();
         if (!text.empty() && text.back() != '\n') faults += "\n  " + file + ": its last line is cut";
         std::int64_t current = 0;
         for (std::size_t end; at < text.size() && (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-            const std::string row = text.substr(at, end - at);
+            std::string row = text.substr(at, end - at);
+            if (!row.empty() && row.back() == '\r') row.pop_back(); // a table saved by another editor
             std::int64_t run = 0;
-            if (!RunOfRow(row, runColumn, run) || static_cast<std::size_t>(run) > runs.size()) {
-                faults += "\n  " + file + ": a row that is no row of this sweep: " + row.substr(0, 80);
+            std::string why;
+            if (!CheckSweepRow(row, plan, runs, run, why)) {
+                faults +=
+                    "\n  " + file + ": a row that is no whole row of this sweep (" + why + "): " + row.substr(0, 80);
                 break;
             }
             auto [it, fresh] = rows.emplace(run, TFound{f, {}});

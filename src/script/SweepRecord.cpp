@@ -2,11 +2,16 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
+
+#include "keep/WholeFile.h"
 
 namespace ui {
 
@@ -76,10 +81,54 @@ std::string DescriptionDiffers(const nlohmann::ordered_json& record, const TSwee
     return differs;
 }
 
+bool CheckSweepRow(const std::string& row, const TSweepPlan& plan, const std::vector<TSweepRun>& runs,
+                   std::int64_t& run, std::string& why)
+{
+    const auto columns = static_cast<std::size_t>(std::count(row.begin(), row.end(), ',')) + 1;
+    const std::string header = SweepHeader(plan);
+    const auto wanted = static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) + 1;
+    if (columns != wanted) {
+        why = std::to_string(columns) + " columns where the header has " + std::to_string(wanted);
+        return false;
+    }
+    std::size_t at = 0;
+    for (std::size_t c = 0; c <= plan.Varies.size(); ++c) at = row.find(',', at) + 1;
+    const std::size_t end = row.find(',', at);
+    const std::string cell = row.substr(at, end - at);
+    run = 0;
+    if (cell.empty() || cell.size() > 18 || cell.find_first_not_of("0123456789") != std::string::npos ||
+        (run = std::stoll(cell)) < 1 || static_cast<std::size_t>(run) > runs.size()) {
+        why = "its Run '" + cell + "' is not one of 1 .. " + std::to_string(runs.size());
+        return false;
+    }
+    const TSweepRun& planned = runs[static_cast<std::size_t>(run - 1)];
+    std::string lead;
+    for (const std::int64_t v : planned.Values) (lead += std::to_string(v)) += ',';
+    if (planned.Seed) lead += std::to_string(*planned.Seed);
+    lead += ',' + std::to_string(run) + ',';
+    if (row.compare(0, lead.size(), lead) != 0) {
+        why = "its varied values and Seed are not those of run " + std::to_string(run);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The rows of a table after its header, in blocks of one run each, in file order.
+struct TBlock {
+    std::int64_t Run;
+    std::size_t Line; // of its first row, from 1
+    std::size_t Begin, End; // in the text
+};
+
+} // namespace
+
 bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version, const std::string& shard,
-                TResume& resume, std::string& problem)
+                const std::vector<std::size_t>& ours, TResume& resume, std::string& problem)
 {
     resume = {};
+    resume.Missing = ours;
     std::error_code error;
     if (!std::filesystem::exists(table, error)) return true;
     std::ifstream described(table + ".json", std::ios::binary);
@@ -106,34 +155,93 @@ bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::str
     // A kill can cut a line: what follows the last line end is dropped.
     const std::size_t whole = rows.rfind('\n') == std::string::npos ? 0 : rows.rfind('\n') + 1;
     const std::string header = SweepHeader(plan) + '\n';
-    if (whole < header.size() || rows.compare(0, header.size(), header) != 0) return true; // no whole header
+    const bool crlfHeader = rows.compare(0, header.size() - 1, header, 0, header.size() - 1) == 0 &&
+                            rows.compare(header.size() - 1, 2, "\r\n") == 0;
+    if (whole < header.size() || (rows.compare(0, header.size(), header) != 0 && !crlfHeader))
+        return true; // no whole header: the table is begun anew
     resume.Header = true;
-    resume.KeptBytes = header.size();
-    // Rows are in table order, a run's rows together: the last run's block may be cut, so it
-    // is run again.
-    const std::size_t runColumn = plan.Varies.size() + 1;
-    std::int64_t lastRun = 0;
-    std::size_t lastStart = header.size();
-    for (std::size_t at = header.size(); at < whole;) {
+    resume.Kept = header;
+    resume.Rewrite = crlfHeader;
+    const std::vector<TSweepRun> runs = PlanRuns(plan);
+    std::vector<bool> ourRun(runs.size(), false);
+    for (const std::size_t k : ours) ourRun[k] = true;
+    std::vector<TBlock> blocks;
+    std::map<std::int64_t, std::size_t> firstLine;
+    std::size_t line = 1;
+    for (std::size_t at = header.size() + (crlfHeader ? 1 : 0); at < whole; ++line) {
         const std::size_t end = rows.find('\n', at);
+        std::string row = rows.substr(at, end - at);
+        if (!row.empty() && row.back() == '\r') row.pop_back(); // a table saved by another editor
+        std::int64_t run = 0;
+        std::string why;
+        const auto refuse = [&](const std::string& reason) {
+            problem = "--resume: line " + std::to_string(line + 1) + " of " + table +
+                      " is not a whole row of this sweep: " + reason + "; remove it, or start the table anew";
+            return false;
+        };
+        if (!CheckSweepRow(row, plan, runs, run, why)) return refuse(why);
+        if (!ourRun[static_cast<std::size_t>(run - 1)])
+            return refuse("run " + std::to_string(run) + " is another shard's");
+        if (blocks.empty() || blocks.back().Run != run) {
+            const auto [seen, fresh] = firstLine.emplace(run, line + 1);
+            if (!fresh)
+                return refuse("run " + std::to_string(run) + " stands twice, from lines " +
+                              std::to_string(seen->second) + " and " + std::to_string(line + 1));
+            blocks.push_back({run, line + 1, resume.Kept.size(), resume.Kept.size()});
+        }
+        (resume.Kept += row) += '\n';
+        blocks.back().End = resume.Kept.size();
+        resume.Rewrite |= end - at != row.size();
+        at = end + 1;
+    }
+    // The last run may have been cut by a kill: it runs again.
+    std::set<std::int64_t> kept;
+    if (!blocks.empty()) {
+        resume.Kept.resize(blocks.back().Begin);
+        blocks.pop_back();
+    }
+    for (const TBlock& b : blocks) kept.insert(b.Run);
+    resume.KeptBytes = resume.Kept.size();
+    std::set<std::int64_t> failed;
+    if (record.contains("failed") && record["failed"].is_array())
+        for (const auto& f : record["failed"]) {
+            const std::int64_t run = f.is_object() ? f.value("run", std::int64_t{0}) : 0;
+            if (run < 1 || static_cast<std::size_t>(run) > runs.size() || kept.count(run) != 0 ||
+                !ourRun[static_cast<std::size_t>(run - 1)] || !failed.insert(run).second)
+                continue;
+            resume.Failed.push_back({run, f.value("spec", std::string()), f.value("message", std::string())});
+        }
+    resume.Missing.clear();
+    for (const std::size_t k : ours) {
+        const auto run = static_cast<std::int64_t>(k + 1);
+        if (kept.count(run) == 0 && failed.count(run) == 0) resume.Missing.push_back(k);
+    }
+    return true;
+}
+
+bool PutInRunOrder(const std::string& path, const TSweepPlan& plan, std::string& reason)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string rows = text.str();
+    const std::string header = SweepHeader(plan) + '\n';
+    const std::size_t runColumn = plan.Varies.size() + 1;
+    std::vector<TBlock> blocks;
+    for (std::size_t at = header.size(), end; at < rows.size() && (end = rows.find('\n', at)) != std::string::npos;
+         at = end + 1) {
         std::size_t field = at;
         for (std::size_t c = 0; c < runColumn; ++c) field = rows.find(',', field) + 1;
         const std::int64_t run = std::stoll(rows.substr(field, rows.find(',', field) - field));
-        if (run != lastRun) {
-            lastRun = run;
-            lastStart = at;
-        }
-        at = end + 1;
+        if (blocks.empty() || blocks.back().Run != run) blocks.push_back({run, 0, at, at});
+        blocks.back().End = end + 1;
     }
-    if (lastRun == 0) return true;
-    resume.KeptBytes = lastStart;
-    resume.First = static_cast<std::size_t>(lastRun - 1);
-    if (record.contains("failed") && record["failed"].is_array())
-        for (const auto& f : record["failed"])
-            if (f.is_object() && f.value("run", std::int64_t{0}) > 0 && f.value("run", std::int64_t{0}) < lastRun)
-                resume.Failed.push_back({f.value("run", std::int64_t{0}), f.value("spec", std::string()),
-                                         f.value("message", std::string())});
-    return true;
+    if (std::is_sorted(blocks.begin(), blocks.end(), [](const TBlock& a, const TBlock& b) { return a.Run < b.Run; }))
+        return true;
+    std::stable_sort(blocks.begin(), blocks.end(), [](const TBlock& a, const TBlock& b) { return a.Run < b.Run; });
+    std::string sorted = rows.substr(0, header.size());
+    for (const TBlock& b : blocks) sorted.append(rows, b.Begin, b.End - b.Begin);
+    return WriteWholeFile(path, sorted, true, reason);
 }
 
 } // namespace ui

@@ -110,6 +110,69 @@ for delay in 0.05 0.15 0.3; do
   moveplate-sweep "${rargs[@]}" --out "$dir/killed.csv" --resume 2>/dev/null || fail "resume after kill: status"
   cmp -s "$dir/killed.csv" "$dir/whole.csv" || fail "resume after a kill at ${delay}s: the table differs"
 done
+# Runs missing from the middle, however they went (a row of a run deleted, a run's whole
+# block, a table saved with CR LF line ends): resumed, the table is the whole one byte for byte.
+oargs=("$dir/sweep.script" --vary R=10:20:10 --vary D=20,30 --seeds 2 --jobs 2)
+moveplate-sweep "${oargs[@]}" --out "$dir/one-row.csv" 2>/dev/null
+declare -A gaps=(
+  [row]="one-row.csv|awk -F, 'NR != 5'"
+  [rows]="one-row.csv|awk -F, 'NR != 3 && NR != 7'"
+  [block]="whole.csv|awk -F, '\$4 != 3'"
+  [blocks]="whole.csv|awk -F, '\$4 != 2 && \$4 != 5'"
+  [crlf]="whole.csv|sed 's/\$/\r/'"
+  [crlf_gap]="one-row.csv|awk -F, 'NR != 4' | sed 's/\$/\r/'"
+)
+for gap in "${!gaps[@]}"; do
+  table=${gaps[$gap]%%|*}
+  args_of=("${rargs[@]}")
+  [ "$table" = one-row.csv ] && args_of=("${oargs[@]}")
+  eval "${gaps[$gap]#*|}" <"$dir/$table" >"$dir/gap.csv"
+  cp "$dir/$table.json" "$dir/gap.csv.json"
+  moveplate-sweep "${args_of[@]}" --out "$dir/gap.csv" --resume 2>/dev/null || fail "resume with a gap ($gap): status"
+  cmp -s "$dir/gap.csv" "$dir/$table" || fail "resume with a gap ($gap): the table differs"
+done
+# Rows that are no whole rows of this sweep are refused, naming the line; the table stays.
+declare -A hostile=(
+  [columns]="sed '3s/\$/,7/'"
+  [run_out_of_range]="sed '2s/^10,20,0,1,/10,20,0,99,/'"
+  [run_twice]="awk 'NR == 2 { first = \$0 } { print } END { print first }'"
+  [values_of_another_run]="sed '2s/^10,20,0,/10,30,0,/'"
+  [not_a_row]="sed '4s/.*/hello/'"
+)
+for bad in "${!hostile[@]}"; do
+  eval "${hostile[$bad]}" <"$dir/one-row.csv" >"$dir/bad.csv"
+  cp "$dir/one-row.csv.json" "$dir/bad.csv.json"
+  cp "$dir/bad.csv" "$dir/bad.before"
+  set +e
+  moveplate-sweep "${oargs[@]}" --out "$dir/bad.csv" --resume 2>"$dir/err"
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] && grep -q "line [0-9]* of .* is not a whole row of this sweep" "$dir/err" ||
+    fail "resume of a table with a bad row ($bad): $status $(cat "$dir/err")"
+  cmp -s "$dir/bad.csv" "$dir/bad.before" || fail "a refused resume ($bad) changed the table"
+done
+# A shard without its description is refused by --merge, as by --resume; so is one made by
+# another template.
+moveplate-sweep "${oargs[@]}" --shard 0/2 --out "$dir/s0.csv" 2>/dev/null
+moveplate-sweep "${oargs[@]}" --shard 1/2 --out "$dir/s1.csv" 2>/dev/null
+moveplate-sweep "${oargs[@]}" --merge "$dir/s0.csv" "$dir/s1.csv" --out "$dir/merged.csv" 2>/dev/null
+cmp -s "$dir/merged.csv" "$dir/one-row.csv" || fail "the merged shards differ from the table"
+sed 's/idle 30/idle 31/' "$dir/sweep.script" >"$dir/other.script"
+moveplate-sweep "$dir/other.script" "${oargs[@]:1}" --shard 1/2 --out "$dir/o1.csv" 2>/dev/null
+for shard in described undescribed crlf_undescribed; do
+  cp "$dir/o1.csv" "$dir/x1.csv"
+  cp "$dir/o1.csv.json" "$dir/x1.csv.json"
+  [ "$shard" = described ] || rm "$dir/x1.csv.json"
+  [ "$shard" = crlf_undescribed ] && sed -i 's/$/\r/' "$dir/x1.csv"
+  set +e
+  moveplate-sweep "${oargs[@]}" --merge "$dir/s0.csv" "$dir/x1.csv" --out "$dir/bad-merge.csv" 2>"$dir/err"
+  status=$?
+  set -e
+  [ "$status" -eq 2 ] && grep -q "x1.csv \(has no description\|was made by another sweep\)" "$dir/err" ||
+    fail "merge of a foreign shard ($shard): $status $(cat "$dir/err")"
+  [ ! -e "$dir/bad-merge.csv" ] || fail "a refused merge ($shard) wrote a table"
+done
+
 set +e
 moveplate-sweep "${rargs[@]:0:5}" --seeds 3 --every 10 --out "$dir/whole.csv" --resume 2>"$dir/err"; [ $? -eq 2 ] ||
   fail "resume of another sweep: status"
