@@ -25,10 +25,12 @@ std::string ShellWord(const std::string& word)
 
 namespace {
 
-// A word as sbatch reads it on an #SBATCH line: in double quotes, a backslash before each
-// double quote and backslash (sbatch takes a backslash before any character as that character).
+// A word as sbatch reads it on an #SBATCH line: as it stands when it holds no blank, quote,
+// backslash or #; else in double quotes, a backslash before each double quote and backslash
+// (sbatch takes a backslash before any character as that character).
 std::string SbatchWord(const std::string& word)
 {
+    if (word.find_first_of(" \t\"'\\#") == std::string::npos) return word;
     std::string quoted = "\"";
     for (const char c : word) {
         if (c == '"' || c == '\\') quoted += '\\';
