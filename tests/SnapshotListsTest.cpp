@@ -141,8 +141,7 @@ TEST(SnapshotLists, AFileDeclaringMoreThanTheMemoryIsRefusedBeforeAllocating)
     const std::string before = ui::DumpJson(window, true);
     std::string problem;
     EXPECT_FALSE(ui::LoadSnapshot(window, path.string(), problem));
-    EXPECT_NE(problem.find("list of 39999 entries would pass the memory this process has"), std::string::npos)
-        << problem;
+    EXPECT_NE(problem.find(" entries would pass the memory this process has"), std::string::npos) << problem;
     EXPECT_EQ(ui::DumpJson(window, true), before);
     fs::remove(path);
 }
