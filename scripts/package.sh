@@ -36,7 +36,7 @@ for file in usr/bin/moveplate usr/bin/moveplate-plot \
 done
 grep -q "usr/bin/moveplate-headless" <<<"$contents" && fail "$deb holds the headless runner too"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libqt6charts6 qt6-qpa-plugins "moveplate-headless (= "; do
+for package in libqt6widgets6 libqt6charts6 qt6-qpa-plugins fonts-wine "moveplate-headless (= "; do
   grep -qF "$package" <<<"$depends" || fail "$package missing from Depends: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = ffmpeg ] || fail "ffmpeg is not recommended"

@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "PanelFont.h"
 #include "PlateWidget.h"
 #include "headless/SoftBitmap.h"
 #include "script/ScriptLines.h"
@@ -29,18 +30,6 @@ namespace {
 QColor ToQColor(rtl::TColor c)
 {
     return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
-// Tahoma where installed, otherwise a sans-serif face of the same pixel height; the
-// fallbacks are ordered by how close their widths come to Tahoma's, so captions fit.
-QFont PanelFont(int pixelHeight)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight);
-    return font;
 }
 
 // Reacts to the release of any mouse button over it, never to the keyboard.
@@ -163,6 +152,9 @@ void QtWindow::Build()
 {
     using K = facsSteer::TControlKind;
     const QFont labelFont = PanelFont(11);
+    // Shared by every window's check boxes, for the life of the program (a style must outlive
+    // the widgets that use it).
+    static QStyle* const checkStyle = new PanelCheckBoxStyle;
     QPalette white = palette();
     white.setColor(QPalette::WindowText, Qt::white);
     std::vector<std::pair<std::int32_t, QWidget*>> tabOrder;
@@ -205,6 +197,7 @@ void QtWindow::Build()
             auto* box = new QCheckBox(caption, this);
             box->setChecked(spec.Checked);
             box->setFont(labelFont);
+            box->setStyle(checkStyle);
             box->setPalette(white);
             CheckBoxes_.emplace(name, std::make_unique<QtCheckBox>(box));
             w = box;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End to end in a real X server: start the window, create the three default batches,
+# End to end in a real X server: start the window, read its panel's captions, create the three default batches,
 # check that the plate shows discs of the three colours and that they move, pause and
 # check the window turns red, then close it and check a clean exit. Then the observer and
 # its keys: snapshots saved through the dialog continue exactly in the headless runner, and a
@@ -36,6 +36,45 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 click() { xdotool mousemove $((X + $1 + $3 / 2)) $((Y + $2 + $4 / 2)) click 1; sleep 0.3; }
 plate() { import -window root -crop 769x456+$((X + 14))+$((Y + 11)) +repage "$1"; }
 count() { convert "$1" -format %c histogram:info:- | grep -ic "$2" || true; }
+
+# The panel as a person reads it: each caption, cut from a screenshot and read by OCR, stands
+# whole and apart from its neighbours, but for the two that do not fit the layout even in its
+# own font (Tahoma): "Verbindungslinien" is cut by its box, and the colon of "Anzahl
+# Knotenpunkte:" lies under the count beside it. Rows: the caption's box in the client area
+# (inside a button's border, after a check box's box), whether it is white on black, and what
+# reads there.
+import -window root "$work/panel.png"
+while IFS='|' read -r box light expected; do
+  read -r left top width height <<<"$box"
+  convert "$work/panel.png" -crop "${width}x${height}+$((X + left))+$((Y + top))" +repage -colorspace gray \
+    $([ "$light" = white ] && echo -negate) -filter Lanczos -resize 400% -bordercolor white -border 20 "$work/caption.png"
+  read_text=$(tesseract "$work/caption.png" - --psm 7 2>/dev/null | tr -d '\n')
+  [ "${read_text// /}" = "${expected// /}" ] || fail "the panel shows '$read_text' where '$expected' stands"
+done <<'ROWS'
+6 480 101 14|white|Anzahl Knotenpunkte
+400 485 62 14|white|MausRadius:
+381 504 81 14|white|Mindestabstand:
+29 557 87 14|white|Anlager Dist. Rot:
+26 575 90 14|white|Anlager Dist. Blau:
+25 593 92 14|white|Anlager Dist. Gelb:
+369 557 74 14|white|RepelDist. Rot:
+366 575 77 14|white|RepelDist. Blau:
+365 593 79 14|white|RepelDist. Gelb:
+607 557 76 14|white|Bindungen Rot:
+604 575 80 14|white|Bindungen Blau:
+603 593 82 14|white|Bindungen Gelb:
+19 504 84 17|white|Zellen markieren
+19 522 84 17|white|Verbindungslinie
+275 555 36 17|white|show
+275 573 36 17|white|show
+275 591 36 17|white|show
+154 483 64 12|black|Create Reds
+154 514 64 11|black|Create Blues
+154 531 64 11|black|Create Yellows
+720 481 64 14|black|Pause
+720 507 63 12|black|Attract/Repel
+720 530 64 12|black|Delete 100 Pts
+ROWS
 
 click 152 481 68 16   # Create Reds
 click 152 512 68 15   # Create Blues

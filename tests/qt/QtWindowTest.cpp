@@ -4,13 +4,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <QtTest>
 #include <set>
 
 #include "facsSteer/Layout.h"
+#include "qt/PanelFont.h"
 #include "qt/PlateWidget.h"
 #include "qt/QtWindow.h"
 #include "rtl/Random.h"
@@ -25,6 +28,26 @@ private:
 
     QString LabelText(const char* name) { return static_cast<QLabel*>(w->Control(name))->text(); }
     template <class T> T* Get(const char* name) { return static_cast<T*>(w->Control(name)); }
+
+    // The width of the ink of `text` drawn in `font`: from its leftmost to its rightmost lit column.
+    static int InkWidth(const QFont& font, const QString& text)
+    {
+        QImage image(400, 40, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(20, 28, text);
+        painter.end();
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) > 64) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right < left ? 0 : right - left + 1;
+    }
 
     struct BoxSeen {
         QString text;
@@ -125,6 +148,57 @@ private slots:
         case facsSteer::TControlKind::Image: QCOMPARE(c->parentWidget(), w->Control("GroupBox1")); break;
         default: break;
         }
+    }
+
+    // Every caption in the layout's font, Tahoma, against the room its control gives it: a
+    // label sizes itself to its text; a check box's caption starts after a 13-pixel box and a
+    // gap of 4; a button's caption is centred inside its 2-pixel border. What fits there shows
+    // whole; only "Verbindungslinien" is wider than its box even in Tahoma, and is cut as the
+    // original cuts it.
+    void captions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cutInTahoma");
+        using K = facsSteer::TControlKind;
+        for (const auto& spec : facsSteer::Layout())
+            if (spec.Kind == K::Label || spec.Kind == K::CheckBox || spec.Kind == K::Button)
+                QTest::newRow(std::string(spec.Name).c_str())
+                    << QString::fromUtf8(spec.Name.data(), static_cast<qsizetype>(spec.Name.size()))
+                    << (spec.Name == "CB_Verbind");
+    }
+    void captions()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cutInTahoma);
+        QCOMPARE(ui::qt::PanelFontFamily(), QStringLiteral("Tahoma"));
+        const auto& spec = *facsSteer::FindControl(name.toStdString());
+        QWidget* c = w->Control(name.toStdString());
+        const QString caption = QString::fromUtf8(spec.Caption.data(), static_cast<qsizetype>(spec.Caption.size()));
+        const QString text = spec.Kind == facsSteer::TControlKind::Label ? static_cast<QLabel*>(c)->text() : caption;
+        const int ink = InkWidth(c->font(), text);
+        int room = 0, shown = 0;
+        switch (spec.Kind) {
+        case facsSteer::TControlKind::Label:
+            room = shown = c->width();
+            QCOMPARE(c->font().pixelSize(), 11);
+            break;
+        case facsSteer::TControlKind::CheckBox: {
+            QStyleOptionButton option;
+            option.initFrom(c);
+            room = spec.Width - ui::qt::PanelCheckBoxStyle::kBox - ui::qt::PanelCheckBoxStyle::kGap;
+            shown = c->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, c).width();
+            QCOMPARE(c->font().pixelSize(), 11);
+            break;
+        }
+        default:
+            room = spec.Width - 4;
+            shown = c->width() - 4;
+            QCOMPARE(c->font().pixelSize(), 10);
+            break;
+        }
+        qInfo("%s: \"%s\" %d px of ink, %d px of room", qPrintable(name), qPrintable(text), ink, room);
+        QCOMPARE(ink > room, cutInTahoma);
+        if (ink <= room) QVERIFY2(ink <= shown, "a caption that fits in Tahoma is cut");
     }
 
     void startValues()
