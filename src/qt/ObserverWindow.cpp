@@ -14,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,6 +41,7 @@ constexpr std::uint64_t kRecentTicks = 10000;
 constexpr std::size_t kWholeSamples = 20000; // thinned beyond this
 constexpr int kRunningRefreshMs = 100;
 constexpr int kPausedRefreshMs = 500;
+constexpr int kMostCharts = 8;
 
 std::vector<const char*> ReadoutNames()
 {
@@ -51,10 +51,20 @@ std::vector<const char*> ReadoutNames()
     return names;
 }
 
+// A count as a whole number; any other value with four significant digits (0.001440), so that a
+// value that is not 0 never reads 0.
 QString Number(double v)
 {
-    return std::floor(v) == v && std::fabs(v) < 1e15 ? QString::number(static_cast<qint64>(v))
-                                                     : QString::number(v, 'f', 3);
+    if (std::floor(v) == v && std::fabs(v) < 1e15) return QString::number(static_cast<qint64>(v));
+    if (!std::isfinite(v) || std::fabs(v) < 1e-6 || std::fabs(v) >= 1e15) return QString::number(v, 'g', 4);
+    const int decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(std::fabs(v)))));
+    return QString::number(v, 'f', decimals);
+}
+
+// An observable that is a share of the agents, 0 to 1, and gets that axis.
+bool FractionObservable(std::string_view name)
+{
+    return name == "ClusteredFraction";
 }
 
 } // namespace
@@ -71,7 +81,7 @@ ObserverWindow::ObserverWindow(QtWindow& main) : QWidget(nullptr, Qt::Window), M
     BuildReadouts(left);
     BuildPlots(right);
     BuildTools(right);
-    resize(640, 655);
+    resize(790, 860);
     Timer_ = new QTimer(this);
     connect(Timer_, &QTimer::timeout, this, [this] { Refresh(); });
     Clock_.start();
@@ -97,17 +107,14 @@ void ObserverWindow::BuildPlots(QWidget* panel)
 {
     auto* layout = new QVBoxLayout(panel);
     auto* stack = new QWidget(panel);
-    auto* charts = new QVBoxLayout(stack);
-    charts->setContentsMargins(0, 0, 0, 0);
-    charts->setSpacing(0);
-    auto* scroll = new QScrollArea(panel);
-    scroll->setWidget(stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(280);
-    layout->addWidget(scroll, 1);
+    Charts_ = new QGridLayout(stack);
+    Charts_->setContentsMargins(0, 0, 0, 0);
+    Charts_->setSpacing(2);
+    layout->addWidget(stack, 1);
     auto* choose = new QGridLayout;
     const auto names = ObservableNames();
+    QFont small = font();
+    small.setPixelSize(9);
     for (std::size_t k = 1; k < names.size(); ++k) {
         auto* box = new QCheckBox(QString::fromLatin1(names[k]), panel);
         box->setObjectName(QStringLiteral("plot ") + names[k]);
@@ -116,32 +123,32 @@ void ObserverWindow::BuildPlots(QWidget* panel)
         auto* chart = new QChart;
         chart->legend()->hide();
         chart->setTitle(box->text());
-        chart->setMargins(QMargins(2, 0, 2, 0));
+        chart->setMargins(QMargins(2, 0, 6, 0));
         chart->setBackgroundRoundness(0);
-        QFont small = chart->titleFont();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        chart->setTitleFont(small);
+        chart->setTitleFont(font());
         auto* series = new QLineSeries;
         series->setName(box->text());
         chart->addSeries(series);
         auto* x = new QValueAxis;
         auto* y = new QValueAxis;
-        x->setLabelFormat("%d");
-        y->setLabelFormat("%g");
+        // Numbers on both axes, short enough to stand whole beside a small chart.
+        x->setLabelFormat("%.0f");
+        y->setLabelFormat(FractionObservable(name) ? "%.1f" : "%.4g");
         x->setLabelsFont(small);
         y->setLabelsFont(small);
+        x->setTickCount(3);
         y->setTickCount(3);
+        if (FractionObservable(name)) y->setRange(0.0, 1.0);
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         series->attachAxis(x);
         series->attachAxis(y);
         auto* view = new QChartView(chart, stack);
         view->setObjectName(QStringLiteral("chart ") + names[k]);
-        view->setMinimumHeight(95);
-        view->setVisible(box->isChecked());
-        charts->addWidget(view);
-        connect(box, &QCheckBox::toggled, this, [this, view](bool on) {
-            view->setVisible(on);
+        view->setMinimumSize(200, 120);
+        view->setVisible(false);
+        connect(box, &QCheckBox::toggled, this, [this] {
+            PlaceCharts();
             UpdatePlots();
         });
         Chosen_.push_back(box);
@@ -149,7 +156,7 @@ void ObserverWindow::BuildPlots(QWidget* panel)
         const int at = static_cast<int>(k - 1);
         choose->addWidget(box, at / 4, at % 4);
     }
-    charts->addStretch(1);
+    PlaceCharts();
     layout->addLayout(choose);
     auto* row = new QHBoxLayout;
     Span_ = new QComboBox(panel);
@@ -175,6 +182,24 @@ void ObserverWindow::BuildPlots(QWidget* panel)
                      &ObserverWindow::ExportClusters);
     });
     layout->addLayout(row);
+}
+
+void ObserverWindow::PlaceCharts()
+{
+    // At most eight charts, two abreast: they fit beside the main window on a 1600 x 900 screen.
+    int chosen = 0;
+    for (QCheckBox* box : Chosen_) chosen += box->isChecked();
+    for (QCheckBox* box : Chosen_) box->setEnabled(box->isChecked() || chosen < kMostCharts);
+    for (const TPlot& p : Plots_) Charts_->removeWidget(p.View);
+    int at = 0;
+    for (std::size_t k = 0; k < Plots_.size(); ++k) {
+        const bool shown = Chosen_[k]->isChecked() && at < kMostCharts;
+        Plots_[k].View->setVisible(shown);
+        if (shown) {
+            Charts_->addWidget(Plots_[k].View, at / 2, at % 2);
+            ++at;
+        }
+    }
 }
 
 void ObserverWindow::BuildTools(QWidget* panel)
@@ -345,10 +370,6 @@ void ObserverWindow::UpdatePlots()
     const auto shown = ShownSamples();
     if (shown.empty()) return;
     const double first = static_cast<double>(shown.front()->Tick), last = static_cast<double>(shown.back()->Tick);
-    // The tick labels only under the lowest chart shown: the charts share the axis.
-    TPlot* lowest = nullptr;
-    for (TPlot& p : Plots_)
-        if (p.View->isVisibleTo(this)) lowest = &p;
     for (std::size_t k = 0; k < Plots_.size(); ++k) {
         TPlot& p = Plots_[k];
         if (!p.View->isVisibleTo(this)) continue;
@@ -363,8 +384,7 @@ void ObserverWindow::UpdatePlots()
         }
         p.Series->replace(points);
         p.X->setRange(first, std::max(last, first + 1));
-        p.X->setLabelsVisible(&p == lowest);
-        if (!(low <= high)) continue;
+        if (!(low <= high) || FractionObservable(ObservableNames()[k + 1])) continue;
         const double margin = std::max((high - low) * 0.05, high == low ? std::max(std::fabs(high) * 0.05, 0.5) : 0.0);
         p.Y->setRange(low >= 0 && low - margin < 0 ? 0.0 : low - margin, high + margin);
         p.Y->applyNiceNumbers();

@@ -13,6 +13,7 @@ class QCheckBox;
 class QChart;
 class QChartView;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineSeries;
 class QPushButton;
@@ -73,6 +74,8 @@ private:
     void BuildReadouts(QWidget* panel);
     void BuildPlots(QWidget* panel);
     void BuildTools(QWidget* panel);
+    // Lays the chosen charts out, at most eight, and lets no more be chosen.
+    void PlaceCharts();
     void Schedule();
     void UpdatePlots();
     // Asks where, with `name` proposed, and writes there.
@@ -88,7 +91,7 @@ private:
     bool Measured_ = false;
     QTimer* Timer_ = nullptr;
     std::vector<QLabel*> Values_; // one a readout, in the order of kReadouts
-    // One small chart an observable, each on a scale of its own, stacked over one tick axis.
+    // One small chart an observable, each on a scale of its own, with numbers on both axes.
     struct TPlot {
         QChartView* View;
         QLineSeries* Series;
@@ -97,6 +100,7 @@ private:
     };
     std::vector<QCheckBox*> Chosen_; // one an observable
     std::vector<TPlot> Plots_; // likewise
+    QGridLayout* Charts_ = nullptr;
     QComboBox* Span_ = nullptr;
     QSpinBox* Limit_ = nullptr;
     QPushButton* Step_ = nullptr;

@@ -416,8 +416,14 @@ bool QtWindow::IdleRunning() const
 
 void QtWindow::Dispatch(facsSteer::THandler handler)
 {
+    using M = facsSteer::TMovePlate;
+    const bool populationCommand = handler == &M::Button_CreateClick || handler == &M::ButtonCreateBClick ||
+                                   handler == &M::ButtonCreateYClick || handler == &M::Button_DeleteClick ||
+                                   handler == &M::ImagePaintClick;
+    const bool empty = Plate_->Agents->Count() == 0;
     ++Changes_;
     Plate_->Perform(handler);
+    if (populationCommand && empty && PopulationBegun) PopulationBegun();
     WakeIdle();
 }
 

@@ -94,6 +94,9 @@ public:
 
     // Called when the window is closed.
     std::function<void()> Closed;
+    // Called after a population command (a batch, a plate click, a removal) that found no
+    // agents: what follows is a population of its own.
+    std::function<void()> PopulationBegun;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -97,6 +97,8 @@ Session::Session() : Main_(std::make_unique<QtWindow>()), Observer_(std::make_un
     key(QKeySequence(Qt::CTRL | Qt::Key_O), &Session::OpenSnapshotDialog);
     Recorder_ = std::make_unique<TActionRecorder>();
 
+    // The observer's history is that of the population on the plate.
+    Main_->PopulationBegun = [this] { Observer_->Restart(); };
     ObserverWindow& o = *Observer_;
     o.OnStep = [this] { StepWhilePaused(); };
     o.OnSaveSnapshot = [this] { SaveSnapshotDialog(); };

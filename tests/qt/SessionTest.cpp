@@ -1,7 +1,13 @@
 // The observer and the keys both windows share, under Qt's offscreen platform: readouts are
 // the runner's `stats`, Step is the runner's `step`, the speed limit changes only how often
 // ticks run, snapshots round-trip through the window, and the keys leave the controls alone.
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QGraphicsTextItem>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -129,6 +135,15 @@ private slots:
         QCOMPARE(s->Observer().Readout("Tick"), QString::number(main().World().Ticks));
         QCOMPARE(s->Observer().Readout("Bonds"), QString::number(o.Bonds));
         QCOMPARE(s->Observer().Readout("Mouse tool"), QStringLiteral("Repel"));
+        // A real value with four significant digits, never 0 when it is not.
+        for (const char* real : {"MeanSpeed", "MeanClusterSize", "ClusteredFraction"}) {
+            const double value = ui::ObservableValue(o, static_cast<std::size_t>(ui::FindObservable(real)));
+            const QString shown = s->Observer().Readout(real);
+            if (value == std::floor(value)) continue;
+            const QString digits = QString(shown).remove('.').remove(QRegularExpression("^0+"));
+            QVERIFY2(digits.size() == 4 && std::fabs(shown.toDouble() - value) <= std::fabs(value) * 5e-4,
+                     qPrintable(QStringLiteral("%1 reads %2 for %3").arg(real, shown).arg(value, 0, 'g', 17)));
+        }
     }
 
     // What the plots show, as CSV: the ticks and the chosen observables of each point.
@@ -331,6 +346,87 @@ private slots:
         }
         QCOMPARE(asked, (QStringList{"Save snapshot", "Open snapshot", "Save snapshot", "Open snapshot"}));
         QCOMPARE(edit->text(), QStringLiteral("42"));
+    }
+
+    // Each observable's chart has numbers on both axes, whole (no "…"); a fraction's axis runs
+    // from 0 to 1.
+    void chartsReadAsNumbers_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (std::size_t k = 1; k < ui::ObservableNames().size(); ++k)
+            QTest::newRow(ui::ObservableNames()[k]) << QString::fromLatin1(ui::ObservableNames()[k]);
+    }
+    void chartsReadAsNumbers()
+    {
+        QFETCH(QString, name);
+        s->Observer().findChild<QCheckBox*>(QStringLiteral("plot ") + name)->setChecked(true);
+        Create("Button_Create");
+        Create("ButtonCreateB");
+        Settle(300);
+        s->Observer().Refresh();
+        Settle(50);
+        auto* view = s->Observer().findChild<QChartView*>(QStringLiteral("chart ") + name);
+        QVERIFY(view != nullptr && view->isVisible());
+        QChart* chart = view->chart();
+        const QRectF plot = chart->plotArea();
+        QStringList below, left;
+        for (QGraphicsItem* item : chart->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty() ||
+                text->toPlainText() == chart->title())
+                continue; // the title, and the axes' titles, which are empty
+            const QRectF at = text->sceneBoundingRect();
+            (at.top() >= plot.bottom() - 1 ? below : left) << text->toPlainText();
+        }
+        QVERIFY2(below.size() >= 2 && left.size() >= 2, qPrintable(below.join('|') + " / " + left.join('|')));
+        for (const QString& label : below + left) {
+            bool number = false;
+            label.toDouble(&number);
+            QVERIFY2(number, qPrintable(name + ": an axis label reads '" + label + "'"));
+        }
+        if (name == QStringLiteral("ClusteredFraction")) {
+            QVERIFY2(left.contains("0.0") && left.contains("1.0"), qPrintable(left.join('|')));
+        }
+    }
+
+    // Eight charts, the most that can be chosen, fit beside the main window on a 1600 x 900
+    // screen, none smaller than a readable size, without scrolling.
+    void eightChartsFitBesideTheMainWindow()
+    {
+        auto boxesOfPlots = s->Observer().findChildren<QCheckBox*>(QRegularExpression("^plot "));
+        for (int k = 0; k < boxesOfPlots.size(); ++k) boxesOfPlots[k]->setChecked(k < 8);
+        for (int k = 0; k < boxesOfPlots.size(); ++k) QCOMPARE(boxesOfPlots[k]->isEnabled(), k < 8);
+        boxesOfPlots[9]->setChecked(true); // the person cannot; a program neither gets a ninth chart
+        Settle(50);
+        QVERIFY(s->Observer().findChildren<QScrollArea*>().isEmpty());
+        const QSize room(1600 - facsSteer::kWindow.OuterWidth, 900 - 40); // 40: a window manager's title bar
+        QVERIFY2(s->Observer().width() <= room.width() && s->Observer().height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(s->Observer().width()).arg(s->Observer().height())));
+        QVERIFY(s->Observer().minimumSizeHint().height() <= room.height());
+        int shown = 0;
+        for (QChartView* view : s->Observer().findChildren<QChartView*>()) {
+            if (!view->isVisible()) continue;
+            ++shown;
+            QVERIFY2(view->height() >= 110 && view->width() >= 200,
+                     qPrintable(QStringLiteral("%1 x %2").arg(view->width()).arg(view->height())));
+        }
+        QCOMPARE(shown, 8);
+    }
+
+    // A population begun on an empty plate begins the history: the charts start at its tick.
+    void historyStartsWithThePopulation()
+    {
+        Settle(300); // idle ticks of an empty plate
+        s->Observer().Refresh();
+        const std::uint64_t before = main().World().Ticks;
+        QVERIFY(before > 0);
+        Create("Button_Create");
+        s->Observer().Refresh();
+        Settle(100);
+        s->Observer().Refresh();
+        const std::string csv = s->Observer().PlotCsv();
+        const std::string first = csv.substr(csv.find('\n') + 1);
+        QVERIFY2(std::stoull(first) >= before, csv.substr(0, 200).c_str());
     }
 
     void newWorldIsTheFreshStart()
