@@ -77,7 +77,7 @@ shoot() { # SCRIPT PICTURE: replays SCRIPT with the observer open, then takes bo
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   mx=$X my=$Y
   eval "$(xdotool getwindowgeometry --shell "$owid")"
-  import -window root -crop "$((X + WIDTH - mx))x655+${mx}+${my}" +repage "$2"
+  import -window root -crop "$((X + WIDTH - mx))x$((HEIGHT > 655 ? HEIGHT : 655))+${mx}+${my}" +repage "$2"
   kill "$app"
   wait "$app" || true
   app=
