@@ -76,6 +76,7 @@ struct SweepCase {
     std::uint64_t Every;
     std::size_t Runs, Rows;
     const char* UntilMet; // the column's value on every row
+    const char* HeldFrom = ""; // the column's value on a run's final row (empty on the others)
 };
 
 class Sweeps : public testing::TestWithParam<SweepCase> {};
@@ -119,14 +120,19 @@ TEST_P(Sweeps, EveryRowIsTheRunByHand)
         for (const auto v : runs[k].Values) lead += std::to_string(v) + ",";
         lead += runs[k].Seed ? std::to_string(*runs[k].Seed) : "";
         lead += "," + std::to_string(k + 1) + "," + c.UntilMet + ",";
+        // HeldFrom stands in a run's final row alone; no error box was shown (Errors 0).
+        const std::string end = lead + c.HeldFrom + ",0," + StatsValues(Lines(out.str()).back());
+        std::vector<std::string> expected;
         if (c.Every > 0) {
             const auto recorded = Lines(std::string(std::istreambuf_iterator<char>(std::ifstream(csv).rdbuf()), {}));
-            for (std::size_t r = 1; r < recorded.size(); ++r) EXPECT_EQ(rows[at++], lead + recorded[r]) << k;
+            for (std::size_t r = 1; r < recorded.size(); ++r) expected.push_back(lead + ",0," + recorded[r]);
         }
-        const std::string end = lead + StatsValues(Lines(out.str()).back());
-        if (at == 0 || rows[at - 1] != end) {
-            EXPECT_EQ(rows[at++], end) << "run " << k;
-        }
+        // A run that ends on a recorded tick has its final row there.
+        if (!expected.empty() && end.substr(end.find(",0,")) == expected.back().substr(expected.back().find(",0,")))
+            expected.back() = end;
+        else
+            expected.push_back(end);
+        for (const std::string& row : expected) EXPECT_EQ(rows[at++], row) << "run " << k;
         ends.push_back(end.substr(end.find(',' + std::to_string(k + 1) + ',')));
     }
     EXPECT_EQ(at, rows.size());
@@ -166,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"EveryTenTicks", "click Button_Create\nclick ButtonCreateB\nidle 25\n", {}, 2, 10, 2, 6, ""},
         SweepCase{"EveryEndingOnARow", "click Button_Create\nidle 20\n", {}, 0, 10, 1, 2, ""},
         SweepCase{"EveryNoTick", "click Button_Create\n", {}, 0, 10, 1, 1, ""},
-        SweepCase{"UntilMet", "click Button_Create\nuntil Ticks >= {T} max 10\n", {"T=3,5"}, 0, 0, 2, 2, "1"},
+        SweepCase{"UntilMet", "click Button_Create\nuntil Ticks >= {T} max 10\n", {"T=3"}, 0, 0, 1, 1, "1", "3"},
+        SweepCase{"UntilHeldFrom", "click Button_Create\nuntil Ticks >= 2 for 4 max 10\nidle 2\n", {}, 0, 0, 1, 1, "1",
+                  "2"},
         SweepCase{"UntilNotMet", "click Button_Create\nuntil Agents < 5 max 3\n", {}, 0, 2, 1, 2, "0"}),
     [](const testing::TestParamInfo<SweepCase>& p) { return std::string(p.param.Name); });
 
@@ -187,7 +195,7 @@ TEST(Sweep, RunsAreInTableOrderFirstVaryOutermostSeedsInnermost)
     std::string problem;
     ASSERT_TRUE(ui::ParseRunSpec("A=2,B=-9,Seed=1,Run=4", back, run, problem)) << problem;
     EXPECT_EQ(ui::RunSpec(back, run, true), "A=2,B=-9,Seed=1,Run=4");
-    EXPECT_EQ(ui::SweepHeader(back).substr(0, 25), "A,B,Seed,Run,UntilMet,Tic");
+    EXPECT_EQ(ui::SweepHeader(back).substr(0, 41), "A,B,Seed,Run,UntilMet,HeldFrom,Errors,Tic");
 }
 
 TEST(Sweep, BadArgumentsAreRefusedBeforeAnyRun)
@@ -287,9 +295,32 @@ TEST(Sweep, AFailingRunLosesOnlyItsRow)
     EXPECT_EQ(told[0].rfind("0: line 3: ", 0), 0u) << told[0];
     const auto rows = Lines(out.str());
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].substr(0, 7), "5,,2,,7"); // the snapshot's 4 ticks and 3 more
-    EXPECT_EQ(rows[1].substr(0, 7), "6,,3,,7");
+    EXPECT_EQ(rows[0].substr(0, 10), "5,,2,,,0,7"); // the snapshot's 4 ticks and 3 more
+    EXPECT_EQ(rows[1].substr(0, 10), "6,,3,,,0,7");
     std::filesystem::remove_all(dir);
+}
+
+// An error box inside a run is counted in its rows and kept with the run, which is complete.
+TEST(Sweep, ErrorBoxesAreCountedInTheRowsAndKept)
+{
+    ui::TSweepPlan plan;
+    plan.Template = "edit Edi_NrRed {R}\nclick Button_Create\nidle 5\nclick Button_Delete\nidle 5\nclick Button_Delete\n";
+    plan.Varies = {Vary("R=50,150")};
+    plan.Every = 5;
+    std::ostringstream out;
+    const auto results = ui::RunSweep(plan, 2, out, [](std::size_t, const ui::TSweepRun&, const ui::TRunResult&) {});
+    ASSERT_TRUE(results[0].Ok && results[1].Ok);
+    EXPECT_EQ(results[0].Errors, (std::vector<std::string>{"Zu viele Einträge in der Liste (-50)",
+                                                           "Zu viele Einträge in der Liste (-50)"}));
+    EXPECT_EQ(results[1].Errors, (std::vector<std::string>{"Zu viele Einträge in der Liste (-50)"}));
+    // Errors: the boxes up to each row (R, Seed, Run, UntilMet, HeldFrom, Errors).
+    std::vector<std::string> errors;
+    for (const std::string& row : Lines(out.str())) {
+        std::size_t at = 0;
+        for (int c = 0; c < 5; ++c) at = row.find(',', at) + 1;
+        errors.push_back(row.substr(0, row.find(',')) + ":" + row.substr(at, row.find(',', at) - at));
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"50:0", "50:2", "150:0", "150:1"}));
 }
 
 // The table as the sweep writes it (a failed run writes no rows), read back.

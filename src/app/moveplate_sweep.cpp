@@ -143,7 +143,7 @@ int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"Runs a moveplate-headless script once for every combination of the --vary values and seeds,\n"
-                 "and writes one CSV row a run: the varied values, Seed, Run, UntilMet, then the observables at\n"
+                 "and writes one CSV row a run: the varied values, Seed, Run, UntilMet, HeldFrom, Errors, then the observables at\n"
                  "the end of the run (with --every, also every N ticks). In the template, {NAME} stands for the\n"
                  "value of --vary NAME, {Seed} for the run's seed and {Run} for its row number in the table.",
                  "moveplate-sweep"};
@@ -225,7 +225,8 @@ int main(int argc, char** argv)
             return 1;
         }
         std::cout << ui::SweepRows(run, result) << std::flush;
-        return std::cout ? 0 : 1;
+        for (const std::string& m : result.Errors) std::cerr << "run " << one << " showed the error box: " << m << '\n';
+        return std::cout && result.Errors.empty() ? 0 : 1;
     }
 
     for (const std::string& v : varyTexts) {
@@ -352,6 +353,7 @@ int main(int argc, char** argv)
     if (toFile) {
         // The description first: a table is never without the description it can be resumed by.
         record.Failed = kept.Failed;
+        record.Errors = kept.Errors;
         if (!WriteRecord(outPath, plan, record)) return 2;
         std::string reason;
         if (kept.Rewrite && !ui::WriteWholeFile(outPath, kept.Kept, true, reason))
@@ -367,6 +369,15 @@ int main(int argc, char** argv)
         std::cerr << "run " << f.Spec << " failed: " << f.Message << '\n';
         status = 1;
     }
+    // An error box inside a run is no failure (its rows stand), but it is never silent.
+    const auto tellErrors = [](std::int64_t run, const std::string& spec, const std::vector<std::string>& messages) {
+        for (const std::string& m : messages) std::cerr << "run " << run << " (" << spec << ") showed the error box: " << m << '\n';
+    };
+    for (const auto& e : kept.Errors) {
+        tellErrors(e.Run, e.Spec, e.Messages);
+        status = 1;
+    }
+    std::atomic<bool> errorBoxes{false};
     TProgress progress(indices.size() + keptRuns, keptRuns);
     std::mutex recordMutex;
     const auto results = ui::RunSweep(
@@ -379,6 +390,17 @@ int main(int argc, char** argv)
         },
         [&](std::size_t, const ui::TSweepRun& run, const ui::TRunResult& result) {
             progress.Finished(plan, run, result);
+            if (result.Ok && !result.Errors.empty()) {
+                std::lock_guard lock(recordMutex);
+                errorBoxes = true;
+                tellErrors(run.Run, ui::RunSpec(plan, run), result.Errors);
+                if (!toFile) return;
+                record.Errors.push_back({run.Run, ui::RunSpec(plan, run), result.Errors});
+                std::sort(record.Errors.begin(), record.Errors.end(),
+                          [](const auto& x, const auto& y) { return x.Run < y.Run; });
+                WriteRecord(outPath, plan, record);
+                return;
+            }
             if (result.Ok || !toFile) return;
             std::lock_guard lock(recordMutex);
             record.Failed.push_back({run.Run, ui::RunSpec(plan, run), result.Problem});
@@ -388,6 +410,7 @@ int main(int argc, char** argv)
         },
         indices);
     progress.End();
+    if (errorBoxes) status = 1;
     bool complete = true;
     for (const std::size_t k : indices) {
         if (!results[k].Ok && results[k].Problem.empty()) complete = false; // never ran: the table failed

@@ -1,5 +1,6 @@
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 
@@ -26,7 +27,7 @@ void BindSweep(py::module_& m)
             if (seeds < 0) RaiseScriptError("seeds must be 0 or more", {});
             if (jobs < 1) RaiseScriptError("jobs must be 1 or more", {});
             if (!ui::CheckPlan(plan, problem)) RaiseScriptError(problem, {});
-            std::vector<std::string> problems, failed;
+            std::vector<std::string> problems, failed, errorBoxes;
             std::string table = ui::SweepHeader(plan) + '\n';
             TSignalPoll poll;
             plan.Interrupted = [&poll] { return poll(); };
@@ -39,8 +40,13 @@ void BindSweep(py::module_& m)
                     std::mutex failedMutex;
                     ui::RunSweep(plan, jobs, rows,
                                  [&](std::size_t, const ui::TSweepRun& run, const ui::TRunResult& result) {
-                                     if (result.Ok) return;
                                      std::lock_guard lock(failedMutex);
+                                     if (result.Ok) {
+                                         for (const std::string& box : result.Errors)
+                                             errorBoxes.push_back("run " + std::to_string(run.Run) + " (" +
+                                                                  ui::RunSpec(plan, run) + ") showed the error box: " + box);
+                                         return;
+                                     }
                                      failed.push_back("run " + ui::RunSpec(plan, run) + " failed: " + result.Problem);
                                  });
                     table += rows.str();
@@ -49,10 +55,11 @@ void BindSweep(py::module_& m)
             poll.RaiseIfRaised();
             if (!problems.empty()) RaiseScriptError(problems.front(), problems);
             if (!failed.empty()) RaiseScriptError(failed.front(), failed);
-            return table;
+            std::sort(errorBoxes.begin(), errorBoxes.end());
+            return py::make_tuple(table, errorBoxes);
         },
         py::arg("template"), py::arg("varies"), py::arg("seeds"), py::arg("jobs"), py::arg("every"), py::arg("folder"),
-        "The sweep's table as CSV text; moveplate.sweep reads it into rows.");
+        "The sweep's table as CSV text, and the error boxes its runs showed; moveplate.sweep reads them.");
 }
 
 } // namespace pymoveplate

@@ -70,6 +70,8 @@ public:
     std::vector<std::string> RunScript(const std::string& text, const std::string& folder);
     // The lines printed since the last call.
     std::vector<std::string> TakeOutput();
+    // What the last until answered (None before any).
+    pybind11::object LastUntil = pybind11::none();
 
 private:
     std::mutex Lock_;

@@ -61,7 +61,8 @@ bool ParseInteger(std::string_view text, std::int64_t& value)
 
 bool IsColumn(std::string_view name)
 {
-    return name == "Seed" || name == "Run" || name == "UntilMet" || FindObservable(name) >= 0;
+    return name == "Seed" || name == "Run" || name == "UntilMet" || name == "HeldFrom" || name == "Errors" ||
+           FindObservable(name) >= 0;
 }
 
 // The script's lines, without line ends.
@@ -321,7 +322,11 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
     runner.SetScriptFolder(plan.TemplateFolder);
     if (soloWorker) runner.Window().Plate().Workers.SetLimit(1);
     TRunResult result;
-    if (plan.Every > 0) runner.SampleEvery(plan.Every, [&](const TObservables& o) { result.Rows.push_back(o); });
+    if (plan.Every > 0)
+        runner.SampleEvery(plan.Every, [&](const TObservables& o) {
+            result.Rows.push_back(o);
+            result.ErrorsBefore.push_back(runner.ErrorBoxes().size());
+        });
     // The seed is set before the first line, so that the template's line numbers stand.
     std::string problem;
     if (run.Seed && !PlacesSeed(plan.Template) && !runner.RunLine("seed " + std::to_string(*run.Seed), problem)) {
@@ -337,9 +342,15 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
     }
     result.Ok = true;
     result.UntilMet = runner.LastUntil();
+    result.HeldFrom = runner.LastHeldFrom();
+    result.Errors = runner.ErrorBoxes();
     const TObservables end = Observe(runner.Window().World(), runner.Window().Ticks());
     // A run that ends on a sampled tick has its end row already.
-    if (result.Rows.empty() || result.Rows.back().Ticks != end.Ticks) result.Rows.push_back(end);
+    if (result.Rows.empty() || result.Rows.back().Ticks != end.Ticks) {
+        result.Rows.push_back(end);
+        result.ErrorsBefore.push_back(result.Errors.size());
+    }
+    result.ErrorsBefore.back() = result.Errors.size();
     return result;
 }
 
@@ -347,7 +358,7 @@ std::string SweepHeader(const TSweepPlan& plan)
 {
     std::string header;
     for (const TVary& v : plan.Varies) (header += v.Name) += ',';
-    return header + "Seed,Run,UntilMet," + ObservablesCsvHeader();
+    return header + "Seed,Run,UntilMet,HeldFrom,Errors," + ObservablesCsvHeader();
 }
 
 std::string SweepRows(const TSweepRun& run, const TRunResult& result)
@@ -361,7 +372,15 @@ std::string SweepRows(const TSweepRun& run, const TRunResult& result)
     if (result.UntilMet) lead += *result.UntilMet ? '1' : '0';
     lead += ',';
     std::string rows;
-    for (const TObservables& o : result.Rows) (rows += lead + ObservablesCsvRow(o)) += '\n';
+    for (std::size_t k = 0; k < result.Rows.size(); ++k) {
+        rows += lead;
+        // The hold's first tick stands in the run's final row alone.
+        if (k + 1 == result.Rows.size() && result.HeldFrom) rows += std::to_string(*result.HeldFrom);
+        rows += ',';
+        rows += std::to_string(k < result.ErrorsBefore.size() ? result.ErrorsBefore[k] : 0);
+        rows += ',';
+        (rows += ObservablesCsvRow(result.Rows[k])) += '\n';
+    }
     return rows;
 }
 

@@ -66,7 +66,10 @@ std::vector<std::string> CheckRuns(const TSweepPlan& plan, const std::vector<TSw
 struct TRunResult {
     bool Ok = false;
     std::vector<TObservables> Rows;
+    std::vector<std::uint64_t> ErrorsBefore; // for each row, the error boxes shown up to it
     std::optional<bool> UntilMet;
+    std::optional<std::uint64_t> HeldFrom; // the tick the last until's hold began, when it held
+    std::vector<std::string> Errors; // the messages of the error boxes the run showed
     std::string Problem; // the runner's message when the script failed
 };
 // Runs one run to the end of its script in a fresh world; `soloWorker`: its world uses one

@@ -67,6 +67,9 @@ nlohmann::ordered_json RecordJson(const TSweepPlan& plan, const TSweepRecord& re
     nlohmann::ordered_json failed = nlohmann::ordered_json::array();
     for (const auto& f : record.Failed) failed.push_back({{"run", f.Run}, {"spec", f.Spec}, {"message", f.Message}});
     json["failed"] = failed;
+    nlohmann::ordered_json errors = nlohmann::ordered_json::array();
+    for (const auto& e : record.Errors) errors.push_back({{"run", e.Run}, {"spec", e.Spec}, {"messages", e.Messages}});
+    json["errors"] = errors;
     return json;
 }
 
@@ -210,6 +213,15 @@ bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::str
                 !ourRun[static_cast<std::size_t>(run - 1)] || !failed.insert(run).second)
                 continue;
             resume.Failed.push_back({run, f.value("spec", std::string()), f.value("message", std::string())});
+        }
+    if (record.contains("errors") && record["errors"].is_array())
+        for (const auto& e : record["errors"]) {
+            const std::int64_t run = e.is_object() ? e.value("run", std::int64_t{0}) : 0;
+            if (kept.count(run) == 0 || !e.contains("messages") || !e["messages"].is_array()) continue;
+            TSweepRecord::TErrors entry{run, e.value("spec", std::string()), {}};
+            for (const auto& m : e["messages"])
+                if (m.is_string()) entry.Messages.push_back(m.get<std::string>());
+            resume.Errors.push_back(entry);
         }
     resume.Missing.clear();
     for (const std::size_t k : ours) {

@@ -45,9 +45,17 @@ bool ReadSweepTable(std::istream& in, TSweepTable& table, std::string& problem)
         return false;
     }
     table.Varies.assign(header.begin(), seed);
-    table.Observables.assign(until + 1, header.end());
+    // A table of this version has HeldFrom and Errors after UntilMet; an older one has not.
+    auto observables = until + 1;
+    for (const char* column : {"HeldFrom", "Errors"})
+        if (observables != header.end() && *observables == column) ++observables;
+    if (observables == header.end()) {
+        problem = "line 1 is not the header of a sweep's table (no observables after UntilMet)";
+        return false;
+    }
+    table.Observables.assign(observables, header.end());
     const auto runAt = static_cast<std::size_t>(run - header.begin());
-    const auto firstObservable = static_cast<std::size_t>(until + 1 - header.begin());
+    const auto firstObservable = static_cast<std::size_t>(observables - header.begin());
     std::string lastKey;
     for (std::size_t number = 2; std::getline(in, line); ++number) {
         const std::vector<std::string> cells = Cells(line);

@@ -56,3 +56,10 @@ def stats_after(ticks):
 def test_worlds_in_spawned_processes():
     with multiprocessing.get_context("spawn").Pool(2) as pool:
         assert pool.map(stats_after, [3, 9]) == [stats_after(3), stats_after(9)]
+
+
+def test_sweep_tells_error_boxes_as_warnings_and_counts_them():
+    template = "edit Edi_NrRed {R}\nclick Button_Create\nclick Button_Delete\nidle 2\n"
+    with pytest.warns(RuntimeWarning, match=r"run 1 \(R=50\) showed the error box: Zu viele"):
+        table = moveplate.sweep(template, vary={"R": [50, 150]})
+    assert list(table["Errors"]) == [1, 0] and len(table) == 2

@@ -66,7 +66,7 @@ cmp "$dir/table.csv" "$dir/again.csv" || fail "the commands' rows differ from th
 
 # Standard output holds the table alone.
 moveplate-sweep "$dir/sweep.script" --vary R=10:10 --vary D=20:20 --out - 2>/dev/null >"$dir/stdout"
-[ "$(wc -l <"$dir/stdout")" -eq 2 ] && head -1 "$dir/stdout" | grep -q "^R,D,Seed,Run,UntilMet,Ticks," || fail "standard output"
+[ "$(wc -l <"$dir/stdout")" -eq 2 ] && head -1 "$dir/stdout" | grep -q "^R,D,Seed,Run,UntilMet,HeldFrom,Errors,Ticks," || fail "standard output"
 
 # Before any run: status 2, no table. A failing run: its row left out, status 1, and the
 # description lists it.
@@ -180,5 +180,21 @@ grep -q "seeds: the table's 2, now 3" "$dir/err" || fail "resume of another swee
 moveplate-sweep "${rargs[@]}" --out - --resume 2>/dev/null; [ $? -eq 2 ] || fail "resume to standard output"
 set -e
 cmp -s "$dir/killed.csv" "$dir/whole.csv" || fail "a refused resume changed the table"
+# An error box inside a run is never silent: on standard error with the run, in the description
+# under that run, counted in the Errors column; the table is complete and the status 1.
+printf 'edit Edi_NrRed {R}\nclick Button_Create\nclick Button_Delete\nidle 3\n' >"$dir/boxes.script"
+set +e
+moveplate-sweep "$dir/boxes.script" --vary R=50,150 --out "$dir/boxes.csv" 2>"$dir/err"
+status=$?
+set -e
+[ "$status" -eq 1 ] && grep -q "^run 1 (R=50) showed the error box: Zu viele Einträge in der Liste (-50)$" "$dir/err" ||
+  fail "an error box in a sweep: status $status, $(cat "$dir/err")"
+[ "$(cut -d, -f1,3,6 "$dir/boxes.csv" | tr '\n' ' ')" = "R,Run,Errors 50,1,1 150,2,0 " ] ||
+  fail "the Errors column: $(cat "$dir/boxes.csv")"
+python3 - "$dir/boxes.csv.json" <<'PY' || fail "the description does not keep the error box"
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["errors"] == [{"run": 1, "spec": "R=50", "messages": ["Zu viele Einträge in der Liste (-50)"]}], d
+PY
 moveplate-sweep --version | grep -q "^moveplate-sweep " || fail "--version"
 echo "sweep command line: all passed"

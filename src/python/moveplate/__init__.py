@@ -55,11 +55,18 @@ def sweep(template, vary, seeds=0, jobs=1, every=0, folder=""):
     ticks. folder: where a relative load path in the template is taken from.
 
     Returns a pandas DataFrame when pandas can be imported, else a list of dicts: the same
-    rows and columns as the program's table (UntilMet: 1, 0, or None without an until).
+    rows and columns as the program's table (UntilMet: 1, 0, or None without an until;
+    HeldFrom: the tick the last until's hold began on, in a run's final row; Errors: the error
+    boxes the run showed up to the row). A run that shows an error box is complete and keeps
+    its rows; each box's message is issued as a RuntimeWarning naming the run.
     Raises ScriptError when the plan or a run's script cannot run.
     """
+    import warnings
+
     varies = [(name, _values_text(values)) for name, values in vary.items()]
-    table = _sweep_table(template, varies, int(seeds), int(jobs), int(every), str(folder))
+    table, error_boxes = _sweep_table(template, varies, int(seeds), int(jobs), int(every), str(folder))
+    for message in error_boxes:
+        warnings.warn(message, RuntimeWarning, stacklevel=2)
     try:
         import pandas
     except ImportError:
