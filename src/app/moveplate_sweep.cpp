@@ -411,6 +411,9 @@ int main(int argc, char** argv)
         indices);
     progress.End();
     if (errorBoxes) status = 1;
+    for (const std::string& name : ui::SettingsWithoutEffect(plan, runs, results))
+        std::cerr << "moveplate-sweep: warning: every value of " << name
+                  << " gave the same rows, all else equal: it changes nothing in this sweep\n";
     bool complete = true;
     for (const std::size_t k : indices) {
         if (!results[k].Ok && results[k].Problem.empty()) complete = false; // never ran: the table failed

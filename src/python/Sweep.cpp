@@ -38,7 +38,7 @@ void BindSweep(py::module_& m)
                 if (problems.empty()) {
                     std::ostringstream rows;
                     std::mutex failedMutex;
-                    ui::RunSweep(plan, jobs, rows,
+                    const std::vector<ui::TRunResult> results = ui::RunSweep(plan, jobs, rows,
                                  [&](std::size_t, const ui::TSweepRun& run, const ui::TRunResult& result) {
                                      std::lock_guard lock(failedMutex);
                                      if (result.Ok) {
@@ -50,6 +50,9 @@ void BindSweep(py::module_& m)
                                      failed.push_back("run " + ui::RunSpec(plan, run) + " failed: " + result.Problem);
                                  });
                     table += rows.str();
+                    for (const std::string& name : ui::SettingsWithoutEffect(plan, runs, results))
+                        errorBoxes.push_back("every value of " + name +
+                                             " gave the same rows, all else equal: it changes nothing in this sweep");
                 }
             }
             poll.RaiseIfRaised();

@@ -511,6 +511,36 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteR
     return results;
 }
 
+std::vector<std::string> SettingsWithoutEffect(const TSweepPlan& plan, const std::vector<TSweepRun>& runs,
+                                               const std::vector<TRunResult>& results)
+{
+    std::vector<std::string> names;
+    if (results.size() != runs.size() ||
+        !std::all_of(results.begin(), results.end(), [](const TRunResult& r) { return r.Ok; }))
+        return names;
+    // What a run gave, apart from its place in the table and its varied values.
+    const auto gave = [&](std::size_t k) {
+        TSweepRun anonymous = runs[k];
+        anonymous.Values.assign(anonymous.Values.size(), 0);
+        anonymous.Run = 0;
+        return SweepRows(anonymous, results[k]);
+    };
+    for (std::size_t v = 0; v < plan.Varies.size(); ++v) {
+        if (plan.Varies[v].Values.size() < 2) continue;
+        // Runs alike in every other value and the seed must give the same rows.
+        std::map<std::pair<std::vector<std::int64_t>, std::optional<std::uint32_t>>, std::string> first;
+        bool same = true;
+        for (std::size_t k = 0; k < runs.size() && same; ++k) {
+            std::vector<std::int64_t> others = runs[k].Values;
+            others.erase(others.begin() + static_cast<std::ptrdiff_t>(v));
+            const auto [at, fresh] = first.emplace(std::make_pair(others, runs[k].Seed), gave(k));
+            same = fresh || at->second == gave(k);
+        }
+        if (same) names.push_back(plan.Varies[v].Name);
+    }
+    return names;
+}
+
 bool CheckPlotAxes(const TSweepPlan& plan, const std::string& x, const std::string& y, std::string& problem)
 {
     const bool varied =

@@ -101,6 +101,11 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteR
 // Every run, writing to a stream and flushing after each run.
 std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished);
 
+// The varied settings (of two values or more) every value of which gives the same rows, all
+// else equal, among runs that all completed: settings that change nothing in this sweep.
+std::vector<std::string> SettingsWithoutEffect(const TSweepPlan& plan, const std::vector<TSweepRun>& runs,
+                                               const std::vector<TRunResult>& results);
+
 // False, with `problem`, unless X is a varied setting (or Ticks, for a sweep with Every) and
 // Y an observable: what a plot of the table can show.
 bool CheckPlotAxes(const TSweepPlan& plan, const std::string& x, const std::string& y, std::string& problem);

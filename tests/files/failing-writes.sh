@@ -191,7 +191,7 @@ status=$?
 set -e
 [ "$status" -eq 2 ] && grep -q "No space left on device" err || fail "recording on a full disk: $status $(cat err)"
 [ "$(tail -c 1 rows/stats.csv | od -An -c | tr -d ' ')" = '\n' ] || fail "the recording ends in a cut row"
-awk -F, 'NF != 15 { exit 1 }' rows/stats.csv || fail "the recording holds a row that is not whole"
+awk -F, -v columns="$(head -1 rows/stats.csv | tr ',' '\n' | wc -l)" 'NF != columns { exit 1 }' rows/stats.csv || fail "the recording holds a row that is not whole"
 echo "recording, full: $(cat err) ($(wc -l <rows/stats.csv) whole rows)"
 
 # A sweep's table on a disk that fills: cut back to its last whole run, status 1.

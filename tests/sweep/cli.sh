@@ -196,5 +196,12 @@ import json, sys
 d = json.load(open(sys.argv[1]))
 assert d["errors"] == [{"run": 1, "spec": "R=50", "messages": ["Zu viele Einträge in der Liste (-50)"]}], d
 PY
+# A varied setting whose every value gives the same rows, all else equal, is named: the yellow
+# bond capacity, which no rule reads (nothing attaches to a yellow); the blue distance is not.
+printf 'slider SB_BindGelb {B}\nslider ScrollBar_DistBlau {D}\nclick Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\nidle 30\n' \
+  >"$dir/capacity.script"
+moveplate-sweep "$dir/capacity.script" --vary B=2,8 --vary D=20,40 --seeds 2 --out "$dir/capacity.csv" 2>"$dir/err"
+grep -q "warning: every value of B gave the same rows, all else equal" "$dir/err" || fail "no warning for B: $(cat "$dir/err")"
+! grep -q "value of D" "$dir/err" || fail "a warning for D, which changes the world"
 moveplate-sweep --version | grep -q "^moveplate-sweep " || fail "--version"
 echo "sweep command line: all passed"

@@ -58,7 +58,8 @@ def sweep(template, vary, seeds=0, jobs=1, every=0, folder=""):
     rows and columns as the program's table (UntilMet: 1, 0, or None without an until;
     HeldFrom: the tick the last until's hold began on, in a run's final row; Errors: the error
     boxes the run showed up to the row). A run that shows an error box is complete and keeps
-    its rows; each box's message is issued as a RuntimeWarning naming the run.
+    its rows; each box's message is issued as a RuntimeWarning naming the run, and so is a
+    varied setting whose every value gave the same rows, all else equal.
     Raises ScriptError when the plan or a run's script cannot run.
     """
     import warnings
