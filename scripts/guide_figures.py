@@ -157,6 +157,28 @@ figures["slurm-merged"] = ("The four shards merged: %d rows, %s byte for byte as
 figures["python-clusters"] = "\n".join(("    " + line).rstrip()
                                        for line in open(os.path.join(work, "python-clusters.txt")).read().splitlines())
 
+# Draws of the generator a run makes, counted by stepping the generator from the state the run
+# began with to the one it ended with, and how likely it is that two replicates' streams share
+# states: for n starts spread over the 2^32 states, each pair's streams of d draws meet with
+# probability (2d - 1) / 2^32.
+start = 0x9E3779B9
+ends = [json.loads(line)["RandSeed"] for line in open(os.path.join(work, "draws.jsonl"))]
+draws, state, count = [], start, 0
+for end in ends:
+    while state != end:
+        state = (state * 134775813 + 1) & 0xFFFFFFFF
+        count += 1
+    draws.append(count)
+
+
+def overlap(n, d):
+    return "%.2g %%" % (100 * (1 - math.exp(-n * (n - 1) / 2 * (2 * d - 1) / 2**32)))
+
+
+figures["draws"] = table(["ticks of the default world", "draws", "20 replicates overlap", "200 replicates overlap"],
+                         [[ticks, "{:,}".format(d), overlap(20, d), overlap(200, d)]
+                          for ticks, d in zip((1000, 5000), draws)])
+
 text = open(guide).read()
 for name, body in figures.items():
     pattern = re.compile(r"(<!-- figure:%s -->\n)(?:.*?\n)??(<!-- /figure -->)" % re.escape(name), re.S)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,7 +111,8 @@ TEST_P(Sweeps, EveryRowIsTheRunByHand)
     std::vector<std::string> ends;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         std::string script = c.Every > 0 ? "record stats " + std::to_string(c.Every) + " " + csv + "\n" : "";
-        if (runs[k].Seed && !ui::PlacesSeed(plan.Template)) script += "seed " + std::to_string(*runs[k].Seed) + "\n";
+        if (runs[k].Seed && !ui::PlacesSeed(plan.Template))
+            script += "seed " + std::to_string(ui::ReplicateSeed(*runs[k].Seed)) + "\n";
         script += ui::FillTemplate(plan, runs[k]) + "stats\n";
         std::istringstream in(script);
         std::ostringstream out, err;
@@ -119,6 +121,7 @@ TEST_P(Sweeps, EveryRowIsTheRunByHand)
         std::string lead;
         for (const auto v : runs[k].Values) lead += std::to_string(v) + ",";
         lead += runs[k].Seed ? std::to_string(*runs[k].Seed) : "";
+        lead += "," + (runs[k].Seed ? std::to_string(ui::ReplicateSeed(*runs[k].Seed)) : "");
         lead += "," + std::to_string(k + 1) + "," + c.UntilMet + ",";
         // HeldFrom stands in a run's final row alone; no error box was shown (Errors 0).
         const std::string end = lead + c.HeldFrom + ",0," + StatsValues(Lines(out.str()).back());
@@ -195,7 +198,7 @@ TEST(Sweep, RunsAreInTableOrderFirstVaryOutermostSeedsInnermost)
     std::string problem;
     ASSERT_TRUE(ui::ParseRunSpec("A=2,B=-9,Seed=1,Run=4", back, run, problem)) << problem;
     EXPECT_EQ(ui::RunSpec(back, run, true), "A=2,B=-9,Seed=1,Run=4");
-    EXPECT_EQ(ui::SweepHeader(back).substr(0, 41), "A,B,Seed,Run,UntilMet,HeldFrom,Errors,Tic");
+    EXPECT_EQ(ui::SweepHeader(back).substr(0, 50), "A,B,Seed,RandSeed,Run,UntilMet,HeldFrom,Errors,Tic");
 }
 
 TEST(Sweep, BadArgumentsAreRefusedBeforeAnyRun)
@@ -295,9 +298,39 @@ TEST(Sweep, AFailingRunLosesOnlyItsRow)
     EXPECT_EQ(told[0].rfind("0: line 3: ", 0), 0u) << told[0];
     const auto rows = Lines(out.str());
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].substr(0, 10), "5,,2,,,0,7"); // the snapshot's 4 ticks and 3 more
-    EXPECT_EQ(rows[1].substr(0, 10), "6,,3,,,0,7");
+    EXPECT_EQ(rows[0].substr(0, 11), "5,,,2,,,0,7"); // the snapshot's 4 ticks and 3 more
+    EXPECT_EQ(rows[1].substr(0, 11), "6,,,3,,,0,7");
     std::filesystem::remove_all(dir);
+}
+
+// Replicates start from states spread over the generator's cycle: the first agents' places
+// step by no constant from one replicate to the next (neighbouring states, seeds 0, 1, 2, ...,
+// put them on a lattice: the first X steps by 303 modulo 760 each time), and a replicate's
+// start does not depend on how many there are.
+TEST(Sweep, ReplicatesStartOffAnyLattice)
+{
+    const auto firstX = [](std::uint32_t state) {
+        std::istringstream in("seed " + std::to_string(state) + "\nclick Button_Create\n");
+        std::ostringstream out, err;
+        ui::ScriptRunner runner(out, err);
+        EXPECT_EQ(runner.Run(in), 0);
+        return (*runner.Window().Plate().Agents)[0].X;
+    };
+    const auto steps = [&](auto state) {
+        std::set<std::int32_t> distinct;
+        for (std::uint32_t k = 0; k + 1 < 12; ++k) distinct.insert(((firstX(state(k + 1)) - firstX(state(k))) % 760 + 760) % 760);
+        return distinct.size();
+    };
+    EXPECT_LE(steps([](std::uint32_t k) { return k; }), 2u); // the lattice (303 or 304: the product rounds)
+    EXPECT_GT(steps([](std::uint32_t k) { return ui::ReplicateSeed(k); }), 8u);
+    ui::TSweepPlan three, five;
+    three.Template = five.Template = "click Button_Create\n";
+    three.Seeds = 3;
+    five.Seeds = 5;
+    const auto runs3 = ui::PlanRuns(three), runs5 = ui::PlanRuns(five);
+    for (std::size_t k = 0; k < runs3.size(); ++k)
+        EXPECT_EQ(ui::FillTemplate(three, runs3[k]) + std::to_string(ui::ReplicateSeed(*runs3[k].Seed)),
+                  ui::FillTemplate(five, runs5[k]) + std::to_string(ui::ReplicateSeed(*runs5[k].Seed)));
 }
 
 // An error box inside a run is counted in its rows and kept with the run, which is complete.
@@ -313,11 +346,11 @@ TEST(Sweep, ErrorBoxesAreCountedInTheRowsAndKept)
     EXPECT_EQ(results[0].Errors, (std::vector<std::string>{"Zu viele Einträge in der Liste (-50)",
                                                            "Zu viele Einträge in der Liste (-50)"}));
     EXPECT_EQ(results[1].Errors, (std::vector<std::string>{"Zu viele Einträge in der Liste (-50)"}));
-    // Errors: the boxes up to each row (R, Seed, Run, UntilMet, HeldFrom, Errors).
+    // Errors: the boxes up to each row (R, Seed, RandSeed, Run, UntilMet, HeldFrom, Errors).
     std::vector<std::string> errors;
     for (const std::string& row : Lines(out.str())) {
         std::size_t at = 0;
-        for (int c = 0; c < 5; ++c) at = row.find(',', at) + 1;
+        for (int c = 0; c < 6; ++c) at = row.find(',', at) + 1;
         errors.push_back(row.substr(0, row.find(',')) + ":" + row.substr(at, row.find(',', at) - at));
     }
     EXPECT_EQ(errors, (std::vector<std::string>{"50:0", "50:2", "150:0", "150:1"}));

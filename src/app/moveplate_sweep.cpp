@@ -143,9 +143,10 @@ int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"Runs a moveplate-headless script once for every combination of the --vary values and seeds,\n"
-                 "and writes one CSV row a run: the varied values, Seed, Run, UntilMet, HeldFrom, Errors, then the observables at\n"
-                 "the end of the run (with --every, also every N ticks). In the template, {NAME} stands for the\n"
-                 "value of --vary NAME, {Seed} for the run's seed and {Run} for its row number in the table.",
+                 "and writes one CSV row a run: the varied values, Seed, RandSeed, Run, UntilMet, HeldFrom, Errors,\n"
+                 "then the observables at the end of the run (with --every, also every N ticks). In the template,\n"
+                 "{NAME} stands for the value of --vary NAME, {Seed} for the run's generator state (RandSeed) and\n"
+                 "{Run} for its row number in the table.",
                  "moveplate-sweep"};
     std::string templatePath, outPath = "-", one;
     std::vector<std::string> varyTexts, plot;
@@ -162,7 +163,8 @@ int main(int argc, char** argv)
                    "NAME=a,b,c: those integers in that order")
         ->type_name("NAME=FROM:TO[:STEP]|NAME=a,b,c");
     app.add_option("--seeds", seeds,
-                   "N runs a combination, with seed 0 ... N-1, set before the first line or where the template has "
+                   "N runs a combination, replicates 0 ... N-1 (the Seed column), each from a generator state of "
+                   "its own (RandSeed, a mix of its number), set before the first line or where the template has "
                    "the line `seed {Seed}`")
         ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
     app.add_option("--every", every, "also a row at every tick whose number is a multiple of N")

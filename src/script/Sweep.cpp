@@ -61,7 +61,8 @@ bool ParseInteger(std::string_view text, std::int64_t& value)
 
 bool IsColumn(std::string_view name)
 {
-    return name == "Seed" || name == "Run" || name == "UntilMet" || name == "HeldFrom" || name == "Errors" ||
+    return name == "Seed" || name == "RandSeed" || name == "Run" || name == "UntilMet" || name == "HeldFrom" ||
+           name == "Errors" ||
            FindObservable(name) >= 0;
 }
 
@@ -253,6 +254,21 @@ bool CheckPlan(const TSweepPlan& plan, std::string& problem)
     return true;
 }
 
+const char* const kReplicateSeeding = "replicate k starts from lowbias32(k + 0x9E3779B9)";
+
+std::uint32_t ReplicateSeed(std::uint32_t k)
+{
+    // Wellons' lowbias32, a 32-bit mix with low bias; the offset keeps replicate 0 off state 0,
+    // the program's own start.
+    std::uint32_t x = k + 0x9E3779B9u;
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
 std::vector<TSweepRun> PlanRuns(const TSweepPlan& plan)
 {
     std::vector<TSweepRun> runs;
@@ -282,7 +298,7 @@ std::string FillTemplate(const TSweepPlan& plan, const TSweepRun& run)
     ScanTemplate(
         plan.Template,
         [&](std::string_view name) {
-            if (name == "Seed" && run.Seed) script += std::to_string(*run.Seed);
+            if (name == "Seed" && run.Seed) script += std::to_string(ReplicateSeed(*run.Seed));
             if (name == "Run") script += std::to_string(run.Run);
             for (std::size_t k = 0; k < plan.Varies.size(); ++k)
                 if (plan.Varies[k].Name == name) script += std::to_string(run.Values[k]);
@@ -329,7 +345,8 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
         });
     // The seed is set before the first line, so that the template's line numbers stand.
     std::string problem;
-    if (run.Seed && !PlacesSeed(plan.Template) && !runner.RunLine("seed " + std::to_string(*run.Seed), problem)) {
+    if (run.Seed && !PlacesSeed(plan.Template) &&
+        !runner.RunLine("seed " + std::to_string(ReplicateSeed(*run.Seed)), problem)) {
         result.Problem = problem;
         return result;
     }
@@ -358,7 +375,7 @@ std::string SweepHeader(const TSweepPlan& plan)
 {
     std::string header;
     for (const TVary& v : plan.Varies) (header += v.Name) += ',';
-    return header + "Seed,Run,UntilMet,HeldFrom,Errors," + ObservablesCsvHeader();
+    return header + "Seed,RandSeed,Run,UntilMet,HeldFrom,Errors," + ObservablesCsvHeader();
 }
 
 std::string SweepRows(const TSweepRun& run, const TRunResult& result)
@@ -366,6 +383,8 @@ std::string SweepRows(const TSweepRun& run, const TRunResult& result)
     std::string lead;
     for (const std::int64_t v : run.Values) (lead += std::to_string(v)) += ',';
     if (run.Seed) lead += std::to_string(*run.Seed);
+    lead += ',';
+    if (run.Seed) lead += std::to_string(ReplicateSeed(*run.Seed));
     lead += ',';
     if (run.Run > 0) lead += std::to_string(run.Run);
     lead += ',';

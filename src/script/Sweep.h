@@ -44,6 +44,14 @@ struct TSweepRun {
     std::int64_t Run = 0;
 };
 
+// The generator's state replicate `k` starts from: a bijective mix of k, so that the starts of
+// replicates lie spread over the generator's cycle with neither their first draws nor their
+// steps from one replicate to the next in a pattern, and replicate k's start is the same
+// whatever the number of replicates.
+std::uint32_t ReplicateSeed(std::uint32_t k);
+// How the sweep seeds its replicates, as its description names it.
+extern const char* const kReplicateSeeding;
+
 // The names of the template's placeholders, each once, in order of appearance.
 std::vector<std::string> Placeholders(std::string_view text);
 // Whether the template places the seed itself: a line that is exactly `seed {Seed}`.

@@ -24,10 +24,11 @@ nlohmann::ordered_json Options(const TSweepPlan& plan, const std::string& versio
     for (const TVary& v : plan.Varies) varies.push_back({{"name", v.Name}, {"values", v.Text}});
     return {{"version", version},  {"template_sha256", Sha256Hex(plan.Template)},
             {"varies", varies},    {"seeds", plan.Seeds},
-            {"every", plan.Every}, {"shard", shard}};
+            {"seeding", kReplicateSeeding}, {"every", plan.Every}, {"shard", shard}};
 }
 
-constexpr const char* kOptionKeys[] = {"version", "template_sha256", "varies", "seeds", "every"};
+// A table made by another seeding of the replicates holds other runs.
+constexpr const char* kOptionKeys[] = {"version", "template_sha256", "varies", "seeds", "seeding", "every"};
 
 } // namespace
 
@@ -95,7 +96,7 @@ bool CheckSweepRow(const std::string& row, const TSweepPlan& plan, const std::ve
         return false;
     }
     std::size_t at = 0;
-    for (std::size_t c = 0; c <= plan.Varies.size(); ++c) at = row.find(',', at) + 1;
+    for (std::size_t c = 0; c <= plan.Varies.size() + 1; ++c) at = row.find(',', at) + 1; // to Run
     const std::size_t end = row.find(',', at);
     const std::string cell = row.substr(at, end - at);
     run = 0;
@@ -108,6 +109,8 @@ bool CheckSweepRow(const std::string& row, const TSweepPlan& plan, const std::ve
     std::string lead;
     for (const std::int64_t v : planned.Values) (lead += std::to_string(v)) += ',';
     if (planned.Seed) lead += std::to_string(*planned.Seed);
+    lead += ',';
+    if (planned.Seed) lead += std::to_string(ReplicateSeed(*planned.Seed));
     lead += ',' + std::to_string(run) + ',';
     if (row.compare(0, lead.size(), lead) != 0) {
         why = "its varied values and Seed are not those of run " + std::to_string(run);
@@ -238,7 +241,7 @@ bool PutInRunOrder(const std::string& path, const TSweepPlan& plan, std::string&
     text << in.rdbuf();
     const std::string rows = text.str();
     const std::string header = SweepHeader(plan) + '\n';
-    const std::size_t runColumn = plan.Varies.size() + 1;
+    const std::size_t runColumn = plan.Varies.size() + 2; // after Seed and RandSeed
     std::vector<TBlock> blocks;
     for (std::size_t at = header.size(), end; at < rows.size() && (end = rows.find('\n', at)) != std::string::npos;
          at = end + 1) {

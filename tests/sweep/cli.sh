@@ -66,7 +66,7 @@ cmp "$dir/table.csv" "$dir/again.csv" || fail "the commands' rows differ from th
 
 # Standard output holds the table alone.
 moveplate-sweep "$dir/sweep.script" --vary R=10:10 --vary D=20:20 --out - 2>/dev/null >"$dir/stdout"
-[ "$(wc -l <"$dir/stdout")" -eq 2 ] && head -1 "$dir/stdout" | grep -q "^R,D,Seed,Run,UntilMet,HeldFrom,Errors,Ticks," || fail "standard output"
+[ "$(wc -l <"$dir/stdout")" -eq 2 ] && head -1 "$dir/stdout" | grep -q "^R,D,Seed,RandSeed,Run,UntilMet,HeldFrom,Errors,Ticks," || fail "standard output"
 
 # Before any run: status 2, no table. A failing run: its row left out, status 1, and the
 # description lists it.
@@ -117,8 +117,8 @@ moveplate-sweep "${oargs[@]}" --out "$dir/one-row.csv" 2>/dev/null
 declare -A gaps=(
   [row]="one-row.csv|awk -F, 'NR != 5'"
   [rows]="one-row.csv|awk -F, 'NR != 3 && NR != 7'"
-  [block]="whole.csv|awk -F, '\$4 != 3'"
-  [blocks]="whole.csv|awk -F, '\$4 != 2 && \$4 != 5'"
+  [block]="whole.csv|awk -F, '\$5 != 3'"
+  [blocks]="whole.csv|awk -F, '\$5 != 2 && \$5 != 5'"
   [crlf]="whole.csv|sed 's/\$/\r/'"
   [crlf_gap]="one-row.csv|awk -F, 'NR != 4' | sed 's/\$/\r/'"
 )
@@ -134,7 +134,7 @@ done
 # Rows that are no whole rows of this sweep are refused, naming the line; the table stays.
 declare -A hostile=(
   [columns]="sed '3s/\$/,7/'"
-  [run_out_of_range]="sed '2s/^10,20,0,1,/10,20,0,99,/'"
+  [run_out_of_range]="sed '2s/^\\(10,20,0,[0-9]*\\),1,/\\1,99,/'"
   [run_twice]="awk 'NR == 2 { first = \$0 } { print } END { print first }'"
   [values_of_another_run]="sed '2s/^10,20,0,/10,30,0,/'"
   [not_a_row]="sed '4s/.*/hello/'"
@@ -189,7 +189,7 @@ status=$?
 set -e
 [ "$status" -eq 1 ] && grep -q "^run 1 (R=50) showed the error box: Zu viele Einträge in der Liste (-50)$" "$dir/err" ||
   fail "an error box in a sweep: status $status, $(cat "$dir/err")"
-[ "$(cut -d, -f1,3,6 "$dir/boxes.csv" | tr '\n' ' ')" = "R,Run,Errors 50,1,1 150,2,0 " ] ||
+[ "$(cut -d, -f1,4,7 "$dir/boxes.csv" | tr '\n' ' ')" = "R,Run,Errors 50,1,1 150,2,0 " ] ||
   fail "the Errors column: $(cat "$dir/boxes.csv")"
 python3 - "$dir/boxes.csv.json" <<'PY' || fail "the description does not keep the error box"
 import json, sys
