@@ -11,22 +11,48 @@ namespace py = pybind11;
 
 namespace pymoveplate {
 
+namespace {
+
+ui::TSweepPlan Plan(const std::string& templateText, const std::vector<std::pair<std::string, std::string>>& varies,
+                    std::int64_t seeds, std::uint64_t every, const std::string& folder)
+{
+    ui::TSweepPlan plan{templateText, folder, {}, seeds, every, {}};
+    std::string problem;
+    for (const auto& [name, values] : varies) {
+        ui::TVary vary;
+        if (!ui::ParseVary(name + '=' + values, vary, problem)) RaiseScriptError(problem, {});
+        plan.Varies.push_back(vary);
+    }
+    if (seeds < 0) RaiseScriptError("seeds must be 0 or more", {});
+    if (!ui::CheckPlan(plan, problem)) RaiseScriptError(problem, {});
+    return plan;
+}
+
+} // namespace
+
 void BindSweep(py::module_& m)
 {
+    m.def(
+        "_plan_runs",
+        [](const std::string& templateText, const std::vector<std::pair<std::string, std::string>>& varies,
+           std::int64_t seeds, std::uint64_t every, const std::string& folder) {
+            const ui::TSweepPlan plan = Plan(templateText, varies, seeds, every, folder);
+            py::list runs;
+            for (const ui::TSweepRun& run : ui::PlanRuns(plan)) {
+                py::object state = py::none();
+                if (run.Seed && !ui::PlacesSeed(plan.Template)) state = py::int_(ui::ReplicateSeed(*run.Seed));
+                runs.append(py::make_tuple(run.Run, ui::FillTemplate(plan, run), state));
+            }
+            return runs;
+        },
+        py::arg("template"), py::arg("varies"), py::arg("seeds"), py::arg("every"), py::arg("folder"),
+        "Every run of the sweep: (Run, its script, the generator state set before it or None).");
     m.def(
         "_sweep_table",
         [](const std::string& templateText, const std::vector<std::pair<std::string, std::string>>& varies,
            std::int64_t seeds, int jobs, std::uint64_t every, const std::string& folder) {
-            ui::TSweepPlan plan{templateText, folder, {}, seeds, every, {}};
-            std::string problem;
-            for (const auto& [name, values] : varies) {
-                ui::TVary vary;
-                if (!ui::ParseVary(name + '=' + values, vary, problem)) RaiseScriptError(problem, {});
-                plan.Varies.push_back(vary);
-            }
-            if (seeds < 0) RaiseScriptError("seeds must be 0 or more", {});
             if (jobs < 1) RaiseScriptError("jobs must be 1 or more", {});
-            if (!ui::CheckPlan(plan, problem)) RaiseScriptError(problem, {});
+            ui::TSweepPlan plan = Plan(templateText, varies, seeds, every, folder);
             std::vector<std::string> problems, failed, errorBoxes;
             std::string table = ui::SweepHeader(plan) + '\n';
             TSignalPoll poll;

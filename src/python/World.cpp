@@ -160,20 +160,39 @@ std::vector<std::string> TWorld::Run(const std::string& line)
     return output;
 }
 
-std::vector<std::string> TWorld::RunScript(const std::string& text, const std::string& folder)
+std::vector<std::string> TWorld::RunScript(const std::string& text, const std::string& folder, std::uint64_t every,
+                                          const py::object& sample)
 {
     std::string problem;
     std::vector<std::string> output;
+    bool failed = false; // the sample raised: the script stopped at that tick
     const int status = Locked([&](ui::ScriptRunner& runner) {
         std::istringstream script(text);
         runner.SetScriptFolder(folder);
+        const auto interrupted = runner.Interrupted;
+        if (every > 0 && !sample.is_none()) {
+            runner.SampleEvery(every, [&](const ui::TObservables& o) {
+                if (failed) return;
+                py::gil_scoped_acquire acquire;
+                try {
+                    sample(o.Ticks);
+                } catch (py::error_already_set& e) {
+                    e.restore();
+                    failed = true;
+                }
+            });
+            runner.Interrupted = [&] { return failed || (interrupted && interrupted()); };
+        }
         const int done = runner.Run(script);
+        runner.SampleEvery(0, {});
+        runner.Interrupted = interrupted;
         runner.SetScriptFolder({});
         output = TakeOutput();
         problem = Err_.str();
         Err_.str({});
         return done;
     });
+    if (failed) throw py::error_already_set();
     if (status != 0) {
         while (!problem.empty() && problem.back() == '\n') problem.pop_back();
         RaiseScriptError(problem, output);
@@ -212,6 +231,13 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "Runs a script of many lines as moveplate-headless does and returns the lines it printed; every "
             "recording ends at its end. A line that cannot run raises ScriptError(\"line N: ...\"), and the lines "
             "after it do not run.")
+        .def(
+            "_run_sampled",
+            [](TWorld& w, const std::string& text, const std::string& folder, std::uint64_t every,
+               const py::object& sample) { return w.RunScript(text, folder, every, sample); },
+            py::arg("text"), py::arg("folder"), py::arg("every"), py::arg("sample"),
+            "run_script, calling sample(tick) after every tick whose number is a multiple of every (for sweep's "
+            "measures).")
         .def(
             "run_file",
             [](TWorld& w, const std::string& path) {
