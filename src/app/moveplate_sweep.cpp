@@ -187,6 +187,12 @@ int main(int argc, char** argv)
     app.add_option("--merge", mergeFiles,
                    "FILE...: put shard tables (or rows of --one) together into the sweep's table, to --out")
         ->type_name("FILE...");
+    std::string clustersPath;
+    bool singles = false;
+    app.add_option("--clusters", clustersPath,
+                   "FILE: also one long CSV of every cluster at each row's tick (the varied values, Seed, Run, Ticks, "
+                   "Rank, Size, Reds, Blues, Yellows), written whole at the end");
+    app.add_flag("--singles", singles, "with --clusters: lone agents too, as clusters of size 1 after the others");
     app.add_flag("--slurm", slurm, "submit the sweep to Slurm as a job array of shards (needs --out FILE)");
     app.add_option("--slurm-script", slurmScript, "FILE: write that job array's batch script to FILE, not submitting");
     app.add_option("--slurm-tasks", slurmTasks, "N array tasks (default: the runs, at most 1000)")
@@ -216,8 +222,9 @@ int main(int argc, char** argv)
 
     if (!one.empty()) {
         if (!varyTexts.empty() || seeds != 0 || !plot.empty() || commands || resume || !shardText.empty() ||
-            !mergeFiles.empty() || slurm || !slurmScript.empty())
-            return Fail("--one takes no --vary, --seeds, --plot, --commands, --resume, --shard, --merge or --slurm");
+            !mergeFiles.empty() || slurm || !slurmScript.empty() || !clustersPath.empty())
+            return Fail("--one takes no --vary, --seeds, --plot, --commands, --resume, --shard, --merge, --slurm or "
+                        "--clusters");
         ui::TSweepRun run;
         if (!ui::ParseRunSpec(one, plan, run, problem)) return Fail(problem);
         if (!ScriptsRun(plan, {run})) return 2;
@@ -256,6 +263,13 @@ int main(int argc, char** argv)
         if (!plot.empty() || commands || !mergeFiles.empty() || slurm || !slurmScript.empty())
             return Fail("--shard takes no --plot, --commands, --merge or --slurm: plot the merged table");
     }
+    if (singles && clustersPath.empty()) return Fail("--singles goes with --clusters FILE");
+    if (!clustersPath.empty() && (resume || !shardText.empty() || !mergeFiles.empty() || commands || slurm ||
+                                  !slurmScript.empty()))
+        return Fail("--clusters takes no --resume, --shard, --merge, --commands or --slurm: it is written by one "
+                    "whole sweep");
+    if (!clustersPath.empty())
+        plan.ClusterRows = singles ? ui::TSweepPlan::TClusterRows::WithSingles : ui::TSweepPlan::TClusterRows::Clusters;
     const bool toSlurm = slurm || !slurmScript.empty();
     if (toSlurm && (outPath == "-" || !plot.empty() || commands || !mergeFiles.empty() || resume))
         return Fail("--slurm needs --out FILE, and takes no --plot, --commands, --merge or --resume");
@@ -427,6 +441,15 @@ int main(int argc, char** argv)
                              : std::string("cannot write standard output"))
                   << "; the table holds the whole runs before it, and no further run was started\n";
         status = 1;
+    }
+    if (!clustersPath.empty() && complete) {
+        std::string clusters = ui::ClustersHeader(plan) + '\n', reason;
+        for (const std::size_t k : indices)
+            if (results[k].Ok) clusters += ui::ClusterRows(runs[k], results[k]);
+        if (!ui::WriteWholeFile(clustersPath, clusters, true, reason)) {
+            std::cerr << "moveplate-sweep: cannot write " << clustersPath << ": " << reason << '\n';
+            status = 1;
+        }
     }
     // Runs that filled gaps were appended after the others: the table is put in run order.
     std::string unordered;

@@ -16,7 +16,7 @@ namespace {
 ui::TSweepPlan Plan(const std::string& templateText, const std::vector<std::pair<std::string, std::string>>& varies,
                     std::int64_t seeds, std::uint64_t every, const std::string& folder)
 {
-    ui::TSweepPlan plan{templateText, folder, {}, seeds, every, {}};
+    ui::TSweepPlan plan{templateText, folder, {}, seeds, every, ui::TSweepPlan::TClusterRows::None, {}};
     std::string problem;
     for (const auto& [name, values] : varies) {
         ui::TVary vary;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "ScriptRunner.h"
+#include "observe/Clusters.h"
 
 namespace ui {
 
@@ -338,10 +339,28 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
     runner.SetScriptFolder(plan.TemplateFolder);
     if (soloWorker) runner.Window().Plate().Workers.SetLimit(1);
     TRunResult result;
+    // The clusters at a row's tick: every cluster, and with singles every lone agent after them.
+    const auto clustersNow = [&](std::uint64_t tick) {
+        if (plan.ClusterRows == TSweepPlan::TClusterRows::None) return std::string();
+        const agenten::TAgentList& agents = *runner.Window().World().Agents;
+        const TClusterTable table = FindClusters(agents);
+        std::string rows = ClustersCsvRows(table, tick);
+        if (plan.ClusterRows == TSweepPlan::TClusterRows::WithSingles) {
+            std::size_t rank = table.Clusters.size();
+            for (std::int32_t a = 0; a < agents.Count(); ++a) {
+                if (table.RankOf[static_cast<std::size_t>(a)] != 0) continue;
+                const std::int32_t kind = agents[a].Kind;
+                (rows += std::to_string(tick) + ',' + std::to_string(++rank) + ",1,") +=
+                    kind == 0 ? "1,0,0\n" : kind == 1 ? "0,1,0\n" : "0,0,1\n";
+            }
+        }
+        return rows;
+    };
     if (plan.Every > 0)
         runner.SampleEvery(plan.Every, [&](const TObservables& o) {
             result.Rows.push_back(o);
             result.ErrorsBefore.push_back(runner.ErrorBoxes().size());
+            result.Clusters += clustersNow(o.Ticks);
         });
     // The seed is set before the first line, so that the template's line numbers stand.
     std::string problem;
@@ -366,6 +385,7 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
     if (result.Rows.empty() || result.Rows.back().Ticks != end.Ticks) {
         result.Rows.push_back(end);
         result.ErrorsBefore.push_back(result.Errors.size());
+        result.Clusters += clustersNow(end.Ticks);
     }
     result.ErrorsBefore.back() = result.Errors.size();
     return result;
@@ -399,6 +419,28 @@ std::string SweepRows(const TSweepRun& run, const TRunResult& result)
         rows += std::to_string(k < result.ErrorsBefore.size() ? result.ErrorsBefore[k] : 0);
         rows += ',';
         (rows += ObservablesCsvRow(result.Rows[k])) += '\n';
+    }
+    return rows;
+}
+
+std::string ClustersHeader(const TSweepPlan& plan)
+{
+    std::string header;
+    for (const TVary& v : plan.Varies) (header += v.Name) += ',';
+    return header + "Seed,Run," + ClustersCsvHeader();
+}
+
+std::string ClusterRows(const TSweepRun& run, const TRunResult& result)
+{
+    std::string lead;
+    for (const std::int64_t v : run.Values) (lead += std::to_string(v)) += ',';
+    if (run.Seed) lead += std::to_string(*run.Seed);
+    (lead += ',') += std::to_string(run.Run) + ',';
+    std::string rows;
+    for (std::size_t at = 0, end; at < result.Clusters.size(); at = end + 1) {
+        end = result.Clusters.find('\n', at);
+        rows += lead;
+        rows.append(result.Clusters, at, end - at + 1);
     }
     return rows;
 }

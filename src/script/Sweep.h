@@ -31,6 +31,9 @@ struct TSweepPlan {
     std::vector<TVary> Varies; // the first one outermost
     std::int64_t Seeds = 0; // 0: one run a combination, without a seed
     std::uint64_t Every = 0; // 0: a row at the end of each run; else also one every so many ticks
+    // Also every cluster at each row's tick (Clusters), lone agents among them as clusters of
+    // one (WithSingles).
+    enum class TClusterRows { None, Clusters, WithSingles } ClusterRows = TClusterRows::None;
     // Asked now and then by the thread that runs the sweep; true ends every run under way at
     // its next tick and starts no new one (Ctrl+C in a caller that polls for it).
     std::function<bool()> Interrupted;
@@ -78,6 +81,7 @@ struct TRunResult {
     std::optional<bool> UntilMet;
     std::optional<std::uint64_t> HeldFrom; // the tick the last until's hold began, when it held
     std::vector<std::string> Errors; // the messages of the error boxes the run showed
+    std::string Clusters; // with the plan's ClusterRows: the clusters at each row, as ClustersCsvRows
     std::string Problem; // the runner's message when the script failed
 };
 // Runs one run to the end of its script in a fresh world; `soloWorker`: its world uses one
@@ -89,6 +93,10 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
 // The table's header and a run's rows (each line ended).
 std::string SweepHeader(const TSweepPlan& plan);
 std::string SweepRows(const TSweepRun& run, const TRunResult& result);
+// The cluster table's header (the varied settings, Seed, Run, then the columns of `record
+// clusters`) and a run's rows of it.
+std::string ClustersHeader(const TSweepPlan& plan);
+std::string ClusterRows(const TSweepRun& run, const TRunResult& result);
 // A run as "NAME=V,...,Seed=S[,Run=K]", the form --one takes; and read back against the
 // plan's names (the values replace the plan's).
 std::string RunSpec(const TSweepPlan& plan, const TSweepRun& run, bool withRun = false);

@@ -203,5 +203,24 @@ printf 'slider SB_BindGelb {B}\nslider ScrollBar_DistBlau {D}\nclick Button_Crea
 moveplate-sweep "$dir/capacity.script" --vary B=2,8 --vary D=20,40 --seeds 2 --out "$dir/capacity.csv" 2>"$dir/err"
 grep -q "warning: every value of B gave the same rows, all else equal" "$dir/err" || fail "no warning for B: $(cat "$dir/err")"
 ! grep -q "value of D" "$dir/err" || fail "a warning for D, which changes the world"
+# One long table of every cluster at each row's tick: per run and tick as many rows as the
+# table's Clusters, and with --singles sizes that add up to the population.
+for choice in "" --singles; do
+  moveplate-sweep "$dir/sweep.script" --vary R=10:20:10 --vary D=20,30 --seeds 2 --every 10 --out "$dir/c.csv" \
+    --clusters "$dir/clusters.csv" $choice 2>/dev/null
+  python3 - "$dir/c.csv" "$dir/clusters.csv" "$choice" <<'PY' || fail "the cluster table ($choice)"
+import csv, sys
+table = list(csv.DictReader(open(sys.argv[1])))
+clusters = list(csv.DictReader(open(sys.argv[2])))
+assert list(clusters[0])[:6] == ["R", "D", "Seed", "Run", "Ticks", "Rank"], list(clusters[0])
+for row in table:
+    mine = [c for c in clusters if c["Run"] == row["Run"] and c["Ticks"] == row["Ticks"]]
+    assert all(c["R"] == row["R"] and c["D"] == row["D"] and c["Seed"] == row["Seed"] for c in mine)
+    if sys.argv[3]:
+        assert sum(int(c["Size"]) for c in mine) == int(row["Agents"]), (row, mine)
+    else:
+        assert len(mine) == int(row["Clusters"]) and all(int(c["Size"]) >= 2 for c in mine), (row, mine)
+PY
+done
 moveplate-sweep --version | grep -q "^moveplate-sweep " || fail "--version"
 echo "sweep command line: all passed"
