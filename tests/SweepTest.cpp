@@ -176,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"EveryEndingOnARow", "click Button_Create\nidle 20\n", {}, 0, 10, 1, 2, ""},
         SweepCase{"EveryNoTick", "click Button_Create\n", {}, 0, 10, 1, 1, ""},
         SweepCase{"UntilMet", "click Button_Create\nuntil Ticks >= {T} max 10\n", {"T=3"}, 0, 0, 1, 1, "1", "3"},
-        SweepCase{"UntilHeldFrom", "click Button_Create\nuntil Ticks >= 2 for 4 max 10\nidle 2\n", {}, 0, 0, 1, 1, "1",
-                  "2"},
+        SweepCase{
+            "UntilHeldFrom", "click Button_Create\nuntil Ticks >= 2 for 4 max 10\nidle 2\n", {}, 0, 0, 1, 1, "1", "2"},
         SweepCase{"UntilNotMet", "click Button_Create\nuntil Agents < 5 max 3\n", {}, 0, 2, 1, 2, "0"}),
     [](const testing::TestParamInfo<SweepCase>& p) { return std::string(p.param.Name); });
 
@@ -318,7 +318,8 @@ TEST(Sweep, ReplicatesStartOffAnyLattice)
     };
     const auto steps = [&](auto state) {
         std::set<std::int32_t> distinct;
-        for (std::uint32_t k = 0; k + 1 < 12; ++k) distinct.insert(((firstX(state(k + 1)) - firstX(state(k))) % 760 + 760) % 760);
+        for (std::uint32_t k = 0; k + 1 < 12; ++k)
+            distinct.insert(((firstX(state(k + 1)) - firstX(state(k))) % 760 + 760) % 760);
         return distinct.size();
     };
     EXPECT_LE(steps([](std::uint32_t k) { return k; }), 2u); // the lattice (303 or 304: the product rounds)
@@ -337,7 +338,8 @@ TEST(Sweep, ReplicatesStartOffAnyLattice)
 TEST(Sweep, ErrorBoxesAreCountedInTheRowsAndKept)
 {
     ui::TSweepPlan plan;
-    plan.Template = "edit Edi_NrRed {R}\nclick Button_Create\nidle 5\nclick Button_Delete\nidle 5\nclick Button_Delete\n";
+    plan.Template =
+        "edit Edi_NrRed {R}\nclick Button_Create\nidle 5\nclick Button_Delete\nidle 5\nclick Button_Delete\n";
     plan.Varies = {Vary("R=50,150")};
     plan.Every = 5;
     std::ostringstream out;
@@ -383,6 +385,8 @@ TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
             static_cast<std::int64_t>(10 * runs[k].Values[0] + runs[k].Values[1] + 4 * *runs[k].Seed);
     }
     results[7].Ok = false; // A=2, B=4, seed 1 failed
+    results[0].UntilMet = false; // A=1, B=3, seed 0 did not meet its until
+    results[1].UntilMet = true;
     std::vector<ui::TPlotLine> lines;
     std::string problem;
     ui::TSweepTable table = WrittenTable(plan, runs, results);
@@ -396,6 +400,19 @@ TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
     EXPECT_EQ(lines[0].Min, (std::vector<double>{13, 14}));
     EXPECT_EQ(lines[0].Max, (std::vector<double>{17, 18}));
     EXPECT_EQ(lines[1].Mean, (std::vector<double>{25, 24}));
+    // The 95 % interval of the mean: 13 and 17 have a standard error of 2, t(1) = 12.706; one run
+    // alone has no interval. Points count their runs, and those whose until was not met.
+    EXPECT_NEAR(lines[0].Low[0], 15 - 2 * 12.706, 1e-9);
+    EXPECT_NEAR(lines[0].High[0], 15 + 2 * 12.706, 1e-9);
+    EXPECT_EQ(lines[1].Low[1], 24);
+    EXPECT_EQ(lines[1].High[1], 24);
+    EXPECT_EQ(lines[0].Count, (std::vector<int>{2, 2}));
+    EXPECT_EQ(lines[1].Count, (std::vector<int>{2, 1}));
+    EXPECT_EQ(lines[0].Unmet, (std::vector<int>{1, 0}));
+    EXPECT_EQ(lines[1].Unmet, (std::vector<int>{0, 0}));
+    EXPECT_NEAR(ui::StudentT95(30), 2.042, 1e-3);
+    EXPECT_NEAR(ui::StudentT95(31), 2.040, 1e-3);
+    EXPECT_NEAR(ui::StudentT95(1000), 1.962, 1e-3);
     EXPECT_FALSE(ui::PlotLines(table, "C", "Bonds", lines, problem));
     EXPECT_FALSE(ui::PlotLines(table, "A", "Bond", lines, problem));
     EXPECT_FALSE(ui::CheckPlotAxes(plan, "Ticks", "Bonds", problem)); // no --every

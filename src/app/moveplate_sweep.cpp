@@ -264,8 +264,8 @@ int main(int argc, char** argv)
             return Fail("--shard takes no --plot, --commands, --merge or --slurm: plot the merged table");
     }
     if (singles && clustersPath.empty()) return Fail("--singles goes with --clusters FILE");
-    if (!clustersPath.empty() && (resume || !shardText.empty() || !mergeFiles.empty() || commands || slurm ||
-                                  !slurmScript.empty()))
+    if (!clustersPath.empty() &&
+        (resume || !shardText.empty() || !mergeFiles.empty() || commands || slurm || !slurmScript.empty()))
         return Fail("--clusters takes no --resume, --shard, --merge, --commands or --slurm: it is written by one "
                     "whole sweep");
     if (!clustersPath.empty())
@@ -387,7 +387,8 @@ int main(int argc, char** argv)
     }
     // An error box inside a run is no failure (its rows stand), but it is never silent.
     const auto tellErrors = [](std::int64_t run, const std::string& spec, const std::vector<std::string>& messages) {
-        for (const std::string& m : messages) std::cerr << "run " << run << " (" << spec << ") showed the error box: " << m << '\n';
+        for (const std::string& m : messages)
+            std::cerr << "run " << run << " (" << spec << ") showed the error box: " << m << '\n';
     };
     for (const auto& e : kept.Errors) {
         tellErrors(e.Run, e.Spec, e.Messages);

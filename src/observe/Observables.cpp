@@ -154,7 +154,8 @@ void TObserver::CountClustered(const agenten::TAgentList& agents, TObservables& 
         const agenten::TAgent& agent = agents[a];
         for (const auto* list : {&agent.Pairs, &agent.Links})
             for (const std::int32_t b : *list)
-                if (b >= 0 && b < n && b != a) Bonded_[static_cast<std::size_t>(a)] = Bonded_[static_cast<std::size_t>(b)] = 1;
+                if (b >= 0 && b < n && b != a)
+                    Bonded_[static_cast<std::size_t>(a)] = Bonded_[static_cast<std::size_t>(b)] = 1;
     }
     std::array<std::int64_t, 3> clustered{};
     for (std::int32_t a = 0; a < n; ++a) {

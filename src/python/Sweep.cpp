@@ -64,17 +64,17 @@ void BindSweep(py::module_& m)
                 if (problems.empty()) {
                     std::ostringstream rows;
                     std::mutex failedMutex;
-                    const std::vector<ui::TRunResult> results = ui::RunSweep(plan, jobs, rows,
-                                 [&](std::size_t, const ui::TSweepRun& run, const ui::TRunResult& result) {
-                                     std::lock_guard lock(failedMutex);
-                                     if (result.Ok) {
-                                         for (const std::string& box : result.Errors)
-                                             errorBoxes.push_back("run " + std::to_string(run.Run) + " (" +
-                                                                  ui::RunSpec(plan, run) + ") showed the error box: " + box);
-                                         return;
-                                     }
-                                     failed.push_back("run " + ui::RunSpec(plan, run) + " failed: " + result.Problem);
-                                 });
+                    const std::vector<ui::TRunResult> results = ui::RunSweep(
+                        plan, jobs, rows, [&](std::size_t, const ui::TSweepRun& run, const ui::TRunResult& result) {
+                            std::lock_guard lock(failedMutex);
+                            if (result.Ok) {
+                                for (const std::string& box : result.Errors)
+                                    errorBoxes.push_back("run " + std::to_string(run.Run) + " (" +
+                                                         ui::RunSpec(plan, run) + ") showed the error box: " + box);
+                                return;
+                            }
+                            failed.push_back("run " + ui::RunSpec(plan, run) + " failed: " + result.Problem);
+                        });
                     table += rows.str();
                     for (const std::string& name : ui::SettingsWithoutEffect(plan, runs, results))
                         errorBoxes.push_back("every value of " + name +

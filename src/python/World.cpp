@@ -161,7 +161,7 @@ std::vector<std::string> TWorld::Run(const std::string& line)
 }
 
 std::vector<std::string> TWorld::RunScript(const std::string& text, const std::string& folder, std::uint64_t every,
-                                          const py::object& sample)
+                                           const py::object& sample)
 {
     std::string problem;
     std::vector<std::string> output;

@@ -8,7 +8,8 @@ namespace ui::qt {
 namespace {
 
 // Where Debian's fonts-wine puts its Tahoma.
-constexpr const char* kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/fonts/truetype/wine/tahoma.ttf"};
+constexpr const char* kTahomaFiles[] = {"/usr/share/wine/fonts/tahoma.ttf",
+                                        "/usr/share/fonts/truetype/wine/tahoma.ttf"};
 
 QString LoadFamily()
 {

@@ -694,8 +694,8 @@ bool ParseUntil(const std::vector<std::string>& w, std::vector<TCondition>& cond
         return false;
     }
     if (hold > most) {
-        problem = "until: a hold of " + std::to_string(hold) + " ticks can never be met within max " +
-                  std::to_string(most);
+        problem =
+            "until: a hold of " + std::to_string(hold) + " ticks can never be met within max " + std::to_string(most);
         return false;
     }
     return true;
@@ -738,8 +738,8 @@ bool ScriptRunner::Until(const TArguments& args, std::string& problem)
     if (WasInterrupted_) return true; // RunLine reports it
     LastUntil_ = met;
     LastHeldFrom_ = met ? std::optional<std::uint64_t>(heldFrom) : std::nullopt;
-    Out_ << "{\"until\":" << (met ? "true" : "false") << ",\"Ticks\":" << Window_.Ticks() << ",\"HeldFrom\":"
-         << (met ? std::to_string(heldFrom) : std::string("null")) << "}\n";
+    Out_ << "{\"until\":" << (met ? "true" : "false") << ",\"Ticks\":" << Window_.Ticks()
+         << ",\"HeldFrom\":" << (met ? std::to_string(heldFrom) : std::string("null")) << "}\n";
     return true;
 }
 

@@ -63,8 +63,7 @@ bool ParseInteger(std::string_view text, std::int64_t& value)
 bool IsColumn(std::string_view name)
 {
     return name == "Seed" || name == "RandSeed" || name == "Run" || name == "UntilMet" || name == "HeldFrom" ||
-           name == "Errors" ||
-           FindObservable(name) >= 0;
+           name == "Errors" || FindObservable(name) >= 0;
 }
 
 // The script's lines, without line ends.
@@ -350,8 +349,9 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
             for (std::int32_t a = 0; a < agents.Count(); ++a) {
                 if (table.RankOf[static_cast<std::size_t>(a)] != 0) continue;
                 const std::int32_t kind = agents[a].Kind;
-                (rows += std::to_string(tick) + ',' + std::to_string(++rank) + ",1,") +=
-                    kind == 0 ? "1,0,0\n" : kind == 1 ? "0,1,0\n" : "0,0,1\n";
+                (rows += std::to_string(tick) + ',' + std::to_string(++rank) + ",1,") += kind == 0   ? "1,0,0\n"
+                                                                                         : kind == 1 ? "0,1,0\n"
+                                                                                                     : "0,0,1\n";
             }
         }
         return rows;

@@ -22,9 +22,13 @@ nlohmann::ordered_json Options(const TSweepPlan& plan, const std::string& versio
 {
     nlohmann::ordered_json varies = nlohmann::ordered_json::array();
     for (const TVary& v : plan.Varies) varies.push_back({{"name", v.Name}, {"values", v.Text}});
-    return {{"version", version},  {"template_sha256", Sha256Hex(plan.Template)},
-            {"varies", varies},    {"seeds", plan.Seeds},
-            {"seeding", kReplicateSeeding}, {"every", plan.Every}, {"shard", shard}};
+    return {{"version", version},
+            {"template_sha256", Sha256Hex(plan.Template)},
+            {"varies", varies},
+            {"seeds", plan.Seeds},
+            {"seeding", kReplicateSeeding},
+            {"every", plan.Every},
+            {"shard", shard}};
 }
 
 // A table made by another seeding of the replicates holds other runs.

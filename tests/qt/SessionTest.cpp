@@ -6,10 +6,10 @@
 #include <QCheckBox>
 #include <QGraphicsTextItem>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QScrollArea>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
