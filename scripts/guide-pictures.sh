@@ -31,6 +31,11 @@ moveplate-headless "$root/examples/guide/nearest.script" >nearest.json
 moveplate-headless "$root/examples/guide/attach-slider.script" >attach-slider.jsonl
 moveplate-headless "$root/examples/guide/cells.script" >cells.jsonl
 moveplate-headless --help >help.txt
+# The default world over 20 replicates, a row every 500 ticks.
+moveplate-sweep "$root/examples/guide/settle-replicates.script" --seeds 20 --every 500 --out replicates.csv 2>/dev/null
+# How many draws of the generator a run of the default world takes: its state before and after.
+printf 'seed %s\nclick Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\nstep 1000\ndump\nstep 4000\ndump\n' \
+  "$(python3 -c 'print(0x9E3779B9)')" | moveplate-headless >draws.jsonl
 # The sweep the guide shows, with its two plots.
 moveplate-sweep "$root/examples/blue-distance.script" --vary D=10:120:10 --seeds 4 --out blue.csv \
   --plot D:Clusters "$root/docs/guide/sweep-clusters.png" 2>/dev/null

@@ -74,6 +74,28 @@ for d, rs in sorted(by.items()):
                   "%d–%d" % (lo("LargestCluster"), hi("LargestCluster")), "%.2f" % m("Singles"), "%.0f" % m("Moving")])
 figures["sweep"] = table(["D", "settled", "Clusters (mean)", "Clusters (range)", "MeanClusterSize (mean)",
                           "LargestCluster (mean)", "LargestCluster (range)", "Singles (mean)", "Moving (mean)"], sweep)
+# The worked question's answer, in words, from the same table.
+near = [r for d, rs in by.items() if d <= 40 for r in rs]
+far = [r for d, rs in by.items() if d >= 50 for r in rs]
+done = [r for r in near if r["UntilMet"] == "1"]
+still = sorted({int(r["Moving"]) for r in near if r["UntilMet"] != "1"})
+span = lambda rs, k, f=int: "%s to %s" % (min(f(r[k]) for r in rs), max(f(r[k]) for r in rs))
+means = lambda rs, k: [statistics.mean(float(r[k]) for r in by[d]) for d in sorted(by) if by[d][0] in rs]
+figures["sweep-answer"] = (
+    "**The answer.** Up to a distance of 40 the world settles in %d of %d runs, by tick %s (`HeldFrom`, the first "
+    "of the 50 still ticks; in the other %d, %s at tick 5,000), into %s clusters of %.0f to %.0f "
+    "agents on average, the largest holding %s of the 230 agents, with %s lone agents. From 50 on %s within 5,000 "
+    "ticks: %.0f to %.0f agents keep moving on average, clusters form and break, and at the end there are %s "
+    "clusters of %.0f to %.0f agents on average, the largest with %s agents, and %.0f to %.0f lone agents on "
+    "average." % (
+        len(done), len(near), "{:,}".format(max(int(r["HeldFrom"]) for r in done)), len(near) - len(done),
+        "a single agent still moves" if still == [1] else " or ".join(str(m) for m in still) + " agents still move",
+        span(near, "Clusters"), min(means(near, "MeanClusterSize")),
+        max(means(near, "MeanClusterSize")), span(near, "LargestCluster"), span(near, "Singles"),
+        "no run settles" if not any(r["UntilMet"] == "1" for r in far) else "some runs settle",
+        min(means(far, "Moving")), max(means(far, "Moving")), span(far, "Clusters"),
+        min(means(far, "MeanClusterSize")), max(means(far, "MeanClusterSize")), span(far, "LargestCluster"),
+        min(means(far, "Singles")), max(means(far, "Singles"))))
 figures["sweep-head"] = "    " + "\n    ".join(open(os.path.join(work, "blue.csv")).read().splitlines()[:4]) + "\n    …"
 
 # The rules, each on a small world of its own (examples/guide/rules.script).
@@ -156,6 +178,43 @@ figures["slurm-merged"] = ("The four shards merged: %d rows, %s byte for byte as
                            "\n    ".join(merged[:3]) + "\n    …")
 figures["python-clusters"] = "\n".join(("    " + line).rstrip()
                                        for line in open(os.path.join(work, "python-clusters.txt")).read().splitlines())
+
+# The default world over replicates: at each sampled tick, how many form one cluster and how
+# many are still, with the ranges over the replicates.
+at_tick = {}
+for r in rows("replicates.csv"):
+    at_tick.setdefault(int(r["Ticks"]), []).append(r)
+replicates = []
+for tick, rs in sorted(at_tick.items()):
+    clusters = [int(r["Clusters"]) for r in rs]
+    moving = [int(r["Moving"]) for r in rs]
+    replicates.append([tick, len(rs), sum(c == 1 for c in clusters), "%d–%d" % (min(clusters), max(clusters)),
+                       sum(m == 0 for m in moving), "%d–%d" % (min(moving), max(moving)),
+                       "%d–%d" % (min(int(r["LargestCluster"]) for r in rs), max(int(r["LargestCluster"]) for r in rs))])
+figures["replicates"] = table(["Ticks", "replicates", "one cluster", "Clusters (range)", "nothing moves",
+                               "Moving (range)", "LargestCluster (range)"], replicates)
+
+# Draws of the generator a run makes, counted by stepping the generator from the state the run
+# began with to the one it ended with, and how likely it is that two replicates' streams share
+# states: for n starts spread over the 2^32 states, each pair's streams of d draws meet with
+# probability (2d - 1) / 2^32.
+start = 0x9E3779B9
+ends = [json.loads(line)["RandSeed"] for line in open(os.path.join(work, "draws.jsonl"))]
+draws, state, count = [], start, 0
+for end in ends:
+    while state != end:
+        state = (state * 134775813 + 1) & 0xFFFFFFFF
+        count += 1
+    draws.append(count)
+
+
+def overlap(n, d):
+    return "%.2g %%" % (100 * (1 - math.exp(-n * (n - 1) / 2 * (2 * d - 1) / 2**32)))
+
+
+figures["draws"] = table(["ticks of the default world", "draws", "20 replicates overlap", "200 replicates overlap"],
+                         [[ticks, "{:,}".format(d), overlap(20, d), overlap(200, d)]
+                          for ticks, d in zip((1000, 5000), draws)])
 
 text = open(guide).read()
 for name, body in figures.items():

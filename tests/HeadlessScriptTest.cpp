@@ -163,13 +163,26 @@ TEST(HeadlessScript, UntilStopsWhenTheConditionHeldLongEnough)
     std::vector<std::string> got;
     for (std::string line; std::getline(lines, line);) got.push_back(line);
     ASSERT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[0], "{\"until\":true,\"Ticks\":7}"); // measured after each tick, not before
-    EXPECT_EQ(got[1], "{\"until\":true,\"Ticks\":10}");
-    EXPECT_EQ(got[2], "{\"until\":false,\"Ticks\":14}");
-    EXPECT_EQ(got[3], "{\"until\":true,\"Ticks\":16}");
+    // Measured after each tick, not before; HeldFrom the first tick of the hold.
+    EXPECT_EQ(got[0], "{\"until\":true,\"Ticks\":7,\"HeldFrom\":7}");
+    EXPECT_EQ(got[1], "{\"until\":true,\"Ticks\":10,\"HeldFrom\":8}");
+    EXPECT_EQ(got[2], "{\"until\":false,\"Ticks\":14,\"HeldFrom\":null}");
+    EXPECT_EQ(got[3], "{\"until\":true,\"Ticks\":16,\"HeldFrom\":15}");
     // Measuring as it goes changes nothing in the world: the same ticks without it.
     const auto plain = RunScript(start + "step 16\nstats\n");
     EXPECT_EQ(got[4] + "\n", plain.out);
+}
+
+// Conditions joined by `and` hold together; `steady` holds on a tick whose value equals the
+// tick's before (the first compares with the world as the until found it).
+TEST(HeadlessScript, UntilJoinsConditionsAndKnowsSteady)
+{
+    const auto r = RunScript("click Button_Create\nstep 2\nuntil Agents steady and Ticks >= 4 for 2 max 10\n"
+                             "until Ticks steady max 3\nuntil Agents == 50 and Agents steady and Bonds >= 0 max 1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"until\":true,\"Ticks\":5,\"HeldFrom\":4}\n"
+                     "{\"until\":false,\"Ticks\":8,\"HeldFrom\":null}\n"
+                     "{\"until\":true,\"Ticks\":9,\"HeldFrom\":9}\n");
 }
 
 // `settings` shows every control a person sets, by name in layout order, as it stands.
@@ -294,9 +307,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"seed_plus", "seed +5"}, BadLine{"step_plus", "step +5"}, BadLine{"idle_plus", "idle +2"},
         BadLine{"move_plus", "move +1 2"}, BadLine{"slider_plus", "slider ScrollBar1 +5"},
         BadLine{"until_plus", "until Agents == +5 max 3"}, BadLine{"until_max_plus", "until Agents == 5 max +3"},
-        BadLine{"dump_word", "dump all"}, BadLine{"frame_missing", "frame"},
-        BadLine{"frame_unwritable", "frame /nonexistent-dir/x.png", false}, BadLine{"leading_space", " idle"},
-        BadLine{"double_space", "move 1  2"}, BadLine{"trailing_space", "idle 2 "},
+        // A hold longer than the bound can never be met; a condition must follow each `and`.
+        BadLine{"until_hold_beyond_max", "until Agents == 0 for 5 max 3"},
+        BadLine{"until_hold_zero", "until Agents == 0 for 0 max 3"},
+        BadLine{"until_and_dangling", "until Agents == 0 and max 3"},
+        BadLine{"until_unknown_word", "until Agents stable max 3"}, BadLine{"dump_word", "dump all"},
+        BadLine{"frame_missing", "frame"}, BadLine{"frame_unwritable", "frame /nonexistent-dir/x.png", false},
+        BadLine{"leading_space", " idle"}, BadLine{"double_space", "move 1  2"}, BadLine{"trailing_space", "idle 2 "},
         BadLine{"plateclick_extra", "plateclick 1"}, BadLine{"until_unknown_observable", "until Speed > 1 max 5"},
         BadLine{"until_unknown_operator", "until Moving = 0 max 5"},
         BadLine{"until_decimal_for_integer", "until Moving == 0.5 max 5"},

@@ -66,12 +66,21 @@ TEST_P(KnownWorld, CountsBondsClustersAndMotion)
     EXPECT_EQ(o.MeanSpeed, sum / 7);
     EXPECT_EQ(o.BlueCells, 2);
     EXPECT_EQ(o.YellowCells, 1);
+    // Per kind: reds 0, 3, 4 are bonded, the blue 1 (5 names only itself and a removed agent),
+    // the yellow 2; moving are the blue 1, the yellow 2 and the red 3.
+    EXPECT_EQ(o.RedsClustered, 3);
+    EXPECT_EQ(o.BluesClustered, 1);
+    EXPECT_EQ(o.YellowsClustered, 1);
+    EXPECT_EQ(o.RedsMoving, 1);
+    EXPECT_EQ(o.BluesMoving, 1);
+    EXPECT_EQ(o.YellowsMoving, 1);
     // The JSON line names every field in order, and its double reads back exactly.
     const auto j = nlohmann::ordered_json::parse(ui::ObservablesJson(o));
     std::string names;
     for (const auto& [name, value] : j.items()) names += name + " ";
     EXPECT_EQ(names, "Ticks Agents Reds Blues Yellows Bonds Clusters LargestCluster Singles Moving MeanSpeed "
-                     "BlueCells YellowCells MeanClusterSize ClusteredFraction ");
+                     "BlueCells YellowCells MeanClusterSize ClusteredFraction RedsClustered BluesClustered "
+                     "YellowsClustered RedsMoving BluesMoving YellowsMoving ");
     EXPECT_EQ(j["MeanSpeed"].get<double>(), sum / 7);
     EXPECT_EQ(j["Bonds"], 3);
     EXPECT_EQ(o.MeanClusterSize, 5.0 / 2.0);
@@ -147,6 +156,17 @@ TEST(Observables, TickedWorldCountsTheSameWithListsInAnyOrder)
         members += c.Size;
     }
     EXPECT_EQ(static_cast<double>(members) / static_cast<double>(ticked.Clusters), ticked.MeanClusterSize);
+    // The per-kind counts are the cluster table's members of each kind, and the moving ones add up.
+    std::int64_t reds = 0, blues = 0, yellows = 0;
+    for (const auto& c : table.Clusters) {
+        reds += c.Reds;
+        blues += c.Blues;
+        yellows += c.Yellows;
+    }
+    EXPECT_EQ(ticked.RedsClustered, reds);
+    EXPECT_EQ(ticked.BluesClustered, blues);
+    EXPECT_EQ(ticked.YellowsClustered, yellows);
+    EXPECT_EQ(ticked.RedsMoving + ticked.BluesMoving + ticked.YellowsMoving, ticked.Moving);
     auto& agents = *w.Plate().Agents;
     for (std::int32_t a = 0; a < agents.Count(); ++a) {
         std::reverse(agents[a].Pairs.begin(), agents[a].Pairs.end());
@@ -277,7 +297,7 @@ TEST(Observables, EmptyWorld)
     const ui::TObservables o = ui::Observe(w.plate(), 0);
     EXPECT_EQ(o.LargestCluster, 0);
     EXPECT_EQ(o.MeanSpeed, 0.0);
-    EXPECT_EQ(ui::ObservablesCsvRow(o), "0,0,0,0,0,0,0,0,0,0,0.0,0,0,0.0,0.0");
+    EXPECT_EQ(ui::ObservablesCsvRow(o), "0,0,0,0,0,0,0,0,0,0,0.0,0,0,0.0,0.0,0,0,0,0,0,0");
 }
 
 namespace {

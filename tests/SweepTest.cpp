@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,7 @@ struct SweepCase {
     std::uint64_t Every;
     std::size_t Runs, Rows;
     const char* UntilMet; // the column's value on every row
+    const char* HeldFrom = ""; // the column's value on a run's final row (empty on the others)
 };
 
 class Sweeps : public testing::TestWithParam<SweepCase> {};
@@ -109,7 +111,8 @@ TEST_P(Sweeps, EveryRowIsTheRunByHand)
     std::vector<std::string> ends;
     for (std::size_t k = 0; k < runs.size(); ++k) {
         std::string script = c.Every > 0 ? "record stats " + std::to_string(c.Every) + " " + csv + "\n" : "";
-        if (runs[k].Seed && !ui::PlacesSeed(plan.Template)) script += "seed " + std::to_string(*runs[k].Seed) + "\n";
+        if (runs[k].Seed && !ui::PlacesSeed(plan.Template))
+            script += "seed " + std::to_string(ui::ReplicateSeed(*runs[k].Seed)) + "\n";
         script += ui::FillTemplate(plan, runs[k]) + "stats\n";
         std::istringstream in(script);
         std::ostringstream out, err;
@@ -118,15 +121,21 @@ TEST_P(Sweeps, EveryRowIsTheRunByHand)
         std::string lead;
         for (const auto v : runs[k].Values) lead += std::to_string(v) + ",";
         lead += runs[k].Seed ? std::to_string(*runs[k].Seed) : "";
+        lead += "," + (runs[k].Seed ? std::to_string(ui::ReplicateSeed(*runs[k].Seed)) : "");
         lead += "," + std::to_string(k + 1) + "," + c.UntilMet + ",";
+        // HeldFrom stands in a run's final row alone; no error box was shown (Errors 0).
+        const std::string end = lead + c.HeldFrom + ",0," + StatsValues(Lines(out.str()).back());
+        std::vector<std::string> expected;
         if (c.Every > 0) {
             const auto recorded = Lines(std::string(std::istreambuf_iterator<char>(std::ifstream(csv).rdbuf()), {}));
-            for (std::size_t r = 1; r < recorded.size(); ++r) EXPECT_EQ(rows[at++], lead + recorded[r]) << k;
+            for (std::size_t r = 1; r < recorded.size(); ++r) expected.push_back(lead + ",0," + recorded[r]);
         }
-        const std::string end = lead + StatsValues(Lines(out.str()).back());
-        if (at == 0 || rows[at - 1] != end) {
-            EXPECT_EQ(rows[at++], end) << "run " << k;
-        }
+        // A run that ends on a recorded tick has its final row there.
+        if (!expected.empty() && end.substr(end.find(",0,")) == expected.back().substr(expected.back().find(",0,")))
+            expected.back() = end;
+        else
+            expected.push_back(end);
+        for (const std::string& row : expected) EXPECT_EQ(rows[at++], row) << "run " << k;
         ends.push_back(end.substr(end.find(',' + std::to_string(k + 1) + ',')));
     }
     EXPECT_EQ(at, rows.size());
@@ -166,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"EveryTenTicks", "click Button_Create\nclick ButtonCreateB\nidle 25\n", {}, 2, 10, 2, 6, ""},
         SweepCase{"EveryEndingOnARow", "click Button_Create\nidle 20\n", {}, 0, 10, 1, 2, ""},
         SweepCase{"EveryNoTick", "click Button_Create\n", {}, 0, 10, 1, 1, ""},
-        SweepCase{"UntilMet", "click Button_Create\nuntil Ticks >= {T} max 10\n", {"T=3,5"}, 0, 0, 2, 2, "1"},
+        SweepCase{"UntilMet", "click Button_Create\nuntil Ticks >= {T} max 10\n", {"T=3"}, 0, 0, 1, 1, "1", "3"},
+        SweepCase{
+            "UntilHeldFrom", "click Button_Create\nuntil Ticks >= 2 for 4 max 10\nidle 2\n", {}, 0, 0, 1, 1, "1", "2"},
         SweepCase{"UntilNotMet", "click Button_Create\nuntil Agents < 5 max 3\n", {}, 0, 2, 1, 2, "0"}),
     [](const testing::TestParamInfo<SweepCase>& p) { return std::string(p.param.Name); });
 
@@ -187,7 +198,7 @@ TEST(Sweep, RunsAreInTableOrderFirstVaryOutermostSeedsInnermost)
     std::string problem;
     ASSERT_TRUE(ui::ParseRunSpec("A=2,B=-9,Seed=1,Run=4", back, run, problem)) << problem;
     EXPECT_EQ(ui::RunSpec(back, run, true), "A=2,B=-9,Seed=1,Run=4");
-    EXPECT_EQ(ui::SweepHeader(back).substr(0, 25), "A,B,Seed,Run,UntilMet,Tic");
+    EXPECT_EQ(ui::SweepHeader(back).substr(0, 50), "A,B,Seed,RandSeed,Run,UntilMet,HeldFrom,Errors,Tic");
 }
 
 TEST(Sweep, BadArgumentsAreRefusedBeforeAnyRun)
@@ -287,9 +298,64 @@ TEST(Sweep, AFailingRunLosesOnlyItsRow)
     EXPECT_EQ(told[0].rfind("0: line 3: ", 0), 0u) << told[0];
     const auto rows = Lines(out.str());
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].substr(0, 7), "5,,2,,7"); // the snapshot's 4 ticks and 3 more
-    EXPECT_EQ(rows[1].substr(0, 7), "6,,3,,7");
+    EXPECT_EQ(rows[0].substr(0, 11), "5,,,2,,,0,7"); // the snapshot's 4 ticks and 3 more
+    EXPECT_EQ(rows[1].substr(0, 11), "6,,,3,,,0,7");
     std::filesystem::remove_all(dir);
+}
+
+// Replicates start from states spread over the generator's cycle: the first agents' places
+// step by no constant from one replicate to the next (neighbouring states, seeds 0, 1, 2, ...,
+// put them on a lattice: the first X steps by 303 modulo 760 each time), and a replicate's
+// start does not depend on how many there are.
+TEST(Sweep, ReplicatesStartOffAnyLattice)
+{
+    const auto firstX = [](std::uint32_t state) {
+        std::istringstream in("seed " + std::to_string(state) + "\nclick Button_Create\n");
+        std::ostringstream out, err;
+        ui::ScriptRunner runner(out, err);
+        EXPECT_EQ(runner.Run(in), 0);
+        return (*runner.Window().Plate().Agents)[0].X;
+    };
+    const auto steps = [&](auto state) {
+        std::set<std::int32_t> distinct;
+        for (std::uint32_t k = 0; k + 1 < 12; ++k)
+            distinct.insert(((firstX(state(k + 1)) - firstX(state(k))) % 760 + 760) % 760);
+        return distinct.size();
+    };
+    EXPECT_LE(steps([](std::uint32_t k) { return k; }), 2u); // the lattice (303 or 304: the product rounds)
+    EXPECT_GT(steps([](std::uint32_t k) { return ui::ReplicateSeed(k); }), 8u);
+    ui::TSweepPlan three, five;
+    three.Template = five.Template = "click Button_Create\n";
+    three.Seeds = 3;
+    five.Seeds = 5;
+    const auto runs3 = ui::PlanRuns(three), runs5 = ui::PlanRuns(five);
+    for (std::size_t k = 0; k < runs3.size(); ++k)
+        EXPECT_EQ(ui::FillTemplate(three, runs3[k]) + std::to_string(ui::ReplicateSeed(*runs3[k].Seed)),
+                  ui::FillTemplate(five, runs5[k]) + std::to_string(ui::ReplicateSeed(*runs5[k].Seed)));
+}
+
+// An error box inside a run is counted in its rows and kept with the run, which is complete.
+TEST(Sweep, ErrorBoxesAreCountedInTheRowsAndKept)
+{
+    ui::TSweepPlan plan;
+    plan.Template =
+        "edit Edi_NrRed {R}\nclick Button_Create\nidle 5\nclick Button_Delete\nidle 5\nclick Button_Delete\n";
+    plan.Varies = {Vary("R=50,150")};
+    plan.Every = 5;
+    std::ostringstream out;
+    const auto results = ui::RunSweep(plan, 2, out, [](std::size_t, const ui::TSweepRun&, const ui::TRunResult&) {});
+    ASSERT_TRUE(results[0].Ok && results[1].Ok);
+    EXPECT_EQ(results[0].Errors, (std::vector<std::string>{"Zu viele Einträge in der Liste (-50)",
+                                                           "Zu viele Einträge in der Liste (-50)"}));
+    EXPECT_EQ(results[1].Errors, (std::vector<std::string>{"Zu viele Einträge in der Liste (-50)"}));
+    // Errors: the boxes up to each row (R, Seed, RandSeed, Run, UntilMet, HeldFrom, Errors).
+    std::vector<std::string> errors;
+    for (const std::string& row : Lines(out.str())) {
+        std::size_t at = 0;
+        for (int c = 0; c < 6; ++c) at = row.find(',', at) + 1;
+        errors.push_back(row.substr(0, row.find(',')) + ":" + row.substr(at, row.find(',', at) - at));
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"50:0", "50:2", "150:0", "150:1"}));
 }
 
 // The table as the sweep writes it (a failed run writes no rows), read back.
@@ -319,6 +385,8 @@ TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
             static_cast<std::int64_t>(10 * runs[k].Values[0] + runs[k].Values[1] + 4 * *runs[k].Seed);
     }
     results[7].Ok = false; // A=2, B=4, seed 1 failed
+    results[0].UntilMet = false; // A=1, B=3, seed 0 did not meet its until
+    results[1].UntilMet = true;
     std::vector<ui::TPlotLine> lines;
     std::string problem;
     ui::TSweepTable table = WrittenTable(plan, runs, results);
@@ -332,6 +400,19 @@ TEST(Sweep, PlotLinesTakeMeanAndRangeOverSeeds)
     EXPECT_EQ(lines[0].Min, (std::vector<double>{13, 14}));
     EXPECT_EQ(lines[0].Max, (std::vector<double>{17, 18}));
     EXPECT_EQ(lines[1].Mean, (std::vector<double>{25, 24}));
+    // The 95 % interval of the mean: 13 and 17 have a standard error of 2, t(1) = 12.706; one run
+    // alone has no interval. Points count their runs, and those whose until was not met.
+    EXPECT_NEAR(lines[0].Low[0], 15 - 2 * 12.706, 1e-9);
+    EXPECT_NEAR(lines[0].High[0], 15 + 2 * 12.706, 1e-9);
+    EXPECT_EQ(lines[1].Low[1], 24);
+    EXPECT_EQ(lines[1].High[1], 24);
+    EXPECT_EQ(lines[0].Count, (std::vector<int>{2, 2}));
+    EXPECT_EQ(lines[1].Count, (std::vector<int>{2, 1}));
+    EXPECT_EQ(lines[0].Unmet, (std::vector<int>{1, 0}));
+    EXPECT_EQ(lines[1].Unmet, (std::vector<int>{0, 0}));
+    EXPECT_NEAR(ui::StudentT95(30), 2.042, 1e-3);
+    EXPECT_NEAR(ui::StudentT95(31), 2.040, 1e-3);
+    EXPECT_NEAR(ui::StudentT95(1000), 1.962, 1e-3);
     EXPECT_FALSE(ui::PlotLines(table, "C", "Bonds", lines, problem));
     EXPECT_FALSE(ui::PlotLines(table, "A", "Bond", lines, problem));
     EXPECT_FALSE(ui::CheckPlotAxes(plan, "Ticks", "Bonds", problem)); // no --every

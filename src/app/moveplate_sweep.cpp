@@ -143,9 +143,10 @@ int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     CLI::App app{"Runs a moveplate-headless script once for every combination of the --vary values and seeds,\n"
-                 "and writes one CSV row a run: the varied values, Seed, Run, UntilMet, then the observables at\n"
-                 "the end of the run (with --every, also every N ticks). In the template, {NAME} stands for the\n"
-                 "value of --vary NAME, {Seed} for the run's seed and {Run} for its row number in the table.",
+                 "and writes one CSV row a run: the varied values, Seed, RandSeed, Run, UntilMet, HeldFrom, Errors,\n"
+                 "then the observables at the end of the run (with --every, also every N ticks). In the template,\n"
+                 "{NAME} stands for the value of --vary NAME, {Seed} for the run's generator state (RandSeed) and\n"
+                 "{Run} for its row number in the table.",
                  "moveplate-sweep"};
     std::string templatePath, outPath = "-", one;
     std::vector<std::string> varyTexts, plot;
@@ -162,7 +163,8 @@ int main(int argc, char** argv)
                    "NAME=a,b,c: those integers in that order")
         ->type_name("NAME=FROM:TO[:STEP]|NAME=a,b,c");
     app.add_option("--seeds", seeds,
-                   "N runs a combination, with seed 0 ... N-1, set before the first line or where the template has "
+                   "N runs a combination, replicates 0 ... N-1 (the Seed column), each from a generator state of "
+                   "its own (RandSeed, a mix of its number), set before the first line or where the template has "
                    "the line `seed {Seed}`")
         ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
     app.add_option("--every", every, "also a row at every tick whose number is a multiple of N")
@@ -185,6 +187,12 @@ int main(int argc, char** argv)
     app.add_option("--merge", mergeFiles,
                    "FILE...: put shard tables (or rows of --one) together into the sweep's table, to --out")
         ->type_name("FILE...");
+    std::string clustersPath;
+    bool singles = false;
+    app.add_option("--clusters", clustersPath,
+                   "FILE: also one long CSV of every cluster at each row's tick (the varied values, Seed, Run, Ticks, "
+                   "Rank, Size, Reds, Blues, Yellows), written whole at the end");
+    app.add_flag("--singles", singles, "with --clusters: lone agents too, as clusters of size 1 after the others");
     app.add_flag("--slurm", slurm, "submit the sweep to Slurm as a job array of shards (needs --out FILE)");
     app.add_option("--slurm-script", slurmScript, "FILE: write that job array's batch script to FILE, not submitting");
     app.add_option("--slurm-tasks", slurmTasks, "N array tasks (default: the runs, at most 1000)")
@@ -214,8 +222,9 @@ int main(int argc, char** argv)
 
     if (!one.empty()) {
         if (!varyTexts.empty() || seeds != 0 || !plot.empty() || commands || resume || !shardText.empty() ||
-            !mergeFiles.empty() || slurm || !slurmScript.empty())
-            return Fail("--one takes no --vary, --seeds, --plot, --commands, --resume, --shard, --merge or --slurm");
+            !mergeFiles.empty() || slurm || !slurmScript.empty() || !clustersPath.empty())
+            return Fail("--one takes no --vary, --seeds, --plot, --commands, --resume, --shard, --merge, --slurm or "
+                        "--clusters");
         ui::TSweepRun run;
         if (!ui::ParseRunSpec(one, plan, run, problem)) return Fail(problem);
         if (!ScriptsRun(plan, {run})) return 2;
@@ -225,7 +234,8 @@ int main(int argc, char** argv)
             return 1;
         }
         std::cout << ui::SweepRows(run, result) << std::flush;
-        return std::cout ? 0 : 1;
+        for (const std::string& m : result.Errors) std::cerr << "run " << one << " showed the error box: " << m << '\n';
+        return std::cout && result.Errors.empty() ? 0 : 1;
     }
 
     for (const std::string& v : varyTexts) {
@@ -253,6 +263,13 @@ int main(int argc, char** argv)
         if (!plot.empty() || commands || !mergeFiles.empty() || slurm || !slurmScript.empty())
             return Fail("--shard takes no --plot, --commands, --merge or --slurm: plot the merged table");
     }
+    if (singles && clustersPath.empty()) return Fail("--singles goes with --clusters FILE");
+    if (!clustersPath.empty() &&
+        (resume || !shardText.empty() || !mergeFiles.empty() || commands || slurm || !slurmScript.empty()))
+        return Fail("--clusters takes no --resume, --shard, --merge, --commands or --slurm: it is written by one "
+                    "whole sweep");
+    if (!clustersPath.empty())
+        plan.ClusterRows = singles ? ui::TSweepPlan::TClusterRows::WithSingles : ui::TSweepPlan::TClusterRows::Clusters;
     const bool toSlurm = slurm || !slurmScript.empty();
     if (toSlurm && (outPath == "-" || !plot.empty() || commands || !mergeFiles.empty() || resume))
         return Fail("--slurm needs --out FILE, and takes no --plot, --commands, --merge or --resume");
@@ -352,6 +369,7 @@ int main(int argc, char** argv)
     if (toFile) {
         // The description first: a table is never without the description it can be resumed by.
         record.Failed = kept.Failed;
+        record.Errors = kept.Errors;
         if (!WriteRecord(outPath, plan, record)) return 2;
         std::string reason;
         if (kept.Rewrite && !ui::WriteWholeFile(outPath, kept.Kept, true, reason))
@@ -367,6 +385,16 @@ int main(int argc, char** argv)
         std::cerr << "run " << f.Spec << " failed: " << f.Message << '\n';
         status = 1;
     }
+    // An error box inside a run is no failure (its rows stand), but it is never silent.
+    const auto tellErrors = [](std::int64_t run, const std::string& spec, const std::vector<std::string>& messages) {
+        for (const std::string& m : messages)
+            std::cerr << "run " << run << " (" << spec << ") showed the error box: " << m << '\n';
+    };
+    for (const auto& e : kept.Errors) {
+        tellErrors(e.Run, e.Spec, e.Messages);
+        status = 1;
+    }
+    std::atomic<bool> errorBoxes{false};
     TProgress progress(indices.size() + keptRuns, keptRuns);
     std::mutex recordMutex;
     const auto results = ui::RunSweep(
@@ -379,6 +407,17 @@ int main(int argc, char** argv)
         },
         [&](std::size_t, const ui::TSweepRun& run, const ui::TRunResult& result) {
             progress.Finished(plan, run, result);
+            if (result.Ok && !result.Errors.empty()) {
+                std::lock_guard lock(recordMutex);
+                errorBoxes = true;
+                tellErrors(run.Run, ui::RunSpec(plan, run), result.Errors);
+                if (!toFile) return;
+                record.Errors.push_back({run.Run, ui::RunSpec(plan, run), result.Errors});
+                std::sort(record.Errors.begin(), record.Errors.end(),
+                          [](const auto& x, const auto& y) { return x.Run < y.Run; });
+                WriteRecord(outPath, plan, record);
+                return;
+            }
             if (result.Ok || !toFile) return;
             std::lock_guard lock(recordMutex);
             record.Failed.push_back({run.Run, ui::RunSpec(plan, run), result.Problem});
@@ -388,6 +427,10 @@ int main(int argc, char** argv)
         },
         indices);
     progress.End();
+    if (errorBoxes) status = 1;
+    for (const std::string& name : ui::SettingsWithoutEffect(plan, runs, results))
+        std::cerr << "moveplate-sweep: warning: every value of " << name
+                  << " gave the same rows, all else equal: it changes nothing in this sweep\n";
     bool complete = true;
     for (const std::size_t k : indices) {
         if (!results[k].Ok && results[k].Problem.empty()) complete = false; // never ran: the table failed
@@ -399,6 +442,15 @@ int main(int argc, char** argv)
                              : std::string("cannot write standard output"))
                   << "; the table holds the whole runs before it, and no further run was started\n";
         status = 1;
+    }
+    if (!clustersPath.empty() && complete) {
+        std::string clusters = ui::ClustersHeader(plan) + '\n', reason;
+        for (const std::size_t k : indices)
+            if (results[k].Ok) clusters += ui::ClusterRows(runs[k], results[k]);
+        if (!ui::WriteWholeFile(clustersPath, clusters, true, reason)) {
+            std::cerr << "moveplate-sweep: cannot write " << clustersPath << ": " << reason << '\n';
+            status = 1;
+        }
     }
     // Runs that filled gaps were appended after the others: the table is put in run order.
     std::string unordered;

@@ -68,6 +68,12 @@ constexpr std::array kSpecs{
     Count<&O::YellowCells>("YellowCells"),
     Real<&O::MeanClusterSize>("MeanClusterSize"),
     Real<&O::ClusteredFraction>("ClusteredFraction"),
+    Count<&O::RedsClustered>("RedsClustered"),
+    Count<&O::BluesClustered>("BluesClustered"),
+    Count<&O::YellowsClustered>("YellowsClustered"),
+    Count<&O::RedsMoving>("RedsMoving"),
+    Count<&O::BluesMoving>("BluesMoving"),
+    Count<&O::YellowsMoving>("YellowsMoving"),
 };
 
 static_assert(kSpecs.size() == kObservableCount);
@@ -121,10 +127,45 @@ TObservables TObserver::Observe(const facsSteer::TMovePlate& world, std::uint64_
             o.BlueCells += cell->State() < 0;
             o.YellowCells += cell->State() > 0;
         }
+    CountClustered(agents, o);
     const auto clustered = static_cast<double>(o.Agents - o.Singles);
     o.MeanClusterSize = o.Clusters > 0 ? clustered / static_cast<double>(o.Clusters) : 0.0;
     o.ClusteredFraction = o.Agents > 0 ? clustered / static_cast<double>(o.Agents) : 0.0;
     return o;
+}
+
+void TObserver::AddCounts(const TCounts& counts, TObservables& o)
+{
+    o.Reds += counts[0];
+    o.Blues += counts[1];
+    o.Yellows += counts[2];
+    o.RedsMoving += counts[3];
+    o.BluesMoving += counts[4];
+    o.YellowsMoving += counts[5];
+    o.Moving += counts[3] + counts[4] + counts[5];
+}
+
+void TObserver::CountClustered(const agenten::TAgentList& agents, TObservables& o)
+{
+    const std::int32_t n = agents.Count();
+    Bonded_.assign(static_cast<std::size_t>(n), 0);
+    for (std::int32_t a = 0; a < n; ++a) {
+        if (a + 8 < n) __builtin_prefetch(&agents[a + 8].Pairs);
+        const agenten::TAgent& agent = agents[a];
+        for (const auto* list : {&agent.Pairs, &agent.Links})
+            for (const std::int32_t b : *list)
+                if (b >= 0 && b < n && b != a)
+                    Bonded_[static_cast<std::size_t>(a)] = Bonded_[static_cast<std::size_t>(b)] = 1;
+    }
+    std::array<std::int64_t, 3> clustered{};
+    for (std::int32_t a = 0; a < n; ++a) {
+        const std::int32_t kind = agents[a].Kind;
+        if (Bonded_[static_cast<std::size_t>(a)] != 0 && kind >= agenten::KindRed && kind <= agenten::KindYellow)
+            ++clustered[static_cast<std::size_t>(kind)];
+    }
+    o.RedsClustered = clustered[0];
+    o.BluesClustered = clustered[1];
+    o.YellowsClustered = clustered[2];
 }
 
 agenten::TBondCensus TObserver::CountBonds(const agenten::TAgentList& agents, int workers)
@@ -172,7 +213,7 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
         agenten::TCensusShare& share = mine.Census;
         // Kept here and added at the end: the workers' shares lie side by side.
         std::int64_t bonds = 0;
-        std::array<std::int64_t, 4> counts{};
+        TCounts counts{};
         const std::int32_t to = std::min(n, from + kBlock);
         for (std::int32_t a = from; a < to; ++a) {
             // Agents and their lists lie apart in memory: each is fetched well ahead of its turn.
@@ -245,20 +286,19 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
     }
     Censuses_.clear();
     for (TMutualShare& share : Shares_) {
-        o.Reds += share.Counts[0];
-        o.Blues += share.Counts[1];
-        o.Yellows += share.Counts[2];
-        o.Moving += share.Counts[3];
+        AddCounts(share.Counts, o);
         Censuses_.push_back(&share.Census);
     }
     return agenten::JoinShares(Censuses_);
 }
 
-void TObserver::CountAgent(const agenten::TAgent& agent, std::int32_t a, std::array<std::int64_t, 4>& counts)
+void TObserver::CountAgent(const agenten::TAgent& agent, std::int32_t a, TCounts& counts)
 {
-    if (agent.Kind >= agenten::KindRed && agent.Kind <= agenten::KindYellow)
+    const bool moving = rtl::Round(agent.VX) != 0 || rtl::Round(agent.VY) != 0;
+    if (agent.Kind >= agenten::KindRed && agent.Kind <= agenten::KindYellow) {
         ++counts[static_cast<std::size_t>(agent.Kind)];
-    counts[3] += rtl::Round(agent.VX) != 0 || rtl::Round(agent.VY) != 0;
+        counts[3 + static_cast<std::size_t>(agent.Kind)] += moving;
+    }
     Speeds_[static_cast<std::size_t>(a)] = std::sqrt(agent.VX * agent.VX + agent.VY * agent.VY);
 }
 
@@ -302,12 +342,7 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, boo
 #pragma omp parallel for num_threads(workers) schedule(static, 1)
         for (int part = 0; part < workers; ++part) gather(part);
     }
-    for (const TPart& p : Parts_) {
-        o.Reds += p.Counts[0];
-        o.Blues += p.Counts[1];
-        o.Yellows += p.Counts[2];
-        o.Moving += p.Counts[3];
-    }
+    for (const TPart& p : Parts_) AddCounts(p.Counts, o);
 }
 
 void TObserver::Groups(const agenten::TAgentList& agents, bool oneList)

@@ -28,6 +28,8 @@ struct TObservables {
     std::int64_t BlueCells = 0, YellowCells = 0;
     double MeanClusterSize = 0.0; // agents in bonds per cluster
     double ClusteredFraction = 0.0; // agents in bonds per agent
+    std::int64_t RedsClustered = 0, BluesClustered = 0, YellowsClustered = 0; // per kind, agents in a bond
+    std::int64_t RedsMoving = 0, BluesMoving = 0, YellowsMoving = 0; // per kind, as Moving counts
 };
 
 // Measures worlds, keeping its working storage from one measurement to the next (a
@@ -41,6 +43,8 @@ public:
     TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks);
 
 private:
+    // Per agent kind: the agents, then the moving ones (reds, blues, yellows each).
+    using TCounts = std::array<std::int64_t, 6>;
     // The list an agent names others in (a ticked world fills at most one of the two), and
     // how many of its entries lie at or below the agent's own index.
     struct TList {
@@ -50,7 +54,7 @@ private:
     };
     // What one worker found over its share of the agents.
     struct TPart {
-        std::array<std::int64_t, 4> Counts{}; // reds, blues, yellows, moving
+        TCounts Counts{};
         bool Lists = true; // no agent of the share fills both lists
         bool Sorted = true; // ... and every list of the share ascends strictly
     };
@@ -64,7 +68,11 @@ private:
     agenten::TBondCensus GatherMutualBonds(const agenten::TAgentList& agents, int workers, TObservables& o);
     // One agent's kind and motion into `counts` (reds, blues, yellows, moving), its speed
     // into Speeds_.
-    void CountAgent(const agenten::TAgent& agent, std::int32_t a, std::array<std::int64_t, 4>& counts);
+    void CountAgent(const agenten::TAgent& agent, std::int32_t a, TCounts& counts);
+    // The counts into the observables.
+    static void AddCounts(const TCounts& counts, TObservables& o);
+    // Per kind, the agents in a bond: every valid entry of a Pairs or Links list bonds both ends.
+    void CountClustered(const agenten::TAgentList& agents, TObservables& o);
     // The groups: `oneList` when each agent names others in `Lists_` alone, else from both
     // of its lists.
     void Groups(const agenten::TAgentList& agents, bool oneList);
@@ -82,12 +90,13 @@ private:
     // the bonds, as a scan's worker keeps it, and the agents' counts.
     struct alignas(64) TMutualShare {
         agenten::TCensusShare Census;
-        std::array<std::int64_t, 4> Counts{}; // reds, blues, yellows, moving
+        TCounts Counts{};
     };
     std::vector<TMutualShare> Shares_;
     std::vector<agenten::TCensusShare*> Censuses_; // the shares' censuses, to be joined
     std::vector<std::int32_t> Namers_; // by agent, the lower agents that name it
     std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_;
+    std::vector<std::uint8_t> Bonded_; // by agent, whether it is in a bond
 };
 
 // The same with storage of its own, for a single look.
@@ -108,7 +117,7 @@ struct TObservableSpec {
     std::string (*Text)(const TObservables& o); // as JSON and CSV write it
 };
 // Every observable in the order above.
-inline constexpr std::size_t kObservableCount = 15;
+inline constexpr std::size_t kObservableCount = 21;
 std::span<const TObservableSpec> ObservableSpecs();
 // The observables' names in the order above, and the value of the one at `index`.
 std::span<const char* const> ObservableNames();

@@ -160,20 +160,39 @@ std::vector<std::string> TWorld::Run(const std::string& line)
     return output;
 }
 
-std::vector<std::string> TWorld::RunScript(const std::string& text, const std::string& folder)
+std::vector<std::string> TWorld::RunScript(const std::string& text, const std::string& folder, std::uint64_t every,
+                                           const py::object& sample)
 {
     std::string problem;
     std::vector<std::string> output;
+    bool failed = false; // the sample raised: the script stopped at that tick
     const int status = Locked([&](ui::ScriptRunner& runner) {
         std::istringstream script(text);
         runner.SetScriptFolder(folder);
+        const auto interrupted = runner.Interrupted;
+        if (every > 0 && !sample.is_none()) {
+            runner.SampleEvery(every, [&](const ui::TObservables& o) {
+                if (failed) return;
+                py::gil_scoped_acquire acquire;
+                try {
+                    sample(o.Ticks);
+                } catch (py::error_already_set& e) {
+                    e.restore();
+                    failed = true;
+                }
+            });
+            runner.Interrupted = [&] { return failed || (interrupted && interrupted()); };
+        }
         const int done = runner.Run(script);
+        runner.SampleEvery(0, {});
+        runner.Interrupted = interrupted;
         runner.SetScriptFolder({});
         output = TakeOutput();
         problem = Err_.str();
         Err_.str({});
         return done;
     });
+    if (failed) throw py::error_already_set();
     if (status != 0) {
         while (!problem.empty() && problem.back() == '\n') problem.pop_back();
         RaiseScriptError(problem, output);
@@ -213,6 +232,13 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "recording ends at its end. A line that cannot run raises ScriptError(\"line N: ...\"), and the lines "
             "after it do not run.")
         .def(
+            "_run_sampled",
+            [](TWorld& w, const std::string& text, const std::string& folder, std::uint64_t every,
+               const py::object& sample) { return w.RunScript(text, folder, every, sample); },
+            py::arg("text"), py::arg("folder"), py::arg("every"), py::arg("sample"),
+            "run_script, calling sample(tick) after every tick whose number is a multiple of every (for sweep's "
+            "measures).")
+        .def(
             "run_file",
             [](TWorld& w, const std::string& path) {
                 std::ifstream file(path, std::ios::binary);
@@ -228,16 +254,33 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "Runs n ticks, paused or not (the script's step).")
         .def(
             "until",
-            [](TWorld& w, const std::string& name, const std::string& op, const py::object& value, std::uint64_t hold,
-               std::uint64_t maxTicks) {
-                const std::vector<std::string> output =
-                    w.Run(ui::lines::Until(name, op, ValueText(value), hold, maxTicks));
-                const py::dict result = JsonLoads(output.back());
+            [](TWorld& w, const std::string& condition, const py::object& op, const py::object& value,
+               std::uint64_t hold, std::uint64_t maxTicks) {
+                // Either NAME, OP, VALUE of one condition, or the runner's condition text.
+                std::string line;
+                if (op.is_none() != value.is_none())
+                    throw py::type_error("until takes NAME, OP and VALUE, or one condition text");
+                if (op.is_none()) {
+                    if (condition.find('\n') != std::string::npos) throw py::value_error("a condition is one line");
+                    line = "until " + condition + " for " + std::to_string(hold) + " max " + std::to_string(maxTicks);
+                } else {
+                    line = ui::lines::Until(condition, op.cast<std::string>(), ValueText(value), hold, maxTicks);
+                }
+                const std::vector<std::string> output = w.Run(line);
+                py::dict result = JsonLoads(output.back());
+                w.LastUntil = result;
                 return py::make_tuple(result["until"], result["Ticks"]);
             },
-            py::arg("name"), py::arg("op"), py::arg("value"), py::arg("hold") = 1, py::kw_only(), py::arg("max_ticks"),
-            "Ticks until the observable name op value (op: == != < <= > >=) holds on hold ticks in a row, at most "
-            "max_ticks; returns (met, ticks), ticks the world's tick count after it.")
+            py::arg("condition"), py::arg("op") = py::none(), py::arg("value") = py::none(), py::arg("hold") = 1,
+            py::kw_only(), py::arg("max_ticks"),
+            "Ticks until the conditions hold on hold measured ticks in a row, at most max_ticks; returns (met, "
+            "ticks), ticks the world's tick count after it. The conditions are the runner's text (\"Moving == 0 and "
+            "Bonds steady\"), or one condition as name, op, value (op: == != < <= > >=). last_until then holds "
+            "the whole answer, HeldFrom among it.")
+        .def_property_readonly(
+            "last_until", [](TWorld& w) { return w.LastUntil; },
+            "What the last until answered, as the runner prints it: {\"until\": met, \"Ticks\": T, \"HeldFrom\": "
+            "the first tick of the hold, or None}; None before any until.")
         .def_property_readonly(
             "settings",
             [](TWorld& w) {

@@ -66,13 +66,18 @@ public:
     // Runs one script line; the lines it printed, or ScriptError with the runner's message.
     std::vector<std::string> Run(const std::string& line);
     // Runs a whole script as the headless runner does (every recording ends at its end); the
-    // lines it printed, or ScriptError "line N: ...".
-    std::vector<std::string> RunScript(const std::string& text, const std::string& folder);
+    // lines it printed, or ScriptError "line N: ...". With `every`, `sample` is called (with the
+    // interpreter held) after every tick whose number is a multiple of it.
+    std::vector<std::string> RunScript(const std::string& text, const std::string& folder, std::uint64_t every = 0,
+                                       const pybind11::object& sample = pybind11::none());
     // The lines printed since the last call.
     std::vector<std::string> TakeOutput();
+    // What the last until answered (None before any).
+    pybind11::object LastUntil = pybind11::none();
 
 private:
-    std::mutex Lock_;
+    // Recursive: a measure called back while the world runs a script may look at the world.
+    std::recursive_mutex Lock_;
     std::ostringstream Out_, Err_;
     ui::ScriptRunner Runner_;
 };

@@ -88,10 +88,11 @@ std::span<const ScriptRunner::TCommand> ScriptRunner::Commands()
                     0, &S::Settings},
         S::TCommand{"clusters", "clusters", "print every cluster (size, reds, blues, yellows) as one line of JSON",
                     false, 0, 0, &S::ClustersCommand},
-        S::TCommand{"until", "until NAME OP VALUE [for K] max N",
-                    "ticks until the observable NAME OP VALUE holds on K ticks in a row (OP: == != < <= > >=), "
-                    "at most N; prints {\"until\":true|false,\"Ticks\":T}",
-                    false, 5, 7, &S::Until},
+        S::TCommand{"until", "until COND [and COND ...] [for K] max N",
+                    "ticks until every COND holds on K measured ticks in a row, at most N; COND: NAME OP VALUE "
+                    "(OP: == != < <= > >=) or NAME steady (the same value as on the tick before); prints "
+                    "{\"until\":true|false,\"Ticks\":T,\"HeldFrom\":H|null}, H the first tick of the hold",
+                    false, 4, 1000, &S::Until},
         S::TCommand{"record", "record KIND EVERY PATH",
                     "after every tick whose number is a multiple of EVERY, what KIND records (below); record stop "
                     "ends every recording",
@@ -172,14 +173,20 @@ std::string ScriptRunner::SettingsHelp()
 ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err)
     : Out_(out), Err_(err), Own_(std::make_unique<HeadlessWindow>()), Window_(*Own_)
 {
-    Window_.OnError = [this](const std::string& message) { Out_ << "error: " << message << '\n'; };
+    Window_.OnError = [this](const std::string& message) {
+        Out_ << "error: " << message << '\n';
+        ErrorBoxes_.push_back(message);
+    };
     Following_ = Window_.Ticking().Follow([this] { return AfterTick(); });
 }
 
 ScriptRunner::ScriptRunner(std::ostream& out, std::ostream& err, TScriptWindow& window)
     : Out_(out), Err_(err), Window_(window)
 {
-    Window_.OnError = [this](const std::string& message) { Out_ << "error: " << message << '\n'; };
+    Window_.OnError = [this](const std::string& message) {
+        Out_ << "error: " << message << '\n';
+        ErrorBoxes_.push_back(message);
+    };
     Following_ = Window_.Ticking().Follow([this] { return AfterTick(); });
 }
 
@@ -594,73 +601,145 @@ bool ScriptRunner::Export(const TArguments& args, std::string& problem)
     return true;
 }
 
-bool ScriptRunner::Until(const TArguments& args, std::string& problem)
+namespace {
+
+// One condition of an `until`: NAME OP VALUE, or NAME steady.
+struct TCondition {
+    const TObservableSpec* Spec = nullptr;
+    int Op = -1; // of kUntilOps; -1: steady
+    double Value = 0.0;
+};
+
+constexpr std::array<std::string_view, 6> kUntilOps{"==", "!=", "<", "<=", ">", ">="};
+
+bool Compare(int op, double v, double value)
 {
-    const std::vector<std::string>& w = args.Words;
-    const std::string usage = "usage: until NAME OP VALUE [for K] max N";
-    const int index = FindObservable(w[0]);
-    if (index < 0) {
-        problem = "until: " + Quote(w[0]) + " is not an observable";
-        return false;
+    switch (op) {
+    case 0: return v == value;
+    case 1: return v != value;
+    case 2: return v < value;
+    case 3: return v <= value;
+    case 4: return v > value;
+    default: return v >= value;
     }
-    static constexpr std::array<std::string_view, 6> kOps{"==", "!=", "<", "<=", ">", ">="};
-    const auto op = std::find(kOps.begin(), kOps.end(), w[1]);
-    if (op == kOps.end()) {
-        problem = "until: " + Quote(w[1]) + " is not one of == != < <= > >=";
-        return false;
-    }
-    const TObservableSpec& spec = ObservableSpecs()[static_cast<std::size_t>(index)];
-    double value = 0.0;
-    if (spec.Real) {
-        const auto [ptr, ec] = std::from_chars(w[2].data(), w[2].data() + w[2].size(), value);
-        if (ec != std::errc() || ptr != w[2].data() + w[2].size() || !std::isfinite(value)) {
-            problem = "until: " + Quote(w[2]) + " is not a number";
+}
+
+// Reads `until COND [and COND ...] [for K] max N`; false with `problem` when it is not that,
+// or when K > N (the hold could never be met).
+bool ParseUntil(const std::vector<std::string>& w, std::vector<TCondition>& conditions, std::uint64_t& hold,
+                std::uint64_t& most, std::string& problem)
+{
+    const std::string usage = "usage: until NAME OP VALUE [and NAME OP VALUE ...] [for K] max N "
+                              "(a condition may also be NAME steady)";
+    std::size_t at = 0;
+    for (;;) {
+        if (at >= w.size()) {
+            problem = "until: a condition is missing; " + usage;
             return false;
         }
-    } else {
-        std::int64_t whole = 0;
-        if (!ParseInt(w[2], whole)) {
-            problem = "until: " + std::string(spec.Name) + " is an integer, and " + Quote(w[2]) + " is not";
+        const int index = FindObservable(w[at]);
+        if (index < 0) {
+            problem = "until: " + Quote(w[at]) + " is not an observable";
             return false;
         }
-        value = static_cast<double>(whole);
+        TCondition c;
+        c.Spec = &ObservableSpecs()[static_cast<std::size_t>(index)];
+        if (at + 1 < w.size() && w[at + 1] == "steady") {
+            at += 2;
+        } else {
+            if (at + 2 >= w.size()) {
+                problem = "until: expected NAME OP VALUE or NAME steady; " + usage;
+                return false;
+            }
+            const auto op = std::find(kUntilOps.begin(), kUntilOps.end(), w[at + 1]);
+            if (op == kUntilOps.end()) {
+                problem = "until: " + Quote(w[at + 1]) + " is not one of == != < <= > >= nor steady";
+                return false;
+            }
+            c.Op = static_cast<int>(op - kUntilOps.begin());
+            const std::string& text = w[at + 2];
+            if (c.Spec->Real) {
+                const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), c.Value);
+                if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(c.Value)) {
+                    problem = "until: " + Quote(text) + " is not a number";
+                    return false;
+                }
+            } else {
+                std::int64_t whole = 0;
+                if (!ParseInt(text, whole)) {
+                    problem = "until: " + std::string(c.Spec->Name) + " is an integer, and " + Quote(text) + " is not";
+                    return false;
+                }
+                c.Value = static_cast<double>(whole);
+            }
+            at += 3;
+        }
+        conditions.push_back(c);
+        if (at < w.size() && w[at] == "and") {
+            ++at;
+            continue;
+        }
+        break;
     }
-    std::uint64_t hold = 1, most = 0;
-    std::size_t at = 3;
-    if (w.size() == 7) {
-        if (w[3] != "for" || !ParseInt(w[4], hold) || hold == 0) {
+    hold = 1;
+    if (at < w.size() && w[at] == "for") {
+        if (at + 1 >= w.size() || !ParseInt(w[at + 1], hold) || hold == 0) {
             problem = "until: expected for K, K a whole number from 1; " + usage;
             return false;
         }
-        at = 5;
+        at += 2;
     }
-    if (w.size() != at + 2 || w[at] != "max" || !ParseInt(w[at + 1], most) || most == 0) {
+    if (at + 2 != w.size() || w[at] != "max" || !ParseInt(w[at + 1], most) || most == 0) {
         problem = "until: expected max N, N a whole number from 1; " + usage;
         return false;
     }
+    if (hold > most) {
+        problem =
+            "until: a hold of " + std::to_string(hold) + " ticks can never be met within max " + std::to_string(most);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ScriptRunner::Until(const TArguments& args, std::string& problem)
+{
+    std::vector<TCondition> conditions;
+    std::uint64_t hold = 1, most = 0;
+    if (!ParseUntil(args.Words, conditions, hold, most, problem)) return false;
     if (Checking_) return true;
-    const auto holds = [&](double v) {
-        switch (op - kOps.begin()) {
-        case 0: return v == value;
-        case 1: return v != value;
-        case 2: return v < value;
-        case 3: return v <= value;
-        case 4: return v > value;
-        default: return v >= value;
-        }
-    };
+    // A steady condition compares each measured tick with the one before; the first with the
+    // world as the until found it.
+    bool steady = false;
+    for (const TCondition& c : conditions) steady |= c.Op < 0;
+    std::vector<double> before(conditions.size(), 0.0);
+    if (steady) {
+        const TObservables start = Observer_.Observe(Window_.World(), Window_.Ticks());
+        for (std::size_t k = 0; k < conditions.size(); ++k) before[k] = conditions[k].Spec->Value(start);
+    }
     // Each tick it runs is measured: its scan counts the bonds, as a recording's does.
-    std::uint64_t inRow = 0;
+    std::uint64_t inRow = 0, heldFrom = 0;
     bool met = false;
     for (std::uint64_t k = 0; k < most && !met && !Recordings_.Failed() && !WasInterrupted_; ++k) {
         Window_.World().CensusTick = Window_.Ticks() + 1;
         Window_.Step(1);
-        inRow = holds(spec.Value(Observer_.Observe(Window_.World(), Window_.Ticks()))) ? inRow + 1 : 0;
+        const TObservables o = Observer_.Observe(Window_.World(), Window_.Ticks());
+        bool all = true;
+        for (std::size_t c = 0; c < conditions.size(); ++c) {
+            const double v = conditions[c].Spec->Value(o);
+            all &= conditions[c].Op < 0 ? v == before[c] : Compare(conditions[c].Op, v, conditions[c].Value);
+            before[c] = v;
+        }
+        if (all && inRow == 0) heldFrom = Window_.Ticks();
+        inRow = all ? inRow + 1 : 0;
         met = inRow >= hold;
     }
     if (WasInterrupted_) return true; // RunLine reports it
     LastUntil_ = met;
-    Out_ << "{\"until\":" << (met ? "true" : "false") << ",\"Ticks\":" << Window_.Ticks() << "}\n";
+    LastHeldFrom_ = met ? std::optional<std::uint64_t>(heldFrom) : std::nullopt;
+    Out_ << "{\"until\":" << (met ? "true" : "false") << ",\"Ticks\":" << Window_.Ticks()
+         << ",\"HeldFrom\":" << (met ? std::to_string(heldFrom) : std::string("null")) << "}\n";
     return true;
 }
 

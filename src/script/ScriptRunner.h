@@ -43,8 +43,12 @@ public:
 
     // Hands `sample` the observables after every tick whose number is a multiple of `every`.
     void SampleEvery(std::uint64_t every, std::function<void(const TObservables&)> sample);
-    // Whether the last `until` held (empty before any ran).
+    // Whether the last `until` held (empty before any ran), and the tick its hold began on
+    // (empty unless it held).
     std::optional<bool> LastUntil() const { return LastUntil_; }
+    std::optional<std::uint64_t> LastHeldFrom() const { return LastHeldFrom_; }
+    // The messages of the error boxes shown so far, in order.
+    const std::vector<std::string>& ErrorBoxes() const { return ErrorBoxes_; }
 
     // The headless window of its own (only for a runner made without a window).
     HeadlessWindow& Window() { return *Own_; }
@@ -115,6 +119,8 @@ private:
     std::string ScriptFolder_;
     bool Checking_ = false; // lines are read, not run
     std::optional<bool> LastUntil_;
+    std::optional<std::uint64_t> LastHeldFrom_;
+    std::vector<std::string> ErrorBoxes_;
     bool WasInterrupted_ = false; // the line under way was ended by Interrupted
     std::uint64_t SampleEvery_ = 0;
     std::function<void(const TObservables&)> Sample_;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "ScriptRunner.h"
+#include "observe/Clusters.h"
 
 namespace ui {
 
@@ -61,7 +62,8 @@ bool ParseInteger(std::string_view text, std::int64_t& value)
 
 bool IsColumn(std::string_view name)
 {
-    return name == "Seed" || name == "Run" || name == "UntilMet" || FindObservable(name) >= 0;
+    return name == "Seed" || name == "RandSeed" || name == "Run" || name == "UntilMet" || name == "HeldFrom" ||
+           name == "Errors" || FindObservable(name) >= 0;
 }
 
 // The script's lines, without line ends.
@@ -252,6 +254,21 @@ bool CheckPlan(const TSweepPlan& plan, std::string& problem)
     return true;
 }
 
+const char* const kReplicateSeeding = "replicate k starts from lowbias32(k + 0x9E3779B9)";
+
+std::uint32_t ReplicateSeed(std::uint32_t k)
+{
+    // Wellons' lowbias32, a 32-bit mix with low bias; the offset keeps replicate 0 off state 0,
+    // the program's own start.
+    std::uint32_t x = k + 0x9E3779B9u;
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
 std::vector<TSweepRun> PlanRuns(const TSweepPlan& plan)
 {
     std::vector<TSweepRun> runs;
@@ -281,7 +298,7 @@ std::string FillTemplate(const TSweepPlan& plan, const TSweepRun& run)
     ScanTemplate(
         plan.Template,
         [&](std::string_view name) {
-            if (name == "Seed" && run.Seed) script += std::to_string(*run.Seed);
+            if (name == "Seed" && run.Seed) script += std::to_string(ReplicateSeed(*run.Seed));
             if (name == "Run") script += std::to_string(run.Run);
             for (std::size_t k = 0; k < plan.Varies.size(); ++k)
                 if (plan.Varies[k].Name == name) script += std::to_string(run.Values[k]);
@@ -321,10 +338,34 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
     runner.SetScriptFolder(plan.TemplateFolder);
     if (soloWorker) runner.Window().Plate().Workers.SetLimit(1);
     TRunResult result;
-    if (plan.Every > 0) runner.SampleEvery(plan.Every, [&](const TObservables& o) { result.Rows.push_back(o); });
+    // The clusters at a row's tick: every cluster, and with singles every lone agent after them.
+    const auto clustersNow = [&](std::uint64_t tick) {
+        if (plan.ClusterRows == TSweepPlan::TClusterRows::None) return std::string();
+        const agenten::TAgentList& agents = *runner.Window().World().Agents;
+        const TClusterTable table = FindClusters(agents);
+        std::string rows = ClustersCsvRows(table, tick);
+        if (plan.ClusterRows == TSweepPlan::TClusterRows::WithSingles) {
+            std::size_t rank = table.Clusters.size();
+            for (std::int32_t a = 0; a < agents.Count(); ++a) {
+                if (table.RankOf[static_cast<std::size_t>(a)] != 0) continue;
+                const std::int32_t kind = agents[a].Kind;
+                (rows += std::to_string(tick) + ',' + std::to_string(++rank) + ",1,") += kind == 0   ? "1,0,0\n"
+                                                                                         : kind == 1 ? "0,1,0\n"
+                                                                                                     : "0,0,1\n";
+            }
+        }
+        return rows;
+    };
+    if (plan.Every > 0)
+        runner.SampleEvery(plan.Every, [&](const TObservables& o) {
+            result.Rows.push_back(o);
+            result.ErrorsBefore.push_back(runner.ErrorBoxes().size());
+            result.Clusters += clustersNow(o.Ticks);
+        });
     // The seed is set before the first line, so that the template's line numbers stand.
     std::string problem;
-    if (run.Seed && !PlacesSeed(plan.Template) && !runner.RunLine("seed " + std::to_string(*run.Seed), problem)) {
+    if (run.Seed && !PlacesSeed(plan.Template) &&
+        !runner.RunLine("seed " + std::to_string(ReplicateSeed(*run.Seed)), problem)) {
         result.Problem = problem;
         return result;
     }
@@ -337,9 +378,16 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
     }
     result.Ok = true;
     result.UntilMet = runner.LastUntil();
+    result.HeldFrom = runner.LastHeldFrom();
+    result.Errors = runner.ErrorBoxes();
     const TObservables end = Observe(runner.Window().World(), runner.Window().Ticks());
     // A run that ends on a sampled tick has its end row already.
-    if (result.Rows.empty() || result.Rows.back().Ticks != end.Ticks) result.Rows.push_back(end);
+    if (result.Rows.empty() || result.Rows.back().Ticks != end.Ticks) {
+        result.Rows.push_back(end);
+        result.ErrorsBefore.push_back(result.Errors.size());
+        result.Clusters += clustersNow(end.Ticks);
+    }
+    result.ErrorsBefore.back() = result.Errors.size();
     return result;
 }
 
@@ -347,7 +395,7 @@ std::string SweepHeader(const TSweepPlan& plan)
 {
     std::string header;
     for (const TVary& v : plan.Varies) (header += v.Name) += ',';
-    return header + "Seed,Run,UntilMet," + ObservablesCsvHeader();
+    return header + "Seed,RandSeed,Run,UntilMet,HeldFrom,Errors," + ObservablesCsvHeader();
 }
 
 std::string SweepRows(const TSweepRun& run, const TRunResult& result)
@@ -356,12 +404,44 @@ std::string SweepRows(const TSweepRun& run, const TRunResult& result)
     for (const std::int64_t v : run.Values) (lead += std::to_string(v)) += ',';
     if (run.Seed) lead += std::to_string(*run.Seed);
     lead += ',';
+    if (run.Seed) lead += std::to_string(ReplicateSeed(*run.Seed));
+    lead += ',';
     if (run.Run > 0) lead += std::to_string(run.Run);
     lead += ',';
     if (result.UntilMet) lead += *result.UntilMet ? '1' : '0';
     lead += ',';
     std::string rows;
-    for (const TObservables& o : result.Rows) (rows += lead + ObservablesCsvRow(o)) += '\n';
+    for (std::size_t k = 0; k < result.Rows.size(); ++k) {
+        rows += lead;
+        // The hold's first tick stands in the run's final row alone.
+        if (k + 1 == result.Rows.size() && result.HeldFrom) rows += std::to_string(*result.HeldFrom);
+        rows += ',';
+        rows += std::to_string(k < result.ErrorsBefore.size() ? result.ErrorsBefore[k] : 0);
+        rows += ',';
+        (rows += ObservablesCsvRow(result.Rows[k])) += '\n';
+    }
+    return rows;
+}
+
+std::string ClustersHeader(const TSweepPlan& plan)
+{
+    std::string header;
+    for (const TVary& v : plan.Varies) (header += v.Name) += ',';
+    return header + "Seed,Run," + ClustersCsvHeader();
+}
+
+std::string ClusterRows(const TSweepRun& run, const TRunResult& result)
+{
+    std::string lead;
+    for (const std::int64_t v : run.Values) (lead += std::to_string(v)) += ',';
+    if (run.Seed) lead += std::to_string(*run.Seed);
+    (lead += ',') += std::to_string(run.Run) + ',';
+    std::string rows;
+    for (std::size_t at = 0, end; at < result.Clusters.size(); at = end + 1) {
+        end = result.Clusters.find('\n', at);
+        rows += lead;
+        rows.append(result.Clusters, at, end - at + 1);
+    }
     return rows;
 }
 
@@ -490,6 +570,36 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteR
     lock.unlock();
     workers.clear();
     return results;
+}
+
+std::vector<std::string> SettingsWithoutEffect(const TSweepPlan& plan, const std::vector<TSweepRun>& runs,
+                                               const std::vector<TRunResult>& results)
+{
+    std::vector<std::string> names;
+    if (results.size() != runs.size() ||
+        !std::all_of(results.begin(), results.end(), [](const TRunResult& r) { return r.Ok; }))
+        return names;
+    // What a run gave, apart from its place in the table and its varied values.
+    const auto gave = [&](std::size_t k) {
+        TSweepRun anonymous = runs[k];
+        anonymous.Values.assign(anonymous.Values.size(), 0);
+        anonymous.Run = 0;
+        return SweepRows(anonymous, results[k]);
+    };
+    for (std::size_t v = 0; v < plan.Varies.size(); ++v) {
+        if (plan.Varies[v].Values.size() < 2) continue;
+        // Runs alike in every other value and the seed must give the same rows.
+        std::map<std::pair<std::vector<std::int64_t>, std::optional<std::uint32_t>>, std::string> first;
+        bool same = true;
+        for (std::size_t k = 0; k < runs.size() && same; ++k) {
+            std::vector<std::int64_t> others = runs[k].Values;
+            others.erase(others.begin() + static_cast<std::ptrdiff_t>(v));
+            const auto [at, fresh] = first.emplace(std::make_pair(others, runs[k].Seed), gave(k));
+            same = fresh || at->second == gave(k);
+        }
+        if (same) names.push_back(plan.Varies[v].Name);
+    }
+    return names;
 }
 
 bool CheckPlotAxes(const TSweepPlan& plan, const std::string& x, const std::string& y, std::string& problem)

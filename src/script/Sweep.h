@@ -31,6 +31,9 @@ struct TSweepPlan {
     std::vector<TVary> Varies; // the first one outermost
     std::int64_t Seeds = 0; // 0: one run a combination, without a seed
     std::uint64_t Every = 0; // 0: a row at the end of each run; else also one every so many ticks
+    // Also every cluster at each row's tick (Clusters), lone agents among them as clusters of
+    // one (WithSingles).
+    enum class TClusterRows { None, Clusters, WithSingles } ClusterRows = TClusterRows::None;
     // Asked now and then by the thread that runs the sweep; true ends every run under way at
     // its next tick and starts no new one (Ctrl+C in a caller that polls for it).
     std::function<bool()> Interrupted;
@@ -43,6 +46,14 @@ struct TSweepRun {
     std::optional<std::uint32_t> Seed;
     std::int64_t Run = 0;
 };
+
+// The generator's state replicate `k` starts from: a bijective mix of k, so that the starts of
+// replicates lie spread over the generator's cycle with neither their first draws nor their
+// steps from one replicate to the next in a pattern, and replicate k's start is the same
+// whatever the number of replicates.
+std::uint32_t ReplicateSeed(std::uint32_t k);
+// How the sweep seeds its replicates, as its description names it.
+extern const char* const kReplicateSeeding;
 
 // The names of the template's placeholders, each once, in order of appearance.
 std::vector<std::string> Placeholders(std::string_view text);
@@ -66,7 +77,11 @@ std::vector<std::string> CheckRuns(const TSweepPlan& plan, const std::vector<TSw
 struct TRunResult {
     bool Ok = false;
     std::vector<TObservables> Rows;
+    std::vector<std::uint64_t> ErrorsBefore; // for each row, the error boxes shown up to it
     std::optional<bool> UntilMet;
+    std::optional<std::uint64_t> HeldFrom; // the tick the last until's hold began, when it held
+    std::vector<std::string> Errors; // the messages of the error boxes the run showed
+    std::string Clusters; // with the plan's ClusterRows: the clusters at each row, as ClustersCsvRows
     std::string Problem; // the runner's message when the script failed
 };
 // Runs one run to the end of its script in a fresh world; `soloWorker`: its world uses one
@@ -78,6 +93,10 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
 // The table's header and a run's rows (each line ended).
 std::string SweepHeader(const TSweepPlan& plan);
 std::string SweepRows(const TSweepRun& run, const TRunResult& result);
+// The cluster table's header (the varied settings, Seed, Run, then the columns of `record
+// clusters`) and a run's rows of it.
+std::string ClustersHeader(const TSweepPlan& plan);
+std::string ClusterRows(const TSweepRun& run, const TRunResult& result);
 // A run as "NAME=V,...,Seed=S[,Run=K]", the form --one takes; and read back against the
 // plan's names (the values replace the plan's).
 std::string RunSpec(const TSweepPlan& plan, const TSweepRun& run, bool withRun = false);
@@ -97,6 +116,11 @@ std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, const TWriteR
                                  const std::vector<std::size_t>& indices);
 // Every run, writing to a stream and flushing after each run.
 std::vector<TRunResult> RunSweep(const TSweepPlan& plan, int jobs, std::ostream& out, const TFinished& finished);
+
+// The varied settings (of two values or more) every value of which gives the same rows, all
+// else equal, among runs that all completed: settings that change nothing in this sweep.
+std::vector<std::string> SettingsWithoutEffect(const TSweepPlan& plan, const std::vector<TSweepRun>& runs,
+                                               const std::vector<TRunResult>& results);
 
 // False, with `problem`, unless X is a varied setting (or Ticks, for a sweep with Every) and
 // Y an observable: what a plot of the table can show.

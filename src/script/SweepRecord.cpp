@@ -22,12 +22,17 @@ nlohmann::ordered_json Options(const TSweepPlan& plan, const std::string& versio
 {
     nlohmann::ordered_json varies = nlohmann::ordered_json::array();
     for (const TVary& v : plan.Varies) varies.push_back({{"name", v.Name}, {"values", v.Text}});
-    return {{"version", version},  {"template_sha256", Sha256Hex(plan.Template)},
-            {"varies", varies},    {"seeds", plan.Seeds},
-            {"every", plan.Every}, {"shard", shard}};
+    return {{"version", version},
+            {"template_sha256", Sha256Hex(plan.Template)},
+            {"varies", varies},
+            {"seeds", plan.Seeds},
+            {"seeding", kReplicateSeeding},
+            {"every", plan.Every},
+            {"shard", shard}};
 }
 
-constexpr const char* kOptionKeys[] = {"version", "template_sha256", "varies", "seeds", "every"};
+// A table made by another seeding of the replicates holds other runs.
+constexpr const char* kOptionKeys[] = {"version", "template_sha256", "varies", "seeds", "seeding", "every"};
 
 } // namespace
 
@@ -67,6 +72,9 @@ nlohmann::ordered_json RecordJson(const TSweepPlan& plan, const TSweepRecord& re
     nlohmann::ordered_json failed = nlohmann::ordered_json::array();
     for (const auto& f : record.Failed) failed.push_back({{"run", f.Run}, {"spec", f.Spec}, {"message", f.Message}});
     json["failed"] = failed;
+    nlohmann::ordered_json errors = nlohmann::ordered_json::array();
+    for (const auto& e : record.Errors) errors.push_back({{"run", e.Run}, {"spec", e.Spec}, {"messages", e.Messages}});
+    json["errors"] = errors;
     return json;
 }
 
@@ -92,7 +100,7 @@ bool CheckSweepRow(const std::string& row, const TSweepPlan& plan, const std::ve
         return false;
     }
     std::size_t at = 0;
-    for (std::size_t c = 0; c <= plan.Varies.size(); ++c) at = row.find(',', at) + 1;
+    for (std::size_t c = 0; c <= plan.Varies.size() + 1; ++c) at = row.find(',', at) + 1; // to Run
     const std::size_t end = row.find(',', at);
     const std::string cell = row.substr(at, end - at);
     run = 0;
@@ -105,6 +113,8 @@ bool CheckSweepRow(const std::string& row, const TSweepPlan& plan, const std::ve
     std::string lead;
     for (const std::int64_t v : planned.Values) (lead += std::to_string(v)) += ',';
     if (planned.Seed) lead += std::to_string(*planned.Seed);
+    lead += ',';
+    if (planned.Seed) lead += std::to_string(ReplicateSeed(*planned.Seed));
     lead += ',' + std::to_string(run) + ',';
     if (row.compare(0, lead.size(), lead) != 0) {
         why = "its varied values and Seed are not those of run " + std::to_string(run);
@@ -211,6 +221,15 @@ bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::str
                 continue;
             resume.Failed.push_back({run, f.value("spec", std::string()), f.value("message", std::string())});
         }
+    if (record.contains("errors") && record["errors"].is_array())
+        for (const auto& e : record["errors"]) {
+            const std::int64_t run = e.is_object() ? e.value("run", std::int64_t{0}) : 0;
+            if (kept.count(run) == 0 || !e.contains("messages") || !e["messages"].is_array()) continue;
+            TSweepRecord::TErrors entry{run, e.value("spec", std::string()), {}};
+            for (const auto& m : e["messages"])
+                if (m.is_string()) entry.Messages.push_back(m.get<std::string>());
+            resume.Errors.push_back(entry);
+        }
     resume.Missing.clear();
     for (const std::size_t k : ours) {
         const auto run = static_cast<std::int64_t>(k + 1);
@@ -226,7 +245,7 @@ bool PutInRunOrder(const std::string& path, const TSweepPlan& plan, std::string&
     text << in.rdbuf();
     const std::string rows = text.str();
     const std::string header = SweepHeader(plan) + '\n';
-    const std::size_t runColumn = plan.Varies.size() + 1;
+    const std::size_t runColumn = plan.Varies.size() + 2; // after Seed and RandSeed
     std::vector<TBlock> blocks;
     for (std::size_t at = header.size(), end; at < rows.size() && (end = rows.find('\n', at)) != std::string::npos;
          at = end + 1) {

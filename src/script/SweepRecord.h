@@ -21,6 +21,13 @@ struct TSweepRecord {
         std::string Spec, Message;
     };
     std::vector<TFailure> Failed;
+    // Runs that showed error boxes: complete runs, whose rows stand, with the boxes' messages.
+    struct TErrors {
+        std::int64_t Run;
+        std::string Spec;
+        std::vector<std::string> Messages;
+    };
+    std::vector<TErrors> Errors;
 };
 
 std::string Sha256Hex(std::string_view data);
@@ -36,6 +43,7 @@ struct TResume {
     bool Rewrite = false; // Kept differs from the table's first KeptBytes (a CR LF was dropped)
     std::vector<std::size_t> Missing; // the indices (of PlanRuns) of the runs to run, in table order
     std::vector<TSweepRecord::TFailure> Failed; // runs kept as failed
+    std::vector<TSweepRecord::TErrors> Errors; // runs kept that showed error boxes
 };
 // Reads TABLE and TABLE.json for a resume of `plan`, whose own runs are `ours` (indices of
 // PlanRuns: a shard's, or all). Every run of `ours` that the table lacks, wherever it lies, is

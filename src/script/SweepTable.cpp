@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 
 namespace ui {
@@ -45,9 +46,17 @@ bool ReadSweepTable(std::istream& in, TSweepTable& table, std::string& problem)
         return false;
     }
     table.Varies.assign(header.begin(), seed);
-    table.Observables.assign(until + 1, header.end());
+    // A table of this version has HeldFrom and Errors after UntilMet; an older one has not.
+    auto observables = until + 1;
+    for (const char* column : {"HeldFrom", "Errors"})
+        if (observables != header.end() && *observables == column) ++observables;
+    if (observables == header.end()) {
+        problem = "line 1 is not the header of a sweep's table (no observables after UntilMet)";
+        return false;
+    }
+    table.Observables.assign(observables, header.end());
     const auto runAt = static_cast<std::size_t>(run - header.begin());
-    const auto firstObservable = static_cast<std::size_t>(until + 1 - header.begin());
+    const auto firstObservable = static_cast<std::size_t>(observables - header.begin());
     std::string lastKey;
     for (std::size_t number = 2; std::getline(in, line); ++number) {
         const std::vector<std::string> cells = Cells(line);
@@ -63,11 +72,24 @@ bool ReadSweepTable(std::istream& in, TSweepTable& table, std::string& problem)
         // A run's rows share its settings, seed and place in the table.
         std::string key;
         for (std::size_t k = 0; k <= runAt; ++k) (key += cells[k]) += ',';
+        row.UntilUnmet = cells[static_cast<std::size_t>(until - header.begin())] == "0";
         if (table.Runs.empty() || key != lastKey) table.Runs.push_back(std::move(row));
         table.Runs.back().Rows.push_back(std::move(values));
         lastKey = key;
     }
     return true;
+}
+
+double StudentT95(int freedom)
+{
+    static constexpr double kTable[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+                                        2.201,  2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086,
+                                        2.080,  2.074, 2.069, 2.064, 2.060, 2.056, 2.052, 2.048, 2.045, 2.042};
+    if (freedom < 1) return 0.0;
+    if (freedom <= 30) return kTable[freedom - 1];
+    // Beyond the table: the normal quantile with the first two terms of its expansion in 1/df.
+    const double z = 1.959964, n = freedom;
+    return z + (z * z * z + z) / (4 * n) + (5 * z * z * z * z * z + 16 * z * z * z + 3 * z) / (96 * n * n);
 }
 
 bool PlotLines(const TSweepTable& table, const std::string& x, const std::string& y, std::vector<TPlotLine>& lines,
@@ -92,7 +114,8 @@ bool PlotLines(const TSweepTable& table, const std::string& x, const std::string
     // Lines keyed by the other settings' values; points by X, over the runs.
     struct TPoint {
         double Sum = 0.0, Min = 0.0, Max = 0.0;
-        int Count = 0;
+        std::vector<double> Values;
+        int Count = 0, Unmet = 0;
     };
     std::vector<std::vector<std::int64_t>> keys;
     std::vector<std::map<double, TPoint>> points;
@@ -109,7 +132,7 @@ bool PlotLines(const TSweepTable& table, const std::string& x, const std::string
         auto at = std::find(keys.begin(), keys.end(), key);
         if (at == keys.end()) {
             keys.push_back(key);
-            lines.push_back({label, {}, {}, {}, {}});
+            lines.emplace_back().Label = label;
             points.emplace_back();
             at = keys.end() - 1;
         }
@@ -119,7 +142,9 @@ bool PlotLines(const TSweepTable& table, const std::string& x, const std::string
             p.Min = p.Count == 0 ? row[yi] : std::min(p.Min, row[yi]);
             p.Max = p.Count == 0 ? row[yi] : std::max(p.Max, row[yi]);
             p.Sum += row[yi];
+            p.Values.push_back(row[yi]);
             ++p.Count;
+            p.Unmet += run.UntilUnmet;
         };
         if (overTime)
             for (const auto& row : run.Rows) add(row[ti], row);
@@ -129,9 +154,20 @@ bool PlotLines(const TSweepTable& table, const std::string& x, const std::string
     for (std::size_t l = 0; l < lines.size(); ++l)
         for (const auto& [px, p] : points[l]) {
             lines[l].X.push_back(px);
-            lines[l].Mean.push_back(p.Sum / p.Count);
+            const double mean = p.Sum / p.Count;
+            lines[l].Mean.push_back(mean);
             lines[l].Min.push_back(p.Min);
             lines[l].Max.push_back(p.Max);
+            double half = 0.0;
+            if (p.Count > 1) {
+                double squares = 0.0;
+                for (const double v : p.Values) squares += (v - mean) * (v - mean);
+                half = StudentT95(p.Count - 1) * std::sqrt(squares / (p.Count - 1) / p.Count);
+            }
+            lines[l].Low.push_back(mean - half);
+            lines[l].High.push_back(mean + half);
+            lines[l].Count.push_back(p.Count);
+            lines[l].Unmet.push_back(p.Unmet);
         }
     problem.clear();
     return true;

@@ -191,7 +191,7 @@ status=$?
 set -e
 [ "$status" -eq 2 ] && grep -q "No space left on device" err || fail "recording on a full disk: $status $(cat err)"
 [ "$(tail -c 1 rows/stats.csv | od -An -c | tr -d ' ')" = '\n' ] || fail "the recording ends in a cut row"
-awk -F, 'NF != 15 { exit 1 }' rows/stats.csv || fail "the recording holds a row that is not whole"
+awk -F, -v columns="$(head -1 rows/stats.csv | tr ',' '\n' | wc -l)" 'NF != columns { exit 1 }' rows/stats.csv || fail "the recording holds a row that is not whole"
 echo "recording, full: $(cat err) ($(wc -l <rows/stats.csv) whole rows)"
 
 # A sweep's table on a disk that fills: cut back to its last whole run, status 1.
@@ -205,8 +205,8 @@ set -e
 [ "$status" -eq 1 ] && grep -q "No space left on device" err || fail "sweep on a full disk: $status $(cat err)"
 size=$(stat -c %s table/t.csv)
 [ "$size" -gt 0 ] && cmp -s table/t.csv <(head -c "$size" whole.csv) || fail "the table is no prefix of the whole one"
-run=$(tail -1 table/t.csv | cut -d, -f3)
-next=$(awk -F, -v r="$run" 'NR > 1 && $3 > r { print; exit }' whole.csv)
+run=$(tail -1 table/t.csv | cut -d, -f4)
+next=$(awk -F, -v r="$run" 'NR > 1 && $4 > r { print; exit }' whole.csv)
 [ -n "$next" ] && [ "$(head -c "$size" whole.csv | tail -1)" != "$next" ] || fail "the table ends inside a run"
 [ "$(grep -c ",$run,," table/t.csv)" -eq "$(grep -c ",$run,," whole.csv)" ] || fail "run $run is cut"
 echo "sweep table, full: kept runs 1 to $run"

@@ -56,3 +56,26 @@ def stats_after(ticks):
 def test_worlds_in_spawned_processes():
     with multiprocessing.get_context("spawn").Pool(2) as pool:
         assert pool.map(stats_after, [3, 9]) == [stats_after(3), stats_after(9)]
+
+
+def test_sweep_tells_error_boxes_as_warnings_and_counts_them():
+    template = "edit Edi_NrRed {R}\nclick Button_Create\nclick Button_Delete\nidle 2\n"
+    with pytest.warns(RuntimeWarning, match=r"run 1 \(R=50\) showed the error box: Zu viele"):
+        table = moveplate.sweep(template, vary={"R": [50, 150]})
+    assert list(table["Errors"]) == [1, 0] and len(table) == 2
+
+
+def test_measures_of_your_own_are_the_last_columns_row_by_row():
+    template = "edit Edi_NrRed {R}\nclick Button_Create\nclick ButtonCreateB\nidle 25\n"
+
+    def bonds(w):
+        return w.stats()["Bonds"]
+
+    table = moveplate.sweep(template, vary={"R": [20, 40]}, seeds=2, every=10, jobs=2,
+                            measures={"MyBonds": bonds, "BlueCount": lambda w: int((w.agents()["Kind"] == 1).sum())})
+    assert list(table.columns[-2:]) == ["MyBonds", "BlueCount"]
+    assert list(table["MyBonds"]) == list(table["Bonds"]) and list(table["BlueCount"]) == list(table["Blues"])
+    plain = moveplate.sweep(template, vary={"R": [20, 40]}, seeds=2, every=10, jobs=2)
+    assert table.iloc[:, :-2].equals(plain)
+    with pytest.raises(ValueError, match="named like a column"):
+        moveplate.sweep(template, vary={"R": [20]}, measures={"Bonds": bonds})

@@ -83,11 +83,14 @@ def test_settings_set_and_until():
     twin.run_script("slider ScrollBar_DistRot 40\ncheck CB_Verbind off\nedit Edi_NrRed 12\nclick Button_Create\n")
     met, ticks = w.until("Agents", "==", 12.0, max_ticks=5)
     assert (met, ticks) == (True, 1)
-    assert twin.run("until Agents == 12 max 5") == ['{"until":true,"Ticks":1}']
+    assert twin.run("until Agents == 12 max 5") == ['{"until":true,"Ticks":1,"HeldFrom":1}']
     met, ticks = w.until("MeanSpeed", "<", 0.0, hold=2, max_ticks=3)
     assert (met, ticks) == (False, 4)
     twin.run("step 3")
     assert w.dump() == twin.dump()
+    # The runner's condition text, and the hold's first tick.
+    met, ticks = w.until("Agents steady and Ticks >= 6", hold=3, max_ticks=10)
+    assert (met, ticks) == (True, 8) and w.last_until == {"until": True, "Ticks": 8, "HeldFrom": 6}
 
 
 def test_snapshots_pass_between_module_and_program(headless, tmp_path):

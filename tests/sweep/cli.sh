@@ -66,7 +66,7 @@ cmp "$dir/table.csv" "$dir/again.csv" || fail "the commands' rows differ from th
 
 # Standard output holds the table alone.
 moveplate-sweep "$dir/sweep.script" --vary R=10:10 --vary D=20:20 --out - 2>/dev/null >"$dir/stdout"
-[ "$(wc -l <"$dir/stdout")" -eq 2 ] && head -1 "$dir/stdout" | grep -q "^R,D,Seed,Run,UntilMet,Ticks," || fail "standard output"
+[ "$(wc -l <"$dir/stdout")" -eq 2 ] && head -1 "$dir/stdout" | grep -q "^R,D,Seed,RandSeed,Run,UntilMet,HeldFrom,Errors,Ticks," || fail "standard output"
 
 # Before any run: status 2, no table. A failing run: its row left out, status 1, and the
 # description lists it.
@@ -117,8 +117,8 @@ moveplate-sweep "${oargs[@]}" --out "$dir/one-row.csv" 2>/dev/null
 declare -A gaps=(
   [row]="one-row.csv|awk -F, 'NR != 5'"
   [rows]="one-row.csv|awk -F, 'NR != 3 && NR != 7'"
-  [block]="whole.csv|awk -F, '\$4 != 3'"
-  [blocks]="whole.csv|awk -F, '\$4 != 2 && \$4 != 5'"
+  [block]="whole.csv|awk -F, '\$5 != 3'"
+  [blocks]="whole.csv|awk -F, '\$5 != 2 && \$5 != 5'"
   [crlf]="whole.csv|sed 's/\$/\r/'"
   [crlf_gap]="one-row.csv|awk -F, 'NR != 4' | sed 's/\$/\r/'"
 )
@@ -134,7 +134,7 @@ done
 # Rows that are no whole rows of this sweep are refused, naming the line; the table stays.
 declare -A hostile=(
   [columns]="sed '3s/\$/,7/'"
-  [run_out_of_range]="sed '2s/^10,20,0,1,/10,20,0,99,/'"
+  [run_out_of_range]="sed '2s/^\\(10,20,0,[0-9]*\\),1,/\\1,99,/'"
   [run_twice]="awk 'NR == 2 { first = \$0 } { print } END { print first }'"
   [values_of_another_run]="sed '2s/^10,20,0,/10,30,0,/'"
   [not_a_row]="sed '4s/.*/hello/'"
@@ -180,5 +180,47 @@ grep -q "seeds: the table's 2, now 3" "$dir/err" || fail "resume of another swee
 moveplate-sweep "${rargs[@]}" --out - --resume 2>/dev/null; [ $? -eq 2 ] || fail "resume to standard output"
 set -e
 cmp -s "$dir/killed.csv" "$dir/whole.csv" || fail "a refused resume changed the table"
+# An error box inside a run is never silent: on standard error with the run, in the description
+# under that run, counted in the Errors column; the table is complete and the status 1.
+printf 'edit Edi_NrRed {R}\nclick Button_Create\nclick Button_Delete\nidle 3\n' >"$dir/boxes.script"
+set +e
+moveplate-sweep "$dir/boxes.script" --vary R=50,150 --out "$dir/boxes.csv" 2>"$dir/err"
+status=$?
+set -e
+[ "$status" -eq 1 ] && grep -q "^run 1 (R=50) showed the error box: Zu viele Einträge in der Liste (-50)$" "$dir/err" ||
+  fail "an error box in a sweep: status $status, $(cat "$dir/err")"
+[ "$(cut -d, -f1,4,7 "$dir/boxes.csv" | tr '\n' ' ')" = "R,Run,Errors 50,1,1 150,2,0 " ] ||
+  fail "the Errors column: $(cat "$dir/boxes.csv")"
+python3 - "$dir/boxes.csv.json" <<'PY' || fail "the description does not keep the error box"
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["errors"] == [{"run": 1, "spec": "R=50", "messages": ["Zu viele Einträge in der Liste (-50)"]}], d
+PY
+# A varied setting whose every value gives the same rows, all else equal, is named: the yellow
+# bond capacity, which no rule reads (nothing attaches to a yellow); the blue distance is not.
+printf 'slider SB_BindGelb {B}\nslider ScrollBar_DistBlau {D}\nclick Button_Create\nclick ButtonCreateB\nclick ButtonCreateY\nidle 30\n' \
+  >"$dir/capacity.script"
+moveplate-sweep "$dir/capacity.script" --vary B=2,8 --vary D=20,40 --seeds 2 --out "$dir/capacity.csv" 2>"$dir/err"
+grep -q "warning: every value of B gave the same rows, all else equal" "$dir/err" || fail "no warning for B: $(cat "$dir/err")"
+! grep -q "value of D" "$dir/err" || fail "a warning for D, which changes the world"
+# One long table of every cluster at each row's tick: per run and tick as many rows as the
+# table's Clusters, and with --singles sizes that add up to the population.
+for choice in "" --singles; do
+  moveplate-sweep "$dir/sweep.script" --vary R=10:20:10 --vary D=20,30 --seeds 2 --every 10 --out "$dir/c.csv" \
+    --clusters "$dir/clusters.csv" $choice 2>/dev/null
+  python3 - "$dir/c.csv" "$dir/clusters.csv" "$choice" <<'PY' || fail "the cluster table ($choice)"
+import csv, sys
+table = list(csv.DictReader(open(sys.argv[1])))
+clusters = list(csv.DictReader(open(sys.argv[2])))
+assert list(clusters[0])[:6] == ["R", "D", "Seed", "Run", "Ticks", "Rank"], list(clusters[0])
+for row in table:
+    mine = [c for c in clusters if c["Run"] == row["Run"] and c["Ticks"] == row["Ticks"]]
+    assert all(c["R"] == row["R"] and c["D"] == row["D"] and c["Seed"] == row["Seed"] for c in mine)
+    if sys.argv[3]:
+        assert sum(int(c["Size"]) for c in mine) == int(row["Agents"]), (row, mine)
+    else:
+        assert len(mine) == int(row["Clusters"]) and all(int(c["Size"]) >= 2 for c in mine), (row, mine)
+PY
+done
 moveplate-sweep --version | grep -q "^moveplate-sweep " || fail "--version"
 echo "sweep command line: all passed"
