@@ -70,4 +70,12 @@ TGroups::TSummary TGroups::Summary() const
     return s;
 }
 
+std::vector<std::uint8_t> TGroups::InClusters() const
+{
+    std::vector<std::uint8_t> in(Label_.size());
+    for (std::size_t a = 0; a < Label_.size(); ++a)
+        in[a] = static_cast<std::uint8_t>(Node_[static_cast<std::size_t>(Label_[a])].Size >= 2);
+    return in;
+}
+
 } // namespace agenten

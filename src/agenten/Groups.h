@@ -35,6 +35,8 @@ public:
         std::int64_t Singles = 0; // agents alone
     };
     TSummary Summary() const;
+    // By agent, 1 when its group has two or more members (it is in a bond), else 0.
+    std::vector<std::uint8_t> InClusters() const;
 
 private:
     // The merged label of the groups labelled `mine` and `theirs`.
@@ -56,6 +58,7 @@ private:
 struct TBondCensus {
     std::int64_t Bonds = 0;
     TGroups::TSummary Groups;
+    std::vector<std::uint8_t> InClusters; // as TGroups::InClusters
 };
 
 } // namespace agenten

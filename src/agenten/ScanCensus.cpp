@@ -93,7 +93,7 @@ TBondCensus JoinShares(std::vector<TCensusShare*>& shares)
     }
     std::sort(all.Outside.begin(), all.Outside.end());
     const auto outside = std::unique(all.Outside.begin(), all.Outside.end()) - all.Outside.begin();
-    return {all.Named - all.Both + outside, all.Groups.Summary()};
+    return {all.Named - all.Both + outside, all.Groups.Summary(), all.Groups.InClusters()};
 }
 
 TBondCensus FinishCensus(const TAgentList& list, const TCensusView& view, std::vector<TCensusShare*>& shares)

@@ -127,7 +127,13 @@ TObservables TObserver::Observe(const facsSteer::TMovePlate& world, std::uint64_
             o.BlueCells += cell->State() < 0;
             o.YellowCells += cell->State() > 0;
         }
-    CountClustered(agents, o);
+    // Per kind, the agents in a cluster of two or more, from the groups as the census left them.
+    std::array<std::int64_t, 3> byKind{};
+    for (std::size_t a = 0; a < bonds.InClusters.size() && a < Kinds_.size(); ++a)
+        byKind[Kinds_[a]] += bonds.InClusters[a];
+    o.RedsClustered = byKind[0];
+    o.BluesClustered = byKind[1];
+    o.YellowsClustered = byKind[2];
     const auto clustered = static_cast<double>(o.Agents - o.Singles);
     o.MeanClusterSize = o.Clusters > 0 ? clustered / static_cast<double>(o.Clusters) : 0.0;
     o.ClusteredFraction = o.Agents > 0 ? clustered / static_cast<double>(o.Agents) : 0.0;
@@ -143,29 +149,6 @@ void TObserver::AddCounts(const TCounts& counts, TObservables& o)
     o.BluesMoving += counts[4];
     o.YellowsMoving += counts[5];
     o.Moving += counts[3] + counts[4] + counts[5];
-}
-
-void TObserver::CountClustered(const agenten::TAgentList& agents, TObservables& o)
-{
-    const std::int32_t n = agents.Count();
-    Bonded_.assign(static_cast<std::size_t>(n), 0);
-    for (std::int32_t a = 0; a < n; ++a) {
-        if (a + 8 < n) __builtin_prefetch(&agents[a + 8].Pairs);
-        const agenten::TAgent& agent = agents[a];
-        for (const auto* list : {&agent.Pairs, &agent.Links})
-            for (const std::int32_t b : *list)
-                if (b >= 0 && b < n && b != a)
-                    Bonded_[static_cast<std::size_t>(a)] = Bonded_[static_cast<std::size_t>(b)] = 1;
-    }
-    std::array<std::int64_t, 3> clustered{};
-    for (std::int32_t a = 0; a < n; ++a) {
-        const std::int32_t kind = agents[a].Kind;
-        if (Bonded_[static_cast<std::size_t>(a)] != 0 && kind >= agenten::KindRed && kind <= agenten::KindYellow)
-            ++clustered[static_cast<std::size_t>(kind)];
-    }
-    o.RedsClustered = clustered[0];
-    o.BluesClustered = clustered[1];
-    o.YellowsClustered = clustered[2];
 }
 
 agenten::TBondCensus TObserver::CountBonds(const agenten::TAgentList& agents, int workers)
@@ -190,6 +173,7 @@ agenten::TBondCensus TObserver::CountBonds(const agenten::TAgentList& agents, in
         census.Bonds = sorted ? SortedBonds(n) : NamedBonds(agents);
     }
     census.Groups = Groups_.Summary();
+    census.InClusters = Groups_.InClusters();
     return census;
 }
 
@@ -197,6 +181,7 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
 {
     const std::int32_t n = agents.Count();
     Speeds_.resize(static_cast<std::size_t>(n));
+    Kinds_.resize(static_cast<std::size_t>(n));
     // What the scan told of each agent.
     const std::uint8_t* const told = agents.MutualScan()->Told.data();
     const std::int32_t* const pairsBelow = agents.MutualScan()->PairsBelow.data();
@@ -295,6 +280,9 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
 void TObserver::CountAgent(const agenten::TAgent& agent, std::int32_t a, TCounts& counts)
 {
     const bool moving = rtl::Round(agent.VX) != 0 || rtl::Round(agent.VY) != 0;
+    // A kind outside the three (no snapshot loads one) counts as red here alone.
+    Kinds_[static_cast<std::size_t>(a)] =
+        static_cast<std::uint8_t>(agent.Kind >= agenten::KindRed && agent.Kind <= agenten::KindYellow ? agent.Kind : 0);
     if (agent.Kind >= agenten::KindRed && agent.Kind <= agenten::KindYellow) {
         ++counts[static_cast<std::size_t>(agent.Kind)];
         counts[3 + static_cast<std::size_t>(agent.Kind)] += moving;
@@ -306,6 +294,7 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, boo
 {
     const std::int32_t n = agents.Count();
     Speeds_.resize(static_cast<std::size_t>(n));
+    Kinds_.resize(static_cast<std::size_t>(n));
     Lists_.resize(static_cast<std::size_t>(n));
     Parts_.assign(static_cast<std::size_t>(workers), TPart{});
     // Agents lie apart in memory: each is fetched a few ahead of its turn.

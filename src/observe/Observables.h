@@ -71,8 +71,6 @@ private:
     void CountAgent(const agenten::TAgent& agent, std::int32_t a, TCounts& counts);
     // The counts into the observables.
     static void AddCounts(const TCounts& counts, TObservables& o);
-    // Per kind, the agents in a bond: every valid entry of a Pairs or Links list bonds both ends.
-    void CountClustered(const agenten::TAgentList& agents, TObservables& o);
     // The groups: `oneList` when each agent names others in `Lists_` alone, else from both
     // of its lists.
     void Groups(const agenten::TAgentList& agents, bool oneList);
@@ -96,7 +94,7 @@ private:
     std::vector<agenten::TCensusShare*> Censuses_; // the shares' censuses, to be joined
     std::vector<std::int32_t> Namers_; // by agent, the lower agents that name it
     std::vector<std::int32_t> Start_, Highs_, Fill_, Stamp_;
-    std::vector<std::uint8_t> Bonded_; // by agent, whether it is in a bond
+    std::vector<std::uint8_t> Kinds_; // by agent, its kind (0 .. 2)
 };
 
 // The same with storage of its own, for a single look.
