@@ -74,6 +74,7 @@ LONG_CALLS = {
     "until": "w.until('Agents', '==', 0, max_ticks=10**9)",
     "run": "w.run('step 1000000000')",
     "run_script": "w.run_script('step 5\\nstep 1000000000\\n')",
+    "run_file": "open('long.script', 'w').write('step 1000000000\\n'); w.run_file('long.script')",
     "sweep": "moveplate.sweep('click Button_Create\\nedit Edi_NrRed {N}\\nstep 1000000000\\n', {'N': '1:4'}, jobs=2)",
 }
 
