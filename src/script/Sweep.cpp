@@ -398,16 +398,23 @@ std::string SweepHeader(const TSweepPlan& plan)
     return header + "Seed,RandSeed,Run,UntilMet,HeldFrom,Errors," + ObservablesCsvHeader();
 }
 
-std::string SweepRows(const TSweepRun& run, const TRunResult& result)
+std::string RowLead(const TSweepRun& run, bool randSeed)
 {
     std::string lead;
     for (const std::int64_t v : run.Values) (lead += std::to_string(v)) += ',';
     if (run.Seed) lead += std::to_string(*run.Seed);
     lead += ',';
-    if (run.Seed) lead += std::to_string(ReplicateSeed(*run.Seed));
-    lead += ',';
+    if (randSeed) {
+        if (run.Seed) lead += std::to_string(ReplicateSeed(*run.Seed));
+        lead += ',';
+    }
     if (run.Run > 0) lead += std::to_string(run.Run);
-    lead += ',';
+    return lead += ',';
+}
+
+std::string SweepRows(const TSweepRun& run, const TRunResult& result)
+{
+    std::string lead = RowLead(run, true);
     if (result.UntilMet) lead += *result.UntilMet ? '1' : '0';
     lead += ',';
     std::string rows;
@@ -432,10 +439,7 @@ std::string ClustersHeader(const TSweepPlan& plan)
 
 std::string ClusterRows(const TSweepRun& run, const TRunResult& result)
 {
-    std::string lead;
-    for (const std::int64_t v : run.Values) (lead += std::to_string(v)) += ',';
-    if (run.Seed) lead += std::to_string(*run.Seed);
-    (lead += ',') += std::to_string(run.Run) + ',';
+    const std::string lead = RowLead(run, false);
     std::string rows;
     for (std::size_t at = 0, end; at < result.Clusters.size(); at = end + 1) {
         end = result.Clusters.find('\n', at);

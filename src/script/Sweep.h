@@ -90,6 +90,9 @@ struct TRunResult {
 TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
                   const std::atomic<bool>* cancel = nullptr);
 
+// What a run's rows begin with: its varied values, Seed, (with `randSeed`) RandSeed and Run, each
+// followed by a comma.
+std::string RowLead(const TSweepRun& run, bool randSeed);
 // The table's header and a run's rows (each line ended).
 std::string SweepHeader(const TSweepPlan& plan);
 std::string SweepRows(const TSweepRun& run, const TRunResult& result);

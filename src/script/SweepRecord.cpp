@@ -109,13 +109,7 @@ bool CheckSweepRow(const std::string& row, const TSweepPlan& plan, const std::ve
         why = "its Run '" + cell + "' is not one of 1 .. " + std::to_string(runs.size());
         return false;
     }
-    const TSweepRun& planned = runs[static_cast<std::size_t>(run - 1)];
-    std::string lead;
-    for (const std::int64_t v : planned.Values) (lead += std::to_string(v)) += ',';
-    if (planned.Seed) lead += std::to_string(*planned.Seed);
-    lead += ',';
-    if (planned.Seed) lead += std::to_string(ReplicateSeed(*planned.Seed));
-    lead += ',' + std::to_string(run) + ',';
+    const std::string lead = RowLead(runs[static_cast<std::size_t>(run - 1)], true);
     if (row.compare(0, lead.size(), lead) != 0) {
         why = "its varied values and Seed are not those of run " + std::to_string(run);
         return false;

@@ -16,6 +16,16 @@ import pytest
 BOUND = 120  # seconds a child may take; far above what it needs
 
 
+def finish(proc, what):
+    """The child's output once it ended; fails the test when it has not ended within the bound."""
+    try:
+        return proc.communicate(timeout=BOUND)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        pytest.fail(what)
+
+
 def child(code, **kwargs):
     return subprocess.Popen(
         [sys.executable, "-c", textwrap.dedent(code)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kwargs
@@ -57,12 +67,7 @@ FIRST_ARRAYS = {
 @pytest.mark.parametrize("name", FIRST_ARRAYS)
 def test_threads_make_their_first_arrays_at_once(name):
     proc = child(FIRST_ARRAYS[name])
-    try:
-        out, err = proc.communicate(timeout=BOUND)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.communicate()
-        pytest.fail("the threads hung on their first arrays")
+    out, err = finish(proc, "the threads hung on their first arrays")
     assert proc.returncode == 0, err
     assert "(456, 769, 3)" in out
 
@@ -103,15 +108,10 @@ def test_ctrl_c_ends_a_long_call_and_the_world_goes_on(call, tmp_path):
         % LONG_CALLS[call],
         cwd=tmp_path,
     )
-    try:
-        assert proc.stdout.readline().strip() == "ready"
-        time.sleep(0.5)  # the call gets under way
-        proc.send_signal(signal.SIGINT)
-        out, err = proc.communicate(timeout=BOUND)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.communicate()
-        pytest.fail("Ctrl+C did not end the call")
+    assert proc.stdout.readline().strip() == "ready"
+    time.sleep(0.5)  # the call gets under way
+    proc.send_signal(signal.SIGINT)
+    out, err = finish(proc, "Ctrl+C did not end the call")
     assert proc.returncode == 0, err
     lines = out.splitlines()
     assert lines[0] == "interrupted" and lines[1].startswith("went on"), out
