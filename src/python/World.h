@@ -2,6 +2,7 @@
 #include <pybind11/pybind11.h>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -47,11 +48,14 @@ public:
         const auto run = [&] {
             pybind11::gil_scoped_release release;
             std::lock_guard lock(Lock_);
-            Runner_.Interrupted = [&poll] { return poll(); };
-            struct TForget {
+            // A call made from inside another (a measure looking at the world while its script
+            // runs) leaves the outer call's poll in place.
+            struct TRestore {
                 ui::ScriptRunner& Runner;
-                ~TForget() { Runner.Interrupted = nullptr; }
-            } forget{Runner_};
+                std::function<bool()> Previous;
+                ~TRestore() { Runner.Interrupted = std::move(Previous); }
+            } restore{Runner_, Runner_.Interrupted};
+            if (!restore.Previous) Runner_.Interrupted = [&poll] { return poll(); };
             return action(Runner_);
         };
         if constexpr (std::is_void_v<decltype(run())>) {

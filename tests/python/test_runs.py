@@ -79,3 +79,18 @@ def test_measures_of_your_own_are_the_last_columns_row_by_row():
     assert table.iloc[:, :-2].equals(plain)
     with pytest.raises(ValueError, match="named like a column"):
         moveplate.sweep(template, vary={"R": [20]}, measures={"Bonds": bonds})
+
+
+def test_a_measure_that_raises_stops_its_script_at_that_tick():
+    w = moveplate.World()
+    seen = []
+
+    def sample(tick):
+        seen.append((tick, w.stats()["Ticks"]))  # looks at the world while its script runs
+        if tick >= 30:
+            raise ValueError("enough")
+
+    with pytest.raises(ValueError, match="enough"):
+        w._run_sampled("click Button_Create\nstep 100000\n", "", 10, sample)
+    assert seen == [(10, 10), (20, 20), (30, 30)] and w.ticks <= 31
+    w.step(2)  # the world goes on
