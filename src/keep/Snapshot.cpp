@@ -738,6 +738,119 @@ struct TContent {
     TPicture Plate;
 };
 
+// Everything the body holds, read and checked into `c`, for a plate of `rows` x `cols` cells and
+// pictures of `width` x `height`; TBad at the first thing the program never writes.
+void ReadContent(TReader& r, std::uint32_t version, std::int32_t rows, std::int32_t cols, std::int32_t width,
+                 std::int32_t height, TContent& c)
+{
+    c.Ticks = r.Get<std::uint64_t>();
+    c.RandSeed = r.Get<std::uint32_t>();
+    c.Paused = r.Get<std::uint8_t>();
+    if (c.Paused > 1) throw TBad("Paused is neither 0 nor 1");
+    c.ForceSign = r.Get<std::int32_t>();
+    if (c.ForceSign != 1 && c.ForceSign != -1) throw TBad("ForceSign is neither 1 nor -1");
+    c.MouseX = r.Get<std::int32_t>();
+    c.MouseY = r.Get<std::int32_t>();
+    c.MouseRadius = InRange(r, 0, 200, "MouseRadius");
+    c.WindowColor = r.Get<std::uint32_t>();
+    if (c.WindowColor != rtl::clr::Black && c.WindowColor != rtl::clr::Red)
+        throw TBad("a window colour other than black or red");
+    if (r.Get<std::int32_t>() != rows || r.Get<std::int32_t>() != cols)
+        throw TBad("a cell grid of another shape than the plate's");
+    // Each setting the file holds, checked against its range then and now.
+    for (const TStoredSetting& s : StoredSettings(version)) {
+        const facsSteer::TControlSpec* now = facsSteer::FindSetting(s.Name);
+        const bool kept = now != nullptr && now->Kind == s.Kind;
+        if (s.Kind == K::ScrollBar) {
+            const std::int32_t position = InRange(r, s.Min, s.Max, "a slider position");
+            if (kept && (position < now->Min || position > now->Max))
+                throw TBad("a slider position outside the range of this program's " + std::string(s.Name));
+            if (kept) c.Settings.Slider(s.Name).Value = position;
+        }
+        if (s.Kind == K::CheckBox) {
+            const std::uint8_t ticked = r.Get<std::uint8_t>();
+            if (ticked > 1) throw TBad("a check box neither ticked nor unticked");
+            if (kept) c.Settings.Check(s.Name).Value = ticked != 0;
+        }
+        if (s.Kind == K::Edit) {
+            std::string text = r.Text(std::numeric_limits<std::uint32_t>::max(), "a count box's text");
+            if (kept) c.Settings.Text(s.Name).Value = std::move(text);
+        }
+    }
+    for (const std::string_view name : facsSteer::ValueLabels()) {
+        c.Labels.push_back(r.Text(kMaxLabelText, "a label's caption"));
+        if (!CaptionTheProgramWrites(name, c.Labels.back()))
+            throw TBad("a caption of " + std::string(name) + " that the program never writes");
+    }
+    for (std::int32_t k = 0; k < rows * cols; ++k) {
+        c.States.push_back(InRange(r, -495, 495, "a cell's State"));
+        c.Fills.push_back(r.Get<std::uint32_t>());
+        if (!ValidFill(c.Fills.back())) throw TBad("a cell colour the field never shows");
+        c.Field.push_back(InRange(r, -495, 495, "a field value"));
+    }
+    const auto n = r.Get<std::uint32_t>();
+    if (n > facsSteer::kMaxAgents) throw TBad("more agents than the population limit of 40000");
+    const THeapInLargeSteps heap;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        auto a = std::make_unique<agenten::TAgent>();
+        for (const agenten::TAgentField& field : agenten::AgentFields()) GetField(r, field, *a);
+        if (a->Color != 0 && a->Color != agenten::KindColor(a->Kind)) throw TBad("an agent coloured unlike its kind");
+        if (a->BondCount > a->MaxBonds) throw TBad("an agent's BondCount outside 0 .. MaxBonds");
+        for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists()) {
+            const bool neighbors = list.Member == &agenten::TAgent::Neighbors;
+            (*a).*list.Member = r.Indices(neighbors ? kMaxNeighbors : kMaxPartners, list.Name);
+        }
+        if (a->Neighbors.size() == 1) throw TBad("a Neighbors list without its two records");
+        c.Agents->Add(std::move(a));
+    }
+    c.BackBuffer = GetPicture(r, width, height, "the back buffer");
+    const auto hasPlate = r.Get<std::uint8_t>();
+    if (hasPlate > 1) throw TBad("the plate's picture is marked neither there nor absent");
+    c.HasPlate = hasPlate == 1;
+    if (c.HasPlate) c.Plate = GetPicture(r, width, height, "the plate's picture");
+    if (r.Get<std::uint32_t>() != kEndMark) throw TBad("the end mark is missing");
+    r.ExpectEnd();
+}
+
+// The content, all of it checked, into the window's world: the world is replaced (and a picture
+// it had not drawn yet is dropped).
+void PutContent(TContent& c, TWorldHost& window)
+{
+    facsSteer::TMovePlate& p = window.World();
+    facsSteer::TControls& controls = window.WorldControls();
+    p.BackBufferDrawn();
+    p.Agents = std::move(c.Agents);
+    p.Ticks = c.Ticks;
+    p.Rand.RandSeed = c.RandSeed;
+    p.Paused = c.Paused;
+    p.ForceSign = c.ForceSign;
+    p.MouseX = c.MouseX;
+    p.MouseY = c.MouseY;
+    p.MouseRadius = c.MouseRadius;
+    p.Form.SetColor(c.WindowColor);
+    p.Positions.clear();
+    for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
+        if (spec->Kind == K::ScrollBar) window.RestoreSlider(spec->Name, c.Settings.Slider(spec->Name).Position());
+        if (spec->Kind == K::CheckBox) window.RestoreCheck(spec->Name, c.Settings.Check(spec->Name).Checked());
+        if (spec->Kind == K::Edit) window.RestoreEdit(spec->Name, c.Settings.Text(spec->Name).Text());
+    }
+    std::size_t label = 0;
+    for (const std::string_view name : facsSteer::ValueLabels()) controls.Label(name).SetCaption(c.Labels[label++]);
+    for (std::int32_t r = 0, k = 0; r < p.GridRows; ++r)
+        for (std::int32_t col = 0; col < p.GridCols; ++col, ++k) {
+            cell::TCell& cell = *p.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
+            cell.SetState(c.States[static_cast<std::size_t>(k)]);
+            cell.SetFillColor(c.Fills[static_cast<std::size_t>(k)]);
+            p.Field[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)] = c.Field[static_cast<std::size_t>(k)];
+        }
+    Apply(c.BackBuffer, static_cast<SoftBitmap&>(*p.BackBuffer));
+    p.BackBufferDrawn();
+    if (c.HasPlate)
+        Apply(c.Plate, window.PlateForWriting());
+    else
+        window.ForgetPlate();
+}
+
 } // namespace
 
 bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& problem, const TProgress& progress)
@@ -861,78 +974,7 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
         return false;
     }
     facsSteer::TMovePlate& p = window.World();
-    facsSteer::TControls& controls = window.WorldControls();
     const std::int32_t width = p.BackBuffer->Width(), height = p.BackBuffer->Height();
-    const auto read = [&](TReader& r, TContent& c) {
-        c.Ticks = r.Get<std::uint64_t>();
-        c.RandSeed = r.Get<std::uint32_t>();
-        c.Paused = r.Get<std::uint8_t>();
-        if (c.Paused > 1) throw TBad("Paused is neither 0 nor 1");
-        c.ForceSign = r.Get<std::int32_t>();
-        if (c.ForceSign != 1 && c.ForceSign != -1) throw TBad("ForceSign is neither 1 nor -1");
-        c.MouseX = r.Get<std::int32_t>();
-        c.MouseY = r.Get<std::int32_t>();
-        c.MouseRadius = InRange(r, 0, 200, "MouseRadius");
-        c.WindowColor = r.Get<std::uint32_t>();
-        if (c.WindowColor != rtl::clr::Black && c.WindowColor != rtl::clr::Red)
-            throw TBad("a window colour other than black or red");
-        if (r.Get<std::int32_t>() != p.GridRows || r.Get<std::int32_t>() != p.GridCols)
-            throw TBad("a cell grid of another shape than the plate's");
-        // Each setting the file holds, checked against its range then and now.
-        for (const TStoredSetting& s : StoredSettings(version)) {
-            const facsSteer::TControlSpec* now = facsSteer::FindSetting(s.Name);
-            const bool kept = now != nullptr && now->Kind == s.Kind;
-            if (s.Kind == K::ScrollBar) {
-                const std::int32_t position = InRange(r, s.Min, s.Max, "a slider position");
-                if (kept && (position < now->Min || position > now->Max))
-                    throw TBad("a slider position outside the range of this program's " + std::string(s.Name));
-                if (kept) c.Settings.Slider(s.Name).Value = position;
-            }
-            if (s.Kind == K::CheckBox) {
-                const std::uint8_t ticked = r.Get<std::uint8_t>();
-                if (ticked > 1) throw TBad("a check box neither ticked nor unticked");
-                if (kept) c.Settings.Check(s.Name).Value = ticked != 0;
-            }
-            if (s.Kind == K::Edit) {
-                std::string text = r.Text(std::numeric_limits<std::uint32_t>::max(), "a count box's text");
-                if (kept) c.Settings.Text(s.Name).Value = std::move(text);
-            }
-        }
-        for (const std::string_view name : facsSteer::ValueLabels()) {
-            c.Labels.push_back(r.Text(kMaxLabelText, "a label's caption"));
-            if (!CaptionTheProgramWrites(name, c.Labels.back()))
-                throw TBad("a caption of " + std::string(name) + " that the program never writes");
-        }
-        for (std::int32_t k = 0; k < p.GridRows * p.GridCols; ++k) {
-            c.States.push_back(InRange(r, -495, 495, "a cell's State"));
-            c.Fills.push_back(r.Get<std::uint32_t>());
-            if (!ValidFill(c.Fills.back())) throw TBad("a cell colour the field never shows");
-            c.Field.push_back(InRange(r, -495, 495, "a field value"));
-        }
-        const auto n = r.Get<std::uint32_t>();
-        if (n > facsSteer::kMaxAgents) throw TBad("more agents than the population limit of 40000");
-        const THeapInLargeSteps heap;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            auto a = std::make_unique<agenten::TAgent>();
-            for (const agenten::TAgentField& field : agenten::AgentFields()) GetField(r, field, *a);
-            if (a->Color != 0 && a->Color != agenten::KindColor(a->Kind))
-                throw TBad("an agent coloured unlike its kind");
-            if (a->BondCount > a->MaxBonds) throw TBad("an agent's BondCount outside 0 .. MaxBonds");
-            for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists()) {
-                const bool neighbors = list.Member == &agenten::TAgent::Neighbors;
-                (*a).*list.Member = r.Indices(neighbors ? kMaxNeighbors : kMaxPartners, list.Name);
-            }
-            if (a->Neighbors.size() == 1) throw TBad("a Neighbors list without its two records");
-            c.Agents->Add(std::move(a));
-        }
-        c.BackBuffer = GetPicture(r, width, height, "the back buffer");
-        const auto hasPlate = r.Get<std::uint8_t>();
-        if (hasPlate > 1) throw TBad("the plate's picture is marked neither there nor absent");
-        c.HasPlate = hasPlate == 1;
-        if (c.HasPlate) c.Plate = GetPicture(r, width, height, "the plate's picture");
-        if (r.Get<std::uint32_t>() != kEndMark) throw TBad("the end mark is missing");
-        r.ExpectEnd();
-    };
     TContent c;
     try {
         // Every entry of a list takes at least a byte of the body: only a body that could
@@ -944,10 +986,10 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
             const TProgress unwatched;
             TReader counter(*counted, unwatched, bodySize, true);
             TContent ignored;
-            read(counter, ignored);
+            ReadContent(counter, version, p.GridRows, p.GridCols, width, height, ignored);
         }
         TReader r(*source, progress, bodySize);
-        read(r, c);
+        ReadContent(r, version, p.GridRows, p.GridCols, width, height, c);
     } catch (const TBad& bad) {
         problem = "the snapshot " + Quote(path) + " cannot be used: " + bad.what();
         return false;
@@ -960,38 +1002,7 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     }
     source.reset();
 
-    // All of it checked: the world is replaced (and a picture it had not drawn yet is dropped).
-    p.BackBufferDrawn();
-    p.Agents = std::move(c.Agents);
-    p.Ticks = c.Ticks;
-    p.Rand.RandSeed = c.RandSeed;
-    p.Paused = c.Paused;
-    p.ForceSign = c.ForceSign;
-    p.MouseX = c.MouseX;
-    p.MouseY = c.MouseY;
-    p.MouseRadius = c.MouseRadius;
-    p.Form.SetColor(c.WindowColor);
-    p.Positions.clear();
-    for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
-        if (spec->Kind == K::ScrollBar) window.RestoreSlider(spec->Name, c.Settings.Slider(spec->Name).Position());
-        if (spec->Kind == K::CheckBox) window.RestoreCheck(spec->Name, c.Settings.Check(spec->Name).Checked());
-        if (spec->Kind == K::Edit) window.RestoreEdit(spec->Name, c.Settings.Text(spec->Name).Text());
-    }
-    std::size_t label = 0;
-    for (const std::string_view name : facsSteer::ValueLabels()) controls.Label(name).SetCaption(c.Labels[label++]);
-    for (std::int32_t r = 0, k = 0; r < p.GridRows; ++r)
-        for (std::int32_t col = 0; col < p.GridCols; ++col, ++k) {
-            cell::TCell& cell = *p.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
-            cell.SetState(c.States[static_cast<std::size_t>(k)]);
-            cell.SetFillColor(c.Fills[static_cast<std::size_t>(k)]);
-            p.Field[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)] = c.Field[static_cast<std::size_t>(k)];
-        }
-    Apply(c.BackBuffer, static_cast<SoftBitmap&>(*p.BackBuffer));
-    p.BackBufferDrawn();
-    if (c.HasPlate)
-        Apply(c.Plate, window.PlateForWriting());
-    else
-        window.ForgetPlate();
+    PutContent(c, window);
     return true;
 }
 

@@ -128,19 +128,18 @@ struct TBlock {
 
 } // namespace
 
-bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version, const std::string& shard,
-                const std::vector<std::size_t>& ours, TResume& resume, std::string& problem)
+namespace {
+
+// The description beside a table to resume, when it describes this sweep; else false with why.
+bool ReadDescription(const std::string& table, const TSweepPlan& plan, const std::string& version,
+                     const std::string& shard, nlohmann::ordered_json& record, std::string& problem)
 {
-    resume = {};
-    resume.Missing = ours;
-    std::error_code error;
-    if (!std::filesystem::exists(table, error)) return true;
     std::ifstream described(table + ".json", std::ios::binary);
     if (!described) {
         problem = "--resume: " + table + " has no description " + table + ".json beside it; it cannot be resumed";
         return false;
     }
-    nlohmann::ordered_json record = nlohmann::ordered_json::parse(described, nullptr, false);
+    record = nlohmann::ordered_json::parse(described, nullptr, false);
     if (record.is_discarded() || !record.is_object()) {
         problem = "--resume: the description " + table + ".json is not JSON";
         return false;
@@ -152,27 +151,21 @@ bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::str
         problem = "--resume: " + table + " was made by another sweep:" + differs;
         return false;
     }
-    std::ifstream in(table, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string rows = text.str();
-    // A kill can cut a line: what follows the last line end is dropped.
-    const std::size_t whole = rows.rfind('\n') == std::string::npos ? 0 : rows.rfind('\n') + 1;
-    const std::string header = SweepHeader(plan) + '\n';
-    const bool crlfHeader = rows.compare(0, header.size() - 1, header, 0, header.size() - 1) == 0 &&
-                            rows.compare(header.size() - 1, 2, "\r\n") == 0;
-    if (whole < header.size() || (rows.compare(0, header.size(), header) != 0 && !crlfHeader))
-        return true; // no whole header: the table is begun anew
-    resume.Header = true;
-    resume.Kept = header;
-    resume.Rewrite = crlfHeader;
+    return true;
+}
+
+// The whole rows of the table's text after its header, in blocks of one run each, each
+// checked against the plan; false, naming the line, at a row that is not one of this sweep's.
+bool ReadBlocks(const std::string& table, const std::string& rows, std::size_t from, std::size_t whole,
+                const TSweepPlan& plan, const std::vector<std::size_t>& ours, std::vector<TBlock>& blocks,
+                TResume& resume, std::string& problem)
+{
     const std::vector<TSweepRun> runs = PlanRuns(plan);
     std::vector<bool> ourRun(runs.size(), false);
     for (const std::size_t k : ours) ourRun[k] = true;
-    std::vector<TBlock> blocks;
     std::map<std::int64_t, std::size_t> firstLine;
     std::size_t line = 1;
-    for (std::size_t at = header.size() + (crlfHeader ? 1 : 0); at < whole; ++line) {
+    for (std::size_t at = from; at < whole; ++line) {
         const std::size_t end = rows.find('\n', at);
         std::string row = rows.substr(at, end - at);
         if (!row.empty() && row.back() == '\r') row.pop_back(); // a table saved by another editor
@@ -198,19 +191,18 @@ bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::str
         resume.Rewrite |= end - at != row.size();
         at = end + 1;
     }
-    // The last run may have been cut by a kill: it runs again.
-    std::set<std::int64_t> kept;
-    if (!blocks.empty()) {
-        resume.Kept.resize(blocks.back().Begin);
-        blocks.pop_back();
-    }
-    for (const TBlock& b : blocks) kept.insert(b.Run);
-    resume.KeptBytes = resume.Kept.size();
+    return true;
+}
+
+// The failed runs and error boxes the description keeps of runs the table keeps, or lacks.
+void KeptOfRecord(const nlohmann::ordered_json& record, const std::set<std::int64_t>& kept,
+                  const std::vector<bool>& ourRun, TResume& resume)
+{
     std::set<std::int64_t> failed;
     if (record.contains("failed") && record["failed"].is_array())
         for (const auto& f : record["failed"]) {
             const std::int64_t run = f.is_object() ? f.value("run", std::int64_t{0}) : 0;
-            if (run < 1 || static_cast<std::size_t>(run) > runs.size() || kept.count(run) != 0 ||
+            if (run < 1 || static_cast<std::size_t>(run) > ourRun.size() || kept.count(run) != 0 ||
                 !ourRun[static_cast<std::size_t>(run - 1)] || !failed.insert(run).second)
                 continue;
             resume.Failed.push_back({run, f.value("spec", std::string()), f.value("message", std::string())});
@@ -224,6 +216,49 @@ bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::str
                 if (m.is_string()) entry.Messages.push_back(m.get<std::string>());
             resume.Errors.push_back(entry);
         }
+}
+
+} // namespace
+
+bool ReadResume(const std::string& table, const TSweepPlan& plan, const std::string& version, const std::string& shard,
+                const std::vector<std::size_t>& ours, TResume& resume, std::string& problem)
+{
+    resume = {};
+    resume.Missing = ours;
+    std::error_code error;
+    if (!std::filesystem::exists(table, error)) return true;
+    nlohmann::ordered_json record;
+    if (!ReadDescription(table, plan, version, shard, record, problem)) return false;
+    std::ifstream in(table, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string rows = text.str();
+    // A kill can cut a line: what follows the last line end is dropped.
+    const std::size_t whole = rows.rfind('\n') == std::string::npos ? 0 : rows.rfind('\n') + 1;
+    const std::string header = SweepHeader(plan) + '\n';
+    const bool crlfHeader = rows.compare(0, header.size() - 1, header, 0, header.size() - 1) == 0 &&
+                            rows.compare(header.size() - 1, 2, "\r\n") == 0;
+    if (whole < header.size() || (rows.compare(0, header.size(), header) != 0 && !crlfHeader))
+        return true; // no whole header: the table is begun anew
+    resume.Header = true;
+    resume.Kept = header;
+    resume.Rewrite = crlfHeader;
+    std::vector<TBlock> blocks;
+    if (!ReadBlocks(table, rows, header.size() + (crlfHeader ? 1 : 0), whole, plan, ours, blocks, resume, problem))
+        return false;
+    // The last run may have been cut by a kill: it runs again.
+    std::set<std::int64_t> kept;
+    if (!blocks.empty()) {
+        resume.Kept.resize(blocks.back().Begin);
+        blocks.pop_back();
+    }
+    for (const TBlock& b : blocks) kept.insert(b.Run);
+    resume.KeptBytes = resume.Kept.size();
+    std::vector<bool> ourRun(PlanRuns(plan).size(), false);
+    for (const std::size_t k : ours) ourRun[k] = true;
+    KeptOfRecord(record, kept, ourRun, resume);
+    std::set<std::int64_t> failed;
+    for (const auto& f : resume.Failed) failed.insert(f.Run);
     resume.Missing.clear();
     for (const std::size_t k : ours) {
         const auto run = static_cast<std::int64_t>(k + 1);
