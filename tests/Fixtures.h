@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "agenten/TAgentList.h"
 #include "rtl/Random.h"
@@ -42,6 +46,15 @@ inline std::int32_t DrawAt(std::uint32_t seed, std::uint64_t skip, std::int32_t 
 {
     rtl::TRandom probe{rtl::RandSkip(seed, skip)};
     return probe.Random(n);
+}
+
+// The whole file at `path` as it stands (empty when it cannot be read).
+inline std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace testing_support

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.h"
 #include "script/SweepSlurm.h"
 
 namespace {
@@ -45,14 +46,6 @@ fs::path Folder(const std::string& name)
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
-}
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The first argument of an #SBATCH line as sbatch reads it: a backslash takes the next
@@ -114,7 +107,7 @@ TEST_P(SlurmValues, TheScriptRunsTheProgramWithExactlyTheseArguments)
     std::string expected;
     for (const std::string& a : job.SweepArguments) expected += a + "\n";
     expected += "--shard\n1/2\n--jobs\n1\n--out\n" + job.Table + ".shard-1-of-2.csv\n--resume\n";
-    EXPECT_EQ(Read(folder / "args"), expected);
+    EXPECT_EQ(testing_support::FileText(folder / "args"), expected);
     EXPECT_FALSE(fs::exists(folder / "PWNED"));
     // Every line is a comment, an #SBATCH line or one of the script's own three.
     std::istringstream lines(script);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "Fixtures.h"
 #include "agenten/AgentFields.h"
 #include "agenten/TAgentList.h"
 #include "headless/HeadlessWindow.h"
@@ -24,14 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int32_t kMarkX = 0x7A5B3C1D, kMarkY = 0x1D3C5B7A;
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The body of a version-2 snapshot file: its blocks, decompressed.
 std::string Body(const std::string& file)
@@ -98,7 +91,7 @@ fs::path HugeLists(std::uint32_t agents, std::uint32_t entries)
     const fs::path pattern = fs::temp_directory_path() / ("moveplate-pattern-" + std::to_string(::getpid()));
     std::string problem;
     EXPECT_TRUE(ui::SaveSnapshot(window, pattern.string(), problem)) << problem;
-    const std::string body = Body(Read(pattern));
+    const std::string body = Body(testing_support::FileText(pattern));
     fs::remove(pattern);
     char mark[8];
     std::memcpy(mark, &kMarkX, 4);
