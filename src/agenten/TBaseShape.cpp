@@ -5,6 +5,7 @@
 
 #include "TAgentList.h"
 #include "rtl/Int128.h"
+#include "rtl/RoundedRoot.h"
 #include "rtl/Round.h"
 
 namespace agenten {
@@ -15,11 +16,11 @@ std::int32_t Distance(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::in
     const std::int64_t dy = static_cast<std::int64_t>(Y1) - Y2;
     const auto ax = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
     const auto ay = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
-    // Each square fits 64 bits; their sum may not.
+    // Each square fits 64 bits; their sum may not, and then the root passes 2^32.
     const rtl::UInt128 s = static_cast<rtl::UInt128>(ax * ax) + ay * ay;
-    constexpr rtl::UInt128 kExactInDouble = static_cast<rtl::UInt128>(1) << 53;
-    const double d = s < kExactInDouble ? std::sqrt(static_cast<double>(s))
-                                        : static_cast<double>(sqrtl(static_cast<long double>(s)));
+    if (s >> 64 != 0) return INT32_MAX;
+    const auto s64 = static_cast<std::uint64_t>(s);
+    const double d = s64 < (std::uint64_t{1} << 53) ? std::sqrt(static_cast<double>(s64)) : rtl::SqrtRoundedTwice(s64);
     if (d >= 2147483647.0) return INT32_MAX;
     return static_cast<std::int32_t>(rtl::Round(d));
 }

@@ -43,7 +43,7 @@ i64 CeilDiv(i128 a, i128 b) // b > 0
 }
 
 // Boxes with sides up to this size are rasterised in exact integer arithmetic;
-// larger ones (never drawn by the program) in extended floating point.
+// larger ones (never drawn by the program) in doubles.
 constexpr i64 kExactSide = i64{1} << 24;
 constexpr i64 kSmallSide = i64{1} << 15;
 constexpr i64 kCachedRows = 4096;
@@ -91,8 +91,10 @@ struct EllipseBox {
             while (umax > 0 && umax * umax > m) --umax;
             while ((umax + 1) * (umax + 1) <= m) ++umax;
         } else {
-            const long double r = static_cast<long double>(v) / static_cast<long double>(h);
-            umax = static_cast<i64>(std::floor(std::sqrt(static_cast<long double>(w) * w * (1.0L - r * r))));
+            // Only a box wider or higher than 2^24 comes here, which the program never draws (its
+            // largest ellipses are range rings a few hundred pixels across).
+            const double r = static_cast<double>(v) / static_cast<double>(h);
+            umax = static_cast<i64>(std::floor(std::sqrt(static_cast<double>(w) * static_cast<double>(w) * (1.0 - r * r))));
         }
         const i64 kmin = CeilDiv(static_cast<i128>(w) - 1 - umax, 2);
         if (2 * kmin > w - 1) return false;
@@ -106,8 +108,8 @@ struct EllipseBox {
     {
         const i64 u = std::abs(U(x));
         const i64 v = std::abs(V(y));
-        if (Exact()) return static_cast<i128>(v) * w * w >= static_cast<i128>(u) * h * h;
-        return static_cast<long double>(v) * w * w >= static_cast<long double>(u) * h * h;
+        // Below 2^33 times 2^64 for any box of 32-bit corners.
+        return static_cast<i128>(v) * w * w >= static_cast<i128>(u) * h * h;
     }
 };
 
