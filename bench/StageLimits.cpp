@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <omp.h>
 #include <sys/mman.h>
 
 #include "Worlds.h"
+#include "rtl/Jobs.h"
 #include "rtl/StageClock.h"
 
 namespace {
@@ -37,14 +37,13 @@ void Bandwidth(benchmark::State& state, bool copy)
     int value = 0;
     for (auto _ : state) {
         ++value;
-#pragma omp parallel for num_threads(threads) schedule(static)
-        for (int t = 0; t < threads; ++t) {
+        rtl::ForEach(threads, threads, [&](std::int64_t t) {
             const std::size_t at = part * static_cast<std::size_t>(t);
             if (copy)
                 std::memcpy(to + at, from + at, part);
             else
                 std::memset(to + at, value, part);
-        }
+        });
         benchmark::ClobberMemory();
     }
     const double moved = static_cast<double>(kBuffer) * (copy ? 2.0 : 1.0);

@@ -2,7 +2,9 @@
 // the cell-by-cell drawing, on random worlds: every dump and every pixel must agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "agenten/RangePass.h"
 #include "headless/SoftBitmap.h"
 #include "observe/Dump.h"
+#include "rtl/Jobs.h"
 
 using testing_support::World;
 
@@ -166,6 +169,45 @@ TEST(FastPath, LargeWorldMatchesOnAllWorkers)
     for (int tick = 0; tick < 4; ++tick) {
         p.Both([](World& w) { w.window.Idle(); });
         ExpectSame(p, 0, tick);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Teams of five run one worker after another, the last first: every stage takes its
+// parallel path, with its work split five ways and its pieces taken out of order, and the
+// world must be the same as the one worker's.
+class TReversedTeams final : public rtl::TJobs {
+public:
+    int MaxWorkers() const override { return 5; }
+    void RunTeam(int team, const std::function<void(int, int)>& body) override
+    {
+        const int size = std::clamp(team, 1, 5);
+        for (int worker = size - 1; worker >= 0; --worker) body(worker, size);
+    }
+};
+
+TEST(FastPath, LargeWorldMatchesOnTeamsTakenOutOfOrder)
+{
+    TReversedTeams teams;
+    Pair p;
+    p.reference.plate().Paths = {}; // the fast path on one worker
+    p.reference.plate().Workers.SetLimit(1);
+    p.fast.plate().Paths.LookForSolidAfter = 0;
+    p.Both([](World& w) {
+        w.window.SetEdit("Edi_NrRed", "1300");
+        w.window.SetEdit("Edi_NrBlau", "2350");
+        w.window.SetEdit("Edi_NrGelb", "2350");
+        w.window.SetCheck("CheckB_Zellen", true);
+        w.window.Click("Button_Create");
+        w.window.Click("ButtonCreateB");
+        w.window.Click("ButtonCreateY");
+    });
+    for (int tick = 0; tick < 4; ++tick) {
+        p.reference.window.Idle();
+        rtl::UseJobs(&teams);
+        p.fast.window.Idle();
+        ExpectSame(p, 0, tick);
+        rtl::UseJobs(nullptr);
         if (HasFatalFailure()) return;
     }
 }

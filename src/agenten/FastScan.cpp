@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -14,9 +15,7 @@
 #include "rtl/Random.h"
 #include "rtl/Round.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "rtl/Jobs.h"
 
 // The scan in two passes. The geometric pass (in parallel: positions do not change
 // during the scans) finds for every scanned agent the agents strictly within its
@@ -188,8 +187,7 @@ std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols
     workers = std::max(1, workers);
     std::vector<ReadPart>& parts = ix.readParts;
     parts.resize(static_cast<std::size_t>(workers));
-#pragma omp parallel for num_threads(workers) schedule(static) if (workers > 1)
-    for (int t = 0; t < workers; ++t) {
+    rtl::ForEach(workers, workers, [&](std::int64_t t) {
         ReadPart& part = parts[static_cast<std::size_t>(t)];
         const auto begin = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * t / workers);
         const auto end = static_cast<std::int32_t>(static_cast<std::int64_t>(n) * (t + 1) / workers);
@@ -213,7 +211,7 @@ std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols
             scanned[static_cast<std::size_t>(begin + part.count++)] = i;
             part.maxAttach = std::max(part.maxAttach, a.AttachDist);
         }
-    }
+    });
     std::int32_t maxAttach = 0;
     std::size_t count = 0;
     ix.lowestKind = INT8_MAX;
@@ -748,6 +746,7 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
     for (Scratch& sc : st.scratch) sc.census.Taken = false;
     const std::vector<std::int32_t>& busy = ix.busyBlocks;
     const auto blocks = static_cast<std::int64_t>(busy.size());
+    std::atomic<std::int64_t> next{0}; // the next block nobody took
     const auto work = [&](int t, bool shared) {
         Scratch& sc = st.scratch[static_cast<std::size_t>(t)];
         sc.bits.assign((n + 63) / 64, 0);
@@ -763,8 +762,8 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
         }
         std::int64_t done = 0;
         const rtl::TCoreTimer timer;
-#pragma omp for schedule(dynamic, 1) nowait
-        for (std::int64_t k = 0; k < blocks; ++k) {
+        for (std::int64_t k = next.fetch_add(1, std::memory_order_relaxed); k < blocks;
+             k = next.fetch_add(1, std::memory_order_relaxed)) {
             ScanBlock(list, ix, sc, hints, marks, busy[static_cast<std::size_t>(k)]);
             ++done;
         }
@@ -779,14 +778,7 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
     }
     st.blocksDone.assign(static_cast<std::size_t>(workers), 0);
     st.coreShare.assign(static_cast<std::size_t>(workers), 1.0);
-#pragma omp parallel num_threads(workers)
-    {
-        int t = 0;
-#ifdef _OPENMP
-        t = omp_get_thread_num();
-#endif
-        work(t, true);
-    }
+    rtl::Jobs().RunTeam(workers, [&](int t, int) { work(t, true); });
     // Blocks are handed out on demand: a worker that did few of them shares its core.
     if (blocks >= 8 * workers) {
         const std::int64_t fewest = *std::min_element(st.blocksDone.begin(), st.blocksDone.end());
@@ -841,8 +833,8 @@ void MergeBondStates(TAgentList& list, const TState& st, int workers)
 {
     const std::int32_t n = list.Count();
     const RuleState& rs = st.rules;
-#pragma omp parallel for num_threads(workers) schedule(static) if (workers > 1)
-    for (std::int32_t i = 0; i < n; ++i) {
+    rtl::ForEach(workers, n, [&](std::int64_t k64) {
+        const auto i = static_cast<std::int32_t>(k64);
         if (i + kAgentsAhead < n) Prefetch<1>(list[i + kAgentsAhead]);
         TAgent& a = list[i];
         const auto k = static_cast<std::size_t>(i);
@@ -851,7 +843,7 @@ void MergeBondStates(TAgentList& list, const TState& st, int workers)
         for (const std::vector<std::uint8_t>& marks : st.hints.marks)
             if (!marks.empty()) mark |= marks[k];
         a.BondState = (mark & 2) != 0 || (rs.ranPass[k] == 0 && mark != 0) ? 2 : rs.bondState[k];
-    }
+    });
 }
 
 } // namespace
@@ -876,17 +868,14 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     }
     const int scanWorkers = workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size()));
     // The cells and the prefix grids are filed side by side where the scan runs on a team.
-#pragma omp parallel sections num_threads(2) if (scanWorkers > 1)
-    {
-#pragma omp section
-        {
+    rtl::Jobs().RunTeam(scanWorkers > 1 ? 2 : 1, [&](int worker, int size) {
+        if (worker == 0) {
             FileScanned(st.ix, st.scanned, gridCols, gridRows, maxAttach, pass);
             MarkCensusCases(st.ix, st.scanned.size());
             MarkBusyBlocks(st.ix, st.scanned);
         }
-#pragma omp section
-        FilePrefixes(st.ix, gridCols, gridRows, maxAttach);
-    }
+        if (worker == 1 || size == 1) FilePrefixes(st.ix, gridCols, gridRows, maxAttach);
+    });
     clock.Mark(S::Index);
     GeometricPass(list, st, workers, scanWorkers, census);
     clock.Mark(S::Geometric);

@@ -11,6 +11,7 @@
 #include "BondLinePainter.h"
 #include "agenten/TBaseShape.h"
 #include "rtl/Branchless.h"
+#include "rtl/Jobs.h"
 #include "rtl/Round.h"
 
 namespace facsSteer {
@@ -241,8 +242,10 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
     if (!parallel) {
         GatherFacts(scene, 0, n);
     } else {
-#pragma omp parallel for num_threads(threads) schedule(static)
-        for (std::int32_t i = 0; i < n; i += kAgentsPerRound) GatherFacts(scene, i, std::min(n, i + kAgentsPerRound));
+        rtl::ForEach(threads, (n + kAgentsPerRound - 1) / kAgentsPerRound, [&](std::int64_t round) {
+            const auto i = static_cast<std::int32_t>(round * kAgentsPerRound);
+            GatherFacts(scene, i, std::min(n, i + kAgentsPerRound));
+        });
     }
     RedCells_.Filed = false;
     // Where it holds, a pair list of this tick names an agent exactly when that agent's list
@@ -282,12 +285,11 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
             AppendRange(scene, round, roundEnd, linkStyle, look, LineBatches_.front().Ops);
         } else {
             const std::int64_t span = roundEnd - round;
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-            for (std::int32_t piece = 0; piece < pieces; ++piece) {
+            rtl::ForPieces(threads, pieces, [&](std::int64_t piece, int) {
                 const auto begin = static_cast<std::int32_t>(round + span * piece / pieces);
                 const auto end = static_cast<std::int32_t>(round + span * (piece + 1) / pieces);
                 AppendRange(scene, begin, end, linkStyle, look, LineBatches_[static_cast<std::size_t>(piece)].Ops);
-            }
+            });
         }
         std::int64_t lines = 0;
         for (std::size_t piece = 0; piece < LineBatches_.size(); ++piece) {

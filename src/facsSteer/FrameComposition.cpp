@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "TMovePlate.h"
+#include "rtl/Jobs.h"
 #include "rtl/Round.h"
 
 namespace facsSteer {
@@ -10,12 +11,11 @@ void TMovePlate::SettleAgents()
 {
     const std::int32_t n = Agents->Count();
     const int workers = Workers.Workers(rtl::TStage::Discs, n);
-#pragma omp parallel for num_threads(workers) schedule(static) if (workers > 1)
-    for (std::int32_t i = 0; i < n; ++i) {
-        agenten::TAgent& a = (*Agents)[i];
+    rtl::ForEach(workers, n, [&](std::int64_t i) {
+        agenten::TAgent& a = (*Agents)[static_cast<std::int32_t>(i)];
         a.SetBondCount(0);
         a.SetColor(agenten::KindColor(a.Kind));
-    }
+    });
 }
 
 std::optional<rtl::TColor> TMovePlate::RingColour(const agenten::TAgent& a) const
@@ -50,8 +50,9 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas) const
     if (discWorkers > 1) {
         // One disc an agent: each worker fills its own share.
         ops.resize(static_cast<std::size_t>(n));
-#pragma omp parallel for num_threads(discWorkers) schedule(static)
-        for (std::int32_t i = 0; i < n; ++i) ops[static_cast<std::size_t>(i)] = (*Agents)[i].DiscOp();
+        rtl::ForEach(discWorkers, n, [&](std::int64_t i) {
+            ops[static_cast<std::size_t>(i)] = (*Agents)[static_cast<std::int32_t>(i)].DiscOp();
+        });
     } else {
         for (std::int32_t i = 0; i < n; ++i) {
             const agenten::TAgent& a = (*Agents)[i];

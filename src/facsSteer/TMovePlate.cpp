@@ -5,6 +5,7 @@
 #include "agenten/TBaseShape.h"
 #include "rtl/Convert.h"
 #include "rtl/Errors.h"
+#include "rtl/Jobs.h"
 #include "rtl/Round.h"
 
 namespace facsSteer {
@@ -323,9 +324,8 @@ void TMovePlate::MovePhase()
     const std::int32_t n = Agents->Count();
     // Each agent moves by its own fields alone.
     const int workers = Workers.Workers(rtl::TStage::Discs, n);
-#pragma omp parallel for num_threads(workers) schedule(static) if (workers > 1)
-    for (std::int32_t i = 0; i < n; ++i) {
-        agenten::TAgent& a = (*Agents)[i];
+    rtl::ForEach(workers, n, [&](std::int64_t i) {
+        agenten::TAgent& a = (*Agents)[static_cast<std::int32_t>(i)];
         // No distance is below a radius of 0 or less.
         if (MouseRadius > 0 && agenten::Distance(a.X, a.Y, MouseX, MouseY) < MouseRadius) {
             // Differences can exceed 32 bits when the pointer lies far off the plate.
@@ -340,7 +340,7 @@ void TMovePlate::MovePhase()
         if (a.Y > BoundBottom) a.SetY(BoundTop);
         a.SetX(rtl::WrapAdd(a.X, rtl::Round(a.VX)));
         a.SetY(rtl::WrapAdd(a.Y, rtl::Round(a.VY)));
-    }
+    });
 }
 
 void TMovePlate::ScreenUpdate()

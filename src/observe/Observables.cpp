@@ -7,11 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "rtl/Jobs.h"
 #include "rtl/Round.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace ui {
 
@@ -158,16 +155,10 @@ agenten::TBondCensus TObserver::CountBonds(const agenten::TAgentList& agents, in
     agenten::TBondCensus census;
     if (sorted && workers > 1) {
         // The groups and the bonds are two tasks of about equal size.
-#pragma omp parallel num_threads(2)
-        {
-            int task = 0, team = 1;
-#ifdef _OPENMP
-            task = omp_get_thread_num();
-            team = omp_get_num_threads();
-#endif
+        rtl::Jobs().RunTeam(2, [&](int task, int team) {
             if (task == 0) Groups(agents, true);
             if (task == 1 || team == 1) census.Bonds = SortedBonds(n);
-        }
+        });
     } else {
         Groups(agents, sorted);
         census.Bonds = sorted ? SortedBonds(n) : NamedBonds(agents);
@@ -260,14 +251,9 @@ agenten::TBondCensus TObserver::GatherMutualBonds(const agenten::TAgentList& age
     if (workers == 1)
         for (std::int32_t from = 0; from < n; from += kBlock) measure(0, from);
     else {
-#pragma omp parallel for num_threads(workers) schedule(dynamic, 1)
-        for (std::int32_t from = 0; from < n; from += kBlock) {
-            int worker = 0;
-#ifdef _OPENMP
-            worker = omp_get_thread_num();
-#endif
-            measure(worker, from);
-        }
+        rtl::ForPieces(workers, (n + kBlock - 1) / kBlock, [&](std::int64_t block, int worker) {
+            measure(worker, static_cast<std::int32_t>(block * kBlock));
+        });
     }
     Censuses_.clear();
     for (TMutualShare& share : Shares_) {
@@ -328,8 +314,7 @@ void TObserver::GatherAgents(const agenten::TAgentList& agents, int workers, boo
     if (workers == 1)
         gather(0);
     else {
-#pragma omp parallel for num_threads(workers) schedule(static, 1)
-        for (int part = 0; part < workers; ++part) gather(part);
+        rtl::ForEach(workers, workers, [&](std::int64_t part) { gather(static_cast<int>(part)); });
     }
     for (const TPart& p : Parts_) AddCounts(p.Counts, o);
 }

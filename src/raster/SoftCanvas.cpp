@@ -12,10 +12,7 @@
 #include "SmallRows.h"
 #include "rtl/Branchless.h"
 #include "rtl/Int128.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "rtl/Jobs.h"
 
 namespace raster {
 
@@ -94,7 +91,8 @@ struct EllipseBox {
             // Only a box wider or higher than 2^24 comes here, which the program never draws (its
             // largest ellipses are range rings a few hundred pixels across).
             const double r = static_cast<double>(v) / static_cast<double>(h);
-            umax = static_cast<i64>(std::floor(std::sqrt(static_cast<double>(w) * static_cast<double>(w) * (1.0 - r * r))));
+            umax = static_cast<i64>(
+                std::floor(std::sqrt(static_cast<double>(w) * static_cast<double>(w) * (1.0 - r * r))));
         }
         const i64 kmin = CeilDiv(static_cast<i128>(w) - 1 - umax, 2);
         if (2 * kmin > w - 1) return false;
@@ -337,23 +335,20 @@ void SoftCanvas::DrawEllipses(std::span<const rtl::TEllipseOp> ellipses, int wor
         MarkBox(std::min(op.X1, op.X2), std::min(op.Y1, op.Y2), i64{std::max(op.X1, op.X2)} - 1,
                 i64{std::max(op.Y1, op.Y2)} - 1);
     }
-#pragma omp parallel num_threads(workers) if (parallel)
-    {
-        i64 band0 = 0, band1 = H;
-        std::size_t t = 0;
-#ifdef _OPENMP
-        const i64 threads = omp_get_num_threads();
-        t = static_cast<std::size_t>(omp_get_thread_num());
-        band0 = H * static_cast<i64>(t) / threads;
-        band1 = H * static_cast<i64>(t + 1) / threads;
-#endif
+    const auto drawBand = [&](int worker, int team) {
+        const auto t = static_cast<std::size_t>(worker);
+        const i64 band0 = H * worker / team, band1 = H * (worker + 1) / team;
         SpanCache& cache = parallel ? BandCaches_[t] : SpanCache_;
         for (const rtl::TEllipseOp& op : ellipses) {
             if (std::min(op.Y1, op.Y2) >= band1 || std::max(op.Y1, op.Y2) <= band0) continue;
             const Paint paint{ToPixel(op.Pen), ToPixel(op.Brush), op.PenStyle, op.BrushStyle};
             EllipseRows(op.X1, op.Y1, op.X2, op.Y2, paint, band0, band1, cache);
         }
-    }
+    };
+    if (parallel)
+        rtl::Jobs().RunTeam(workers, drawBand);
+    else
+        drawBand(0, 1);
     const rtl::TEllipseOp& last = ellipses.back();
     SetPenColor(last.Pen);
     PenStyle_ = last.PenStyle;
@@ -718,13 +713,8 @@ void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> 
     // Times count from before the workers start: one that starts late gets fewer rows.
     const auto start = std::chrono::steady_clock::now();
     int team = 1;
-#pragma omp parallel num_threads(workers) if (parallel)
-    {
+    const auto drawBand = [&](int t, int threads) {
         i64 band0 = 0, band1 = H;
-        int t = 0;
-#ifdef _OPENMP
-        t = omp_get_thread_num();
-        const int threads = omp_get_num_threads();
         if (t == 0) team = threads;
         if (threads == workers) {
             std::tie(band0, band1) = bands.Band(t, H);
@@ -732,7 +722,6 @@ void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> 
             band0 = H * t / threads;
             band1 = H * (t + 1) / threads;
         }
-#endif
         SolidTiles& tiles = Tiles_[static_cast<std::size_t>(t)];
         tiles.Begin(Bitmap_, band0, band1, parallel);
         for (const std::span<const rtl::TLineOp> lines : batches)
@@ -744,7 +733,11 @@ void SoftCanvas::DrawLineBatches(std::span<const std::span<const rtl::TLineOp>> 
                 tiles.Painted(op, pen);
             }
         bands.Report(t, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
+    };
+    if (parallel)
+        rtl::Jobs().RunTeam(workers, drawBand);
+    else
+        drawBand(0, 1);
     if (parallel && team == workers) bands.Adjust();
     SetPenColor(last->Pen);
     PenStyle_ = last->Style;

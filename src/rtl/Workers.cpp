@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "Jobs.h"
 
 namespace rtl {
 
@@ -39,11 +37,7 @@ constexpr std::uint32_t kMostTicksBetweenTries = 1024;
 
 int Cores()
 {
-#ifdef _OPENMP
-    return std::max(1, omp_get_max_threads());
-#else
-    return 1;
-#endif
+    return Jobs().MaxWorkers();
 }
 
 } // namespace
