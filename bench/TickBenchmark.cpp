@@ -104,7 +104,8 @@ void Stats(benchmark::State& state)
 {
     auto w = DefaultWorld(static_cast<std::int32_t>(state.range(0)));
     ui::TObserver observer;
-    for (auto _ : state) benchmark::DoNotOptimize(ui::ObservablesCsvRow(observer.Observe(w->Plate(), w->Ticks())));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ui::ObservablesCsvRow(observer.Observe(w->Plate().World, w->Ticks())));
 }
 
 // A snapshot of the world written, and read back into another window.

@@ -17,7 +17,7 @@ TEST(FormCreate, StartValues)
     EXPECT_EQ(p.BoundTop, 6);
     EXPECT_EQ(p.BoundRight, 764);
     EXPECT_EQ(p.BoundBottom, 451);
-    EXPECT_EQ(p.MouseRadius, 0);
+    EXPECT_EQ(p.ScrollBar1.Position(), 0);
     EXPECT_EQ(p.ForceSign, 1);
     EXPECT_EQ(p.Paused, 0);
     EXPECT_EQ(p.Form.Color(), rtl::clr::Black);
@@ -222,7 +222,7 @@ TEST(Parameters, SlidersRewriteTheirLabels)
     }
     World w;
     w.window.SetSlider("ScrollBar1", 77);
-    EXPECT_EQ(w.plate().MouseRadius, 77);
+    EXPECT_EQ(w.plate().ScrollBar1.Position(), 77);
     EXPECT_EQ(w.window.SetSlider("ScrollBar1", 201), ui::HeadlessWindow::Result::OutOfRange);
 }
 

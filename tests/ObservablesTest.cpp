@@ -51,7 +51,7 @@ TEST_P(KnownWorld, CountsBondsClustersAndMotion)
     w.plate().Cells[3][7]->SetState(-5);
     w.plate().Cells[4][4]->SetState(50);
 
-    const ui::TObservables o = ui::Observe(w.plate(), 17);
+    const ui::TObservables o = ui::Observe(w.plate().World, 17);
     EXPECT_EQ(o.Ticks, 17u);
     EXPECT_EQ(o.Agents, 7);
     EXPECT_EQ(o.Reds, 3);
@@ -118,7 +118,7 @@ TEST(Observables, ClustersOfEqualSizeByLowestIndexAndNoneWithoutBonds)
     lone.add({0, 10, 10});
     table = ui::FindClusters(*lone.plate().Agents);
     EXPECT_EQ(ui::ClustersJson(table, 0), "{\"Ticks\":0,\"Singles\":1,\"Clusters\":[]}");
-    const ui::TObservables o = ui::Observe(lone.plate(), 0);
+    const ui::TObservables o = ui::Observe(lone.plate().World, 0);
     EXPECT_EQ(o.LargestCluster, 1);
     EXPECT_EQ(o.Clusters, 0);
     EXPECT_EQ(o.MeanClusterSize, 0.0);
@@ -142,7 +142,7 @@ TEST(Observables, TickedWorldCountsTheSameWithListsInAnyOrder)
     for (const char* button : {"Button_Create", "ButtonCreateB", "ButtonCreateY"}) w.Click(button);
     w.Idle(15);
     ui::TObserver observer;
-    const ui::TObservables ticked = observer.Observe(w.Plate(), w.Ticks());
+    const ui::TObservables ticked = observer.Observe(w.Plate().World, w.Ticks());
     ASSERT_GT(ticked.Bonds, 1000);
     ASSERT_GT(ticked.Clusters, 1);
     // The cluster table tells the same as the counts.
@@ -174,7 +174,7 @@ TEST(Observables, TickedWorldCountsTheSameWithListsInAnyOrder)
     }
     agents[0].Links = agents[0].Pairs; // names the same agents in both lists
     agents.ForgetScan(); // the lists are no longer as the scan left them
-    EXPECT_EQ(ui::ObservablesCsvRow(observer.Observe(w.Plate(), w.Ticks())), ui::ObservablesCsvRow(ticked));
+    EXPECT_EQ(ui::ObservablesCsvRow(observer.Observe(w.Plate().World, w.Ticks())), ui::ObservablesCsvRow(ticked));
 }
 
 // A tick asked for it counts the bonds as its scan makes the lists; what it leaves equals
@@ -196,7 +196,7 @@ TEST(Observables, CensusOfTheScanEqualsCountingTheLists)
         w.SetEdit("Edi_NrBlau", std::to_string(c.blues));
         w.SetEdit("Edi_NrGelb", std::to_string(c.yellows));
         for (const char* button : {"Button_Create", "ButtonCreateB", "ButtonCreateY"}) w.Click(button);
-        auto& world = w.Plate();
+        auto& world = w.Plate().World;
         auto& agents = *world.Agents;
         ui::TObserver observer;
         std::map<std::uint8_t, int> told; // what the scan told of agents' lists, over the ticks
@@ -281,20 +281,20 @@ TEST(Observables, PairsWithAgentsTheScanPassedByCountOnce)
     ASSERT_EQ(agents.MutualScan()->Told[2], agenten::TAgentList::kScanned);
     ASSERT_EQ(agents[2].Pairs, (std::vector<std::int32_t>{0, 3, 4}));
     ui::TObserver observer;
-    const ui::TObservables told = observer.Observe(w.plate(), 1);
+    const ui::TObservables told = observer.Observe(w.plate().World, 1);
     EXPECT_EQ(told.Bonds, 7); // 1-6, 2-3, 0-2, 2-4, 0-3, 3-4, 1-4
     EXPECT_EQ(told.Clusters, 1);
     EXPECT_EQ(told.LargestCluster, 6);
     EXPECT_EQ(told.Singles, 1);
     w.agents().ForgetScan();
-    EXPECT_EQ(ui::ObservablesCsvRow(observer.Observe(w.plate(), 1)), ui::ObservablesCsvRow(told));
+    EXPECT_EQ(ui::ObservablesCsvRow(observer.Observe(w.plate().World, 1)), ui::ObservablesCsvRow(told));
     EXPECT_EQ(ui::FindClusters(agents).Clusters.front().Size, 6);
 }
 
 TEST(Observables, EmptyWorld)
 {
     World w;
-    const ui::TObservables o = ui::Observe(w.plate(), 0);
+    const ui::TObservables o = ui::Observe(w.plate().World, 0);
     EXPECT_EQ(o.LargestCluster, 0);
     EXPECT_EQ(o.MeanSpeed, 0.0);
     EXPECT_EQ(ui::ObservablesCsvRow(o), "0,0,0,0,0,0,0,0,0,0,0.0,0,0,0.0,0.0,0,0,0,0,0,0");

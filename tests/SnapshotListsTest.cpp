@@ -148,7 +148,7 @@ TEST(SnapshotLists, ListsThatFitLoadAndAreMeasured)
     ASSERT_TRUE(ui::LoadSnapshot(window, path.string(), problem)) << problem;
     fs::remove(path);
     // Every agent names agent 0 in its Pairs and Links: a bond from each other agent to it.
-    const ui::TObservables o = ui::Observe(window.World(), window.Ticks());
+    const ui::TObservables o = ui::Observe(window.KeptWorld(), window.Ticks());
     EXPECT_EQ(o.Agents, agents);
     EXPECT_EQ(o.Bonds, agents - 1);
     EXPECT_EQ(o.Clusters, 1);

@@ -48,7 +48,7 @@ TEST(Tick, MouseForceTakesATenthOfTheDifference)
     for (const int sign : {1, -1}) {
         for (const auto& c : cases) {
             World w;
-            w.plate().MouseRadius = 200;
+            w.window.SetSlider("ScrollBar1", 200);
             w.plate().ForceSign = sign;
             w.window.MovePointer(400, 200);
             w.add({0, 400 + c.d, 200 - c.d, 5, 1, 6, 3.0, 3.0});
@@ -67,7 +67,7 @@ TEST(Tick, MouseRadiusComparesTheRoundedDistance)
     } cases[] = {{9, 3, true}, {9, 4, false}, {10, 0, false}, {0, 0, true}, {0, 9, true}};
     for (const auto& c : cases) {
         World w;
-        w.plate().MouseRadius = 10;
+        w.window.SetSlider("ScrollBar1", 10);
         w.window.MovePointer(300, 300);
         w.add({0, 300 + c.dx, 300 + c.dy, 5, 1, 6, 7.0, 7.0});
         w.window.Idle();

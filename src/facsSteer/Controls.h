@@ -115,7 +115,6 @@ public:
     // Shows the error box with `message` (already with its full stop, if any) and
     // returns once it is dismissed; headless front ends just report it.
     virtual void ShowError(const std::string& message) = 0;
-    virtual std::unique_ptr<TBitmap> CreateBitmap() = 0;
 };
 
 // A front end's control of that name; a name the layout does not give that kind is a

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <optional>
 
-#include "TMovePlate.h"
+#include "TWorld.h"
 #include "rtl/Jobs.h"
 #include "rtl/Round.h"
 
 namespace facsSteer {
 
-void TMovePlate::SettleAgents()
+void TWorld::SettleAgents()
 {
     const std::int32_t n = Agents->Count();
     const int workers = Workers.Workers(rtl::TStage::Discs, n);
@@ -18,7 +18,7 @@ void TMovePlate::SettleAgents()
     });
 }
 
-std::optional<rtl::TColor> TMovePlate::RingColour(const agenten::TAgent& a) const
+std::optional<rtl::TColor> TWorld::RingColour(const agenten::TAgent& a) const
 {
     if (a.Kind == agenten::KindRed && CB_showRed.Checked()) return rtl::clr::Maroon;
     if (a.Kind == agenten::KindBlue && CB_showBlau.Checked()) return rtl::clr::Navy;
@@ -26,7 +26,7 @@ std::optional<rtl::TColor> TMovePlate::RingColour(const agenten::TAgent& a) cons
     return std::nullopt;
 }
 
-void TMovePlate::DrawAgents(rtl::TCanvas& Canvas) const
+void TWorld::DrawAgents(rtl::TCanvas& Canvas, TFrameScratch& scratch) const
 {
     const std::int32_t n = Agents->Count();
     const bool showRed = CB_showRed.Checked();
@@ -44,7 +44,7 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas) const
         return;
     }
     // The same ellipses as one batch, which the canvas may draw in parallel.
-    std::vector<rtl::TEllipseOp>& ops = DiscOps_;
+    std::vector<rtl::TEllipseOp>& ops = scratch.DiscOps;
     ops.clear();
     const int discWorkers = showRed || showBlau || showGelb ? 1 : Workers.Workers(rtl::TStage::Discs, n);
     if (discWorkers > 1) {
@@ -65,7 +65,7 @@ void TMovePlate::DrawAgents(rtl::TCanvas& Canvas) const
     Canvas.DrawEllipses(ops, Workers.Workers(rtl::TStage::EllipseBatch, static_cast<std::int64_t>(ops.size())));
 }
 
-rtl::TEllipseOp TMovePlate::RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen)
+rtl::TEllipseOp TWorld::RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen)
 {
     const std::int64_t inset = ring * Agent.RepelDist - Agent.AttachDist;
     return {rtl::Clamp32(Agent.X + inset),
@@ -78,7 +78,7 @@ rtl::TEllipseOp TMovePlate::RangeOp(const agenten::TAgent& Agent, std::int64_t r
             rtl::TBrushStyle::Clear};
 }
 
-void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent) const
+void TWorld::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent) const
 {
     Canvas.SetBrushStyle(rtl::TBrushStyle::Clear);
     Canvas.SetPenStyle(rtl::TPenStyle::Dot);
@@ -88,12 +88,11 @@ void TMovePlate::DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent) 
     }
 }
 
-void TMovePlate::DrawBondLines() const
+void TWorld::DrawBondLines(rtl::TCanvas& canvas, TFrameScratch& scratch, bool listsFromThisTick) const
 {
-    rtl::TCanvas& canvas = BackBuffer->Canvas();
     if (!Paths.PlainDrawing) {
-        BondLines_.Draw({*Agents, Positions, GridCols, GridRows, ListsFromThisTick_, Paths.LookForSolidAfter}, Workers,
-                        canvas);
+        scratch.BondLines.Draw({*Agents, Positions, GridCols, GridRows, listsFromThisTick, Paths.LookForSolidAfter},
+                               Workers, canvas);
         return;
     }
     const std::int32_t n = Agents->Count();
@@ -116,6 +115,13 @@ void TMovePlate::DrawBondLines() const
             canvas.LineTo(Positions[static_cast<std::size_t>(p)][0], Positions[static_cast<std::size_t>(p)][1]);
         }
     }
+}
+
+void TWorld::Draw(rtl::TCanvas& canvas, TFrameScratch& scratch) const
+{
+    DrawField(canvas, scratch);
+    if (CB_Verbind.Checked()) DrawBondLines(canvas, scratch, false);
+    DrawAgents(canvas, scratch);
 }
 
 } // namespace facsSteer

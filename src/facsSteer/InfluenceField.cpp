@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "TMovePlate.h"
+#include "TWorld.h"
 #include "rtl/Round.h"
 
 namespace facsSteer {
@@ -13,7 +13,7 @@ rtl::TColor FieldColor(std::int32_t v)
     return 0;
 }
 
-void TMovePlate::MarkCells()
+void TWorld::MarkCells()
 {
     const std::int32_t n = Agents->Count();
     for (std::int32_t i = 0; i < n; ++i) {
@@ -25,13 +25,13 @@ void TMovePlate::MarkCells()
     }
 }
 
-void TMovePlate::ComputeField()
+void TWorld::ComputeField()
 {
     for (std::int32_t row = 1; row <= GridRows - 2; ++row)
         for (std::int32_t col = 1; col <= GridCols - 2; ++col) SumNeighborhood(row, col);
 }
 
-void TMovePlate::SumNeighborhood(std::int32_t row, std::int32_t col)
+void TWorld::SumNeighborhood(std::int32_t row, std::int32_t col)
 {
     std::int32_t sum = 0;
     for (std::int32_t r = row - 1; r <= row + 1; ++r) {
@@ -44,7 +44,7 @@ void TMovePlate::SumNeighborhood(std::int32_t row, std::int32_t col)
     Field[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = sum;
 }
 
-void TMovePlate::SettleCells()
+void TWorld::SettleCells()
 {
     for (std::int32_t row = 0; row < GridRows; ++row) {
         for (std::int32_t col = 0; col < GridCols; ++col) {
@@ -57,10 +57,10 @@ void TMovePlate::SettleCells()
     }
 }
 
-void TMovePlate::DrawField(rtl::TCanvas& Canvas) const
+void TWorld::DrawField(rtl::TCanvas& Canvas, TFrameScratch& scratch) const
 {
     if (!Paths.PlainDrawing) {
-        DrawFieldBlocks(Canvas);
+        DrawFieldBlocks(Canvas, scratch);
         return;
     }
     for (std::int32_t row = 0; row < GridRows; ++row)
@@ -72,11 +72,11 @@ void TMovePlate::DrawField(rtl::TCanvas& Canvas) const
 // as the block up to where its right and lower neighbours begin (the last column and row
 // keep their whole square). Painting just those blocks, with runs of one colour in a row
 // band merged, gives the same pixels and leaves the canvas as the last cell's Draw would.
-void TMovePlate::DrawFieldBlocks(rtl::TCanvas& Canvas) const
+void TWorld::DrawFieldBlocks(rtl::TCanvas& Canvas, TFrameScratch& scratch) const
 {
     if (GridRows == 0 || GridCols == 0) return;
     Canvas.SetPenWidth(1);
-    std::vector<rtl::TColor>& colors = FieldColors_;
+    std::vector<rtl::TColor>& colors = scratch.FieldColors;
     colors.resize(static_cast<std::size_t>(GridRows) * static_cast<std::size_t>(GridCols));
     bool oneColor = true;
     for (std::int32_t row = 0; row < GridRows; ++row)

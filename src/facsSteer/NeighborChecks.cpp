@@ -1,9 +1,9 @@
-#include "TMovePlate.h"
+#include "TWorld.h"
 #include "rtl/Round.h"
 
 namespace facsSteer {
 
-void TMovePlate::RunNeighborChecks()
+void TWorld::RunNeighborChecks()
 {
     const std::int32_t n = Agents->Count();
     Positions.resize(static_cast<std::size_t>(n));

@@ -1,24 +1,22 @@
 #include "TMovePlate.h"
 #include "rtl/Convert.h"
-#include "rtl/Random.h"
 
 namespace facsSteer {
 
 void TMovePlate::ButtonPauseClick()
 {
-    Paused = Paused == 0 ? 1 : 0;
+    World.TogglePause();
     Form.SetColor(Form.Color() == rtl::clr::Red ? rtl::clr::Black : rtl::clr::Red);
 }
 
 void TMovePlate::Button2MouseUp()
 {
-    ForceSign = -ForceSign;
+    World.FlipForce();
 }
 
 void TMovePlate::ScrollBar1Change()
 {
-    MouseRadius = ScrollBar1.Position();
-    Label_Radius.SetCaption(rtl::IntToStr(MouseRadius));
+    Label_Radius.SetCaption(rtl::IntToStr(ScrollBar1.Position()));
 }
 
 void TMovePlate::ScrollBar_MinDistChange()
@@ -26,55 +24,35 @@ void TMovePlate::ScrollBar_MinDistChange()
     Label_MinDist.SetCaption(rtl::IntToStr(ScrollBar_MinDist.Position()));
 }
 
-// Any move frees every agent of every kind and gives each a new random velocity.
-void TMovePlate::ChangeAttachDist(std::int32_t kind, const TSliderSetting& bar, TLabel& label)
-{
-    const std::int32_t position = bar.Position();
-    const std::int32_t n = Agents->Count();
-    for (std::int32_t i = 0; i < n; ++i) {
-        agenten::TAgent& a = (*Agents)[i];
-        if (a.Kind == kind) a.SetAttachDist(position);
-        a.SetBondState(0);
-        a.SetVX(Rand.Random(3) - 1);
-        a.SetVY(Rand.Random(3) - 1);
-    }
-    label.SetCaption(rtl::IntToStr(position));
-}
-
-void TMovePlate::ChangeRepelDist(std::int32_t kind, const TSliderSetting& bar, TLabel& label)
-{
-    const std::int32_t position = bar.Position();
-    label.SetCaption(rtl::IntToStr(position));
-    const std::int32_t n = Agents->Count();
-    for (std::int32_t i = 0; i < n; ++i) {
-        agenten::TAgent& a = (*Agents)[i];
-        if (a.Kind == kind) a.SetRepelDist(position);
-    }
-}
-
 void TMovePlate::ScrollBar_DistRotChange()
 {
-    ChangeAttachDist(agenten::KindRed, ScrollBar_DistRot, LabelDistRed);
+    World.AttachDistChanged(agenten::KindRed);
+    LabelDistRed.SetCaption(rtl::IntToStr(ScrollBar_DistRot.Position()));
 }
 void TMovePlate::ScrollBar_DistBlauChange()
 {
-    ChangeAttachDist(agenten::KindBlue, ScrollBar_DistBlau, Label_Sichtfeld);
+    World.AttachDistChanged(agenten::KindBlue);
+    Label_Sichtfeld.SetCaption(rtl::IntToStr(ScrollBar_DistBlau.Position()));
 }
 void TMovePlate::ScrollBar_DistGelbChange()
 {
-    ChangeAttachDist(agenten::KindYellow, ScrollBar_DistGelb, LabelInterakt);
+    World.AttachDistChanged(agenten::KindYellow);
+    LabelInterakt.SetCaption(rtl::IntToStr(ScrollBar_DistGelb.Position()));
 }
 void TMovePlate::SB_RepelDistRotChange()
 {
-    ChangeRepelDist(agenten::KindRed, SB_RepelDistRot, Lbl_RepelDistRot);
+    Lbl_RepelDistRot.SetCaption(rtl::IntToStr(SB_RepelDistRot.Position()));
+    World.RepelDistChanged(agenten::KindRed);
 }
 void TMovePlate::SB_RepelDistBlauChange()
 {
-    ChangeRepelDist(agenten::KindBlue, SB_RepelDistBlau, Lbl_RepelDistBlau);
+    Lbl_RepelDistBlau.SetCaption(rtl::IntToStr(SB_RepelDistBlau.Position()));
+    World.RepelDistChanged(agenten::KindBlue);
 }
 void TMovePlate::SB_RepelDistGelbChange()
 {
-    ChangeRepelDist(agenten::KindYellow, SB_RepelDistGelb, Lbl_RepelDistGelb);
+    Lbl_RepelDistGelb.SetCaption(rtl::IntToStr(SB_RepelDistGelb.Position()));
+    World.RepelDistChanged(agenten::KindYellow);
 }
 void TMovePlate::SB_BindRotChange()
 {

@@ -1,19 +1,14 @@
 #include "TMovePlate.h"
 
-#include <chrono>
-
-#include "agenten/TBaseShape.h"
 #include "rtl/Convert.h"
 #include "rtl/Errors.h"
-#include "rtl/Jobs.h"
-#include "rtl/Round.h"
 
 namespace facsSteer {
 
 // Each control is looked up by the name of the member that holds it, each setting by its
 // control's name.
 #define MOVEPLATE_CONTROL(Kind, Name) Name(c.Kind(#Name))
-#define MOVEPLATE_SETTING(Kind, Name) Name(Settings.Kind(#Name))
+#define MOVEPLATE_SETTING(Name) Name(World.Name)
 
 TMovePlate::TMovePlate(TControls& c)
     : Form(c.Form()), MOVEPLATE_CONTROL(Image, ImagePaint), MOVEPLATE_CONTROL(Label, Label2),
@@ -22,18 +17,14 @@ TMovePlate::TMovePlate(TControls& c)
       MOVEPLATE_CONTROL(Label, LabelInterakt), MOVEPLATE_CONTROL(Label, Lbl_RepelDistRot),
       MOVEPLATE_CONTROL(Label, Lbl_RepelDistBlau), MOVEPLATE_CONTROL(Label, Lbl_RepelDistGelb),
       MOVEPLATE_CONTROL(Label, Lbl_BindRot), MOVEPLATE_CONTROL(Label, Lbl_BindBlau),
-      MOVEPLATE_CONTROL(Label, Lbl_BindGelb), MOVEPLATE_SETTING(Slider, ScrollBar1),
-      MOVEPLATE_SETTING(Slider, ScrollBar_MinDist), MOVEPLATE_SETTING(Slider, ScrollBar_DistRot),
-      MOVEPLATE_SETTING(Slider, ScrollBar_DistBlau), MOVEPLATE_SETTING(Slider, ScrollBar_DistGelb),
-      MOVEPLATE_SETTING(Slider, SB_RepelDistRot), MOVEPLATE_SETTING(Slider, SB_RepelDistBlau),
-      MOVEPLATE_SETTING(Slider, SB_RepelDistGelb), MOVEPLATE_SETTING(Slider, SB_BindRot),
-      MOVEPLATE_SETTING(Slider, SB_BindBlau), MOVEPLATE_SETTING(Slider, SB_BindGelb),
-      MOVEPLATE_SETTING(Check, CheckB_Zellen), MOVEPLATE_SETTING(Check, CB_Verbind),
-      MOVEPLATE_SETTING(Check, CB_showRed), MOVEPLATE_SETTING(Check, CB_showBlau),
-      MOVEPLATE_SETTING(Check, CB_showGelb), MOVEPLATE_SETTING(Text, Edi_NrRed), MOVEPLATE_SETTING(Text, Edi_NrBlau),
-      MOVEPLATE_SETTING(Text, Edi_NrGelb)
+      MOVEPLATE_CONTROL(Label, Lbl_BindGelb), MOVEPLATE_SETTING(ScrollBar1), MOVEPLATE_SETTING(ScrollBar_MinDist),
+      MOVEPLATE_SETTING(ScrollBar_DistRot), MOVEPLATE_SETTING(ScrollBar_DistBlau),
+      MOVEPLATE_SETTING(ScrollBar_DistGelb), MOVEPLATE_SETTING(SB_RepelDistRot), MOVEPLATE_SETTING(SB_RepelDistBlau),
+      MOVEPLATE_SETTING(SB_RepelDistGelb), MOVEPLATE_SETTING(SB_BindRot), MOVEPLATE_SETTING(SB_BindBlau),
+      MOVEPLATE_SETTING(SB_BindGelb), MOVEPLATE_SETTING(CheckB_Zellen), MOVEPLATE_SETTING(CB_Verbind),
+      MOVEPLATE_SETTING(CB_showRed), MOVEPLATE_SETTING(CB_showBlau), MOVEPLATE_SETTING(CB_showGelb),
+      MOVEPLATE_SETTING(Edi_NrRed), MOVEPLATE_SETTING(Edi_NrBlau), MOVEPLATE_SETTING(Edi_NrGelb)
 {
-    Scan_.Clock = &Stages;
     for (const TControlSpec* spec : SettingSpecs()) {
         if (spec->Kind == TControlKind::ScrollBar) c.ScrollBar(spec->Name).Bind(Settings.Slider(spec->Name));
         if (spec->Kind == TControlKind::CheckBox) c.CheckBox(spec->Name).Bind(Settings.Check(spec->Name));
@@ -51,31 +42,15 @@ TMovePlate::~TMovePlate()
 
 void TMovePlate::FormCreate()
 {
-    Paused = 0;
-    GridCols = static_cast<std::int32_t>(rtl::Round(ImagePaint.Width() / 10.0));
-    GridRows = static_cast<std::int32_t>(rtl::Round(ImagePaint.Height() / 10.0));
-    Cells.clear();
-    Cells.resize(static_cast<std::size_t>(GridRows));
-    for (auto& row : Cells) row.resize(static_cast<std::size_t>(GridCols));
-    Field.assign(static_cast<std::size_t>(GridRows), std::vector<std::int32_t>(static_cast<std::size_t>(GridCols), 0));
-    Agents = std::make_unique<agenten::TAgentList>();
     Form.SetColor(rtl::clr::Black);
-    BoundLeft = ImagePaint.Left() - 5;
-    BoundTop = ImagePaint.Top() - 5;
-    BoundRight = ImagePaint.Width() - 5;
-    BoundBottom = ImagePaint.Height() - 5;
-    MouseRadius = ScrollBar1.Position();
+    World.Create({ImagePaint.Left(), ImagePaint.Top(), ImagePaint.Width(), ImagePaint.Height()});
     ShowSliderValues();
-    BackBuffer = Form.CreateBitmap();
-    BackBuffer->SetWidth(ImagePaint.Width());
-    BackBuffer->SetHeight(ImagePaint.Height());
-    CreateCells(BackBuffer->Canvas());
     Created_ = true;
 }
 
 void TMovePlate::ShowSliderValues()
 {
-    Label_Radius.SetCaption(rtl::IntToStr(MouseRadius));
+    Label_Radius.SetCaption(rtl::IntToStr(ScrollBar1.Position()));
     Label_MinDist.SetCaption(rtl::IntToStr(ScrollBar_MinDist.Position()));
     LabelInterakt.SetCaption(rtl::IntToStr(ScrollBar_DistGelb.Position()));
     Label_Sichtfeld.SetCaption(rtl::IntToStr(ScrollBar_DistBlau.Position()));
@@ -90,72 +65,16 @@ void TMovePlate::ShowSliderValues()
 
 void TMovePlate::FormDestroy()
 {
-    if (Agents) {
-        for (std::int32_t i = Agents->Count() - 1; i >= 0; --i) Agents->SetCount(i);
-        Agents.reset();
-    }
-    for (std::int32_t row = GridRows - 1; row >= 0; --row)
-        for (std::int32_t col = GridCols - 1; col >= 0; --col)
-            Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)].reset();
+    World.Destroy();
     Created_ = false;
 }
 
 void TMovePlate::Restart()
 {
-    Agents->SetCount(0); // frees the agents, last first
-    Positions.clear();
-    Ticks = 0;
-    MouseX = 0;
-    MouseY = 0;
-    ForceSign = 1;
-    Rand = {};
-    ListsFromThisTick_ = false;
-    FrameDue_ = false;
-    for (auto& row : Field) std::fill(row.begin(), row.end(), 0);
-    const cell::TCell fresh;
-    for (const auto& row : Cells)
-        for (const auto& cell : row) {
-            cell->SetFillColor(fresh.FillColor());
-            cell->SetState(fresh.State());
-        }
-    const std::int32_t width = BackBuffer->Width(), height = BackBuffer->Height();
-    if (!FreshBackBuffer_) { // drawn as FormCreate draws the cells into a new bitmap
-        FreshBackBuffer_ = Form.CreateBitmap();
-        FreshBackBuffer_->SetWidth(width);
-        FreshBackBuffer_->SetHeight(height);
-        for (const auto& row : Cells)
-            for (const auto& cell : row) cell->Draw(FreshBackBuffer_->Canvas());
-    }
-    rtl::TCanvas& to = BackBuffer->Canvas();
-    const rtl::TCanvas& from = FreshBackBuffer_->Canvas();
-    // Only a tick draws on the back buffer.
-    if (TickedSinceStart_) to.CopyRect(0, 0, width, height, from, 0, 0);
-    TickedSinceStart_ = false;
-    to.SetPenColor(from.PenColor());
-    to.SetPenWidth(from.PenWidth());
-    to.SetPenStyle(from.PenStyle());
-    to.SetBrushColor(from.BrushColor());
-    to.SetBrushStyle(from.BrushStyle());
-    to.MoveTo(from.PenX(), from.PenY());
+    World.Restart();
     // The rest as FormCreate sets it, from the controls as laid out.
-    Paused = 0;
     Form.SetColor(rtl::clr::Black);
-    MouseRadius = ScrollBar1.Position();
     ShowSliderValues();
-}
-
-void TMovePlate::CreateCells(rtl::TCanvas& Canvas)
-{
-    for (std::int32_t r = 0; r < GridRows; ++r) {
-        for (std::int32_t c = 0; c < GridCols; ++c) {
-            auto& slot = Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            slot = std::make_unique<cell::TCell>();
-            slot->SetPositionX(c * 10 + 5);
-            slot->SetPositionY(r * 10 + 5);
-            slot->SetSize(6);
-            slot->Draw(Canvas);
-        }
-    }
 }
 
 void TMovePlate::Perform(THandler handler)
@@ -181,172 +100,66 @@ void TMovePlate::ApplicationEvents1Idle(bool& Done)
 
 void TMovePlate::Step()
 {
-    ++Ticks;
     try {
-        Tick();
+        if (!World.Step()) return;
+        ScreenUpdate();
+        Stages.Mark(rtl::TTickStage::Screen);
     } catch (const rtl::EUserError& e) {
         Form.ShowError(rtl::BoxMessage(e.Message()));
     }
 }
 
-void TMovePlate::ImagePaintMouseMove(std::int32_t X, std::int32_t Y)
-{
-    MouseX = X;
-    MouseY = Y;
-}
-
-void TMovePlate::Tick()
-{
-    const auto start = std::chrono::steady_clock::now();
-    // Also when a step fails: the time still tells how the workers fared.
-    struct Report {
-        rtl::TWorkerPolicy& workers;
-        std::chrono::steady_clock::time_point start;
-        ~Report() { workers.TickDone(std::chrono::steady_clock::now() - start); }
-    } report{Workers, start};
-    TickedSinceStart_ = true;
-    using S = rtl::TTickStage;
-    RunNeighborChecks();
-    Stages.Start();
-    MovePhase();
-    Stages.Mark(S::Move);
-    if (CheckB_Zellen.Checked()) {
-        MarkCells();
-        ComputeField();
-    }
-    SettleCells();
-    Stages.Mark(S::Field);
-    rtl::TCanvas& canvas = BackBuffer->Canvas();
-    // An undrawn picture of the last tick left the settings the drawn one would have.
-    const rtl::TCanvasSettings from = FrameDue_ ? DueEnd_ : rtl::SettingsOf(canvas);
-    // The bond lines are drawn in the colours agents had before this tick settles them; once
-    // every colour is its kind's, settling first changes nothing.
-    if (!DrawEveryTick && ColorsSettled()) {
-        SettleAgents();
-        const rtl::TCanvasSettings end = EndOfFrame(from);
-        // With solid pen and brush the next frame covers this one's every pixel, so this one
-        // need not be drawn unless somebody looks at it.
-        if (end.PenStyle == rtl::TPenStyle::Solid && end.BrushStyle == rtl::TBrushStyle::Solid) {
-            FrameDue_ = true;
-            DueStart_ = from;
-            DueEnd_ = end;
-            return;
-        }
-    }
-    if (FrameDue_) rtl::ApplySettings(from, canvas);
-    FrameDue_ = false;
-    Stages.Start();
-    DrawField(canvas);
-    Stages.Mark(S::Field);
-    if (CB_Verbind.Checked()) DrawTickBondLines();
-    Stages.Mark(S::BondLines);
-    SettleAgents();
-    DrawAgents(canvas);
-    Stages.Mark(S::Discs);
-    ScreenUpdate();
-    Stages.Mark(S::Screen);
-}
-
-bool TMovePlate::ColorsSettled() const
-{
-    const std::int32_t n = Agents->Count();
-    for (std::int32_t i = 0; i < n; ++i)
-        if ((*Agents)[i].Color != agenten::KindColor((*Agents)[i].Kind)) return false;
-    return true;
-}
-
 void TMovePlate::FinishFrame()
 {
-    if (!FrameDue_) return;
-    FrameDue_ = false;
-    rtl::TCanvas& canvas = BackBuffer->Canvas();
-    rtl::ApplySettings(DueStart_, canvas);
-    DrawField(canvas);
-    // Nothing changed since the tick: the world draws its frame before it lets anything
-    // change.
-    if (CB_Verbind.Checked()) DrawTickBondLines();
-    DrawAgents(canvas);
-    ScreenUpdate();
+    if (World.FinishFrame()) ScreenUpdate();
 }
 
-void TMovePlate::DrawTickBondLines()
+void TMovePlate::ImagePaintMouseMove(std::int32_t X, std::int32_t Y)
 {
-    ListsFromThisTick_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{ListsFromThisTick_};
-    DrawBondLines();
-}
-
-rtl::TCanvasSettings TMovePlate::EndOfFrame(rtl::TCanvasSettings s) const
-{
-    // The field: each cell sets the pen width and both colours, the last cell's staying; a
-    // brush colour also makes a clear brush solid.
-    if (GridRows > 0 && GridCols > 0) {
-        s.PenWidth = 1;
-        s.Pen = s.Brush =
-            Cells[static_cast<std::size_t>(GridRows - 1)][static_cast<std::size_t>(GridCols - 1)]->FillColor();
-        s.BrushStyle = rtl::TBrushStyle::Solid;
-    }
-    const std::int32_t n = Agents->Count();
-    // The bond lines: the pen ends where the last line ends (the agents set everything else).
-    if (CB_Verbind.Checked()) {
-        const auto rows = static_cast<std::int64_t>(Positions.size());
-        bool found = false;
-        for (std::int32_t i = n - 1; i >= 0 && !found; --i) {
-            const agenten::TAgent& a = (*Agents)[i];
-            for (const std::vector<std::int32_t>* list : {&a.Links, &a.Pairs})
-                for (auto p = list->rbegin(); p != list->rend() && !found; ++p)
-                    if (*p >= 0 && *p < rows) {
-                        const auto& to = Positions[static_cast<std::size_t>(*p)];
-                        s.PenX = to[0];
-                        s.PenY = to[1];
-                        found = true;
-                    }
-        }
-    }
-    if (n == 0) return s;
-    // The agents: the last one's disc, or its range rings where they are shown.
-    const agenten::TAgent& last = (*Agents)[n - 1];
-    const auto ring = RingColour(last);
-    const rtl::TEllipseOp op = ring ? RangeOp(last, 1, *ring) : last.DiscOp();
-    s.PenWidth = 1;
-    s.Pen = op.Pen;
-    s.PenStyle = op.PenStyle;
-    s.Brush = op.Brush;
-    s.BrushStyle = op.BrushStyle;
-    return s;
-}
-
-void TMovePlate::MovePhase()
-{
-    const std::int32_t n = Agents->Count();
-    // Each agent moves by its own fields alone.
-    const int workers = Workers.Workers(rtl::TStage::Discs, n);
-    rtl::ForEach(workers, n, [&](std::int64_t i) {
-        agenten::TAgent& a = (*Agents)[static_cast<std::int32_t>(i)];
-        // No distance is below a radius of 0 or less.
-        if (MouseRadius > 0 && agenten::Distance(a.X, a.Y, MouseX, MouseY) < MouseRadius) {
-            // Differences can exceed 32 bits when the pointer lies far off the plate.
-            const double dx = static_cast<double>(static_cast<std::int64_t>(a.X) - MouseX);
-            const double dy = static_cast<double>(static_cast<std::int64_t>(a.Y) - MouseY);
-            a.SetVX(static_cast<double>(ForceSign * rtl::Round(dx * 0.1)));
-            a.SetVY(static_cast<double>(ForceSign * rtl::Round(dy * 0.1)));
-        }
-        if (a.X < BoundLeft) a.SetX(BoundRight);
-        if (a.X > BoundRight) a.SetX(BoundLeft);
-        if (a.Y < BoundTop) a.SetY(BoundBottom);
-        if (a.Y > BoundBottom) a.SetY(BoundTop);
-        a.SetX(rtl::WrapAdd(a.X, rtl::Round(a.VX)));
-        a.SetY(rtl::WrapAdd(a.Y, rtl::Round(a.VY)));
-    });
+    World.MovePointer(X, Y);
 }
 
 void TMovePlate::ScreenUpdate()
 {
     ImagePaint.Invalidate();
     ImagePaint.ShowPicture(*BackBuffer);
+}
+
+void TMovePlate::ShowPopulation()
+{
+    SettleAgents();
+    DrawAgents(ImagePaint.Canvas());
+    Label2.SetCaption(rtl::IntToStr(Agents->Count()));
+}
+
+void TMovePlate::Button_CreateClick()
+{
+    World.CreateBatch(agenten::KindRed);
+    ShowPopulation();
+}
+
+void TMovePlate::ButtonCreateBClick()
+{
+    World.CreateBatch(agenten::KindBlue);
+    ShowPopulation();
+}
+
+void TMovePlate::ButtonCreateYClick()
+{
+    World.CreateBatch(agenten::KindYellow);
+    ShowPopulation();
+}
+
+void TMovePlate::ImagePaintClick()
+{
+    World.AddAgentAtPointer();
+    ShowPopulation();
+}
+
+void TMovePlate::Button_DeleteClick()
+{
+    World.DeleteLast(100);
+    Label2.SetCaption(rtl::IntToStr(Agents->Count()));
 }
 
 } // namespace facsSteer

@@ -5,48 +5,18 @@
 #include <optional>
 #include <vector>
 
-#include "BondLinePainter.h"
 #include "Controls.h"
 #include "Layout.h"
-#include "Settings.h"
-#include "agenten/FastScan.h"
-#include "agenten/TAgentList.h"
-#include "cell/TCell.h"
-#include "rtl/Random.h"
-#include "rtl/StageClock.h"
-#include "rtl/Workers.h"
+#include "TWorld.h"
 
 namespace facsSteer {
 
-// Most agents the world holds; a larger population would cover the plate several
-// times over, and the neighbour lists of a crowd would exhaust memory.
-constexpr std::int32_t kMaxAgents = 40000;
-
-// Which of two paths with equal results a world takes; tests and benchmarks compare them.
-struct TPaths {
-    // The fast scan with the widest vector pass the processor runs, with one pass chosen (the
-    // four-, eight- or sixteen-lane vector pass, or their scalar twin), or every agent's list in
-    // order.
-    enum class TScan : std::uint8_t { Vector, Sse, Avx2, Avx512, Scalar, ListOrder };
-    TScan Scan = TScan::Vector;
-    // The field cell by cell, bond lines one by one (also the first of two pair lines over the
-    // same pixels) and agents shape by shape, instead of in batches.
-    bool PlainDrawing = false;
-    // Bond lines drawn in a frame by a run of batches of one colour before the next batch of
-    // that colour looks for where the picture is already all of it (and leaves out the lines
-    // that lie there).
-    std::int64_t LookForSolidAfter = std::int64_t{1} << 16;
-
-    // The plain path throughout: what every fast path is measured and checked against.
-    static constexpr TPaths Reference() { return {TScan::ListOrder, true}; }
-};
-
-// The main window's module: the world state, its start and end, the tick, the
-// influence field, the frame and the control handlers.
+// The main window's module: its controls, labels and handlers over the world it shows. Each
+// handler is the world's operation and the label it rewrites; idle time ticks the world.
 class TMovePlate {
 public:
     // Resolves every control of the layout through `controls` and binds each control that sets
-    // a value to its setting; nothing is built until FormCreate.
+    // a value to its setting in the world; nothing is built until FormCreate.
     explicit TMovePlate(TControls& controls);
     ~TMovePlate();
     TMovePlate(const TMovePlate&) = delete;
@@ -60,16 +30,7 @@ public:
     // at 0), reusing the cells, the back buffer and all storage.
     void Restart();
     // Called when the back buffer was drawn on outside a tick (a snapshot loaded into it).
-    void BackBufferDrawn()
-    {
-        TickedSinceStart_ = true;
-        FrameDue_ = false;
-    }
-
-    // Whether each tick draws its picture at once, as a window on screen needs; otherwise the
-    // picture of the last tick is drawn only when FinishFrame is called, so that ticks nobody
-    // looks at draw nothing. Pictures are the same either way.
-    bool DrawEveryTick = true;
+    void BackBufferDrawn() { World.BackBufferDrawn(); }
     // Draws the last tick's picture into the back buffer and hands it to the plate, if it was
     // left undrawn. Whatever looks at the back buffer or the plate, draws on it or changes what
     // the picture shows (a handler, a control, the pointer) calls this first.
@@ -108,64 +69,54 @@ public:
     void SB_BindBlauChange();
     void SB_BindGelbChange();
 
-    // Steps of the tick, public for tests and benchmarks.
-    void RunNeighborChecks();
-    void MarkCells();
-    void ComputeField();
-    void SumNeighborhood(std::int32_t row, std::int32_t col);
-    // The state a frame shows, written in steps of their own: each cell's state and colour
-    // from the field (which starts again from 0), each agent's bond count cleared and its
-    // colour from its kind. Drawing only reads.
-    void SettleCells();
-    void SettleAgents();
-    void DrawField(rtl::TCanvas& Canvas) const;
-    void DrawBondLines() const;
-    void DrawAgents(rtl::TCanvas& Canvas) const;
-    void DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent) const;
-    // The pen of an agent's range rings, where its kind's are shown.
-    std::optional<rtl::TColor> RingColour(const agenten::TAgent& Agent) const;
-    // The back buffer's drawing settings after the frame of the world as it stands, drawn from
-    // `start`, without drawing it.
-    rtl::TCanvasSettings EndOfFrame(rtl::TCanvasSettings start) const;
-    // Range ring 0 (attachment distance) or 1 (that less the repel distance) as an ellipse.
-    static rtl::TEllipseOp RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen);
-    void CreateCells(rtl::TCanvas& Canvas);
+    // The world this window shows.
+    TWorld World;
 
-    TPaths Paths;
-    // How many workers each parallel stage uses.
-    rtl::TWorkerPolicy Workers;
-    // Where the ticks' time goes, for a benchmark that turns it on.
-    rtl::TStageClock Stages;
+    // The steps of the tick and the frame, on the world.
+    void RunNeighborChecks() { World.RunNeighborChecks(); }
+    void MarkCells() { World.MarkCells(); }
+    void ComputeField() { World.ComputeField(); }
+    void SumNeighborhood(std::int32_t row, std::int32_t col) { World.SumNeighborhood(row, col); }
+    void SettleCells() { World.SettleCells(); }
+    void SettleAgents() { World.SettleAgents(); }
+    void DrawField(rtl::TCanvas& Canvas) { World.DrawField(Canvas); }
+    void DrawBondLines() { World.DrawBondLines(); }
+    void DrawAgents(rtl::TCanvas& Canvas) { World.DrawAgents(Canvas); }
+    void DrawRanges(rtl::TCanvas& Canvas, const agenten::TAgent& Agent) const { World.DrawRanges(Canvas, Agent); }
+    std::optional<rtl::TColor> RingColour(const agenten::TAgent& Agent) const { return World.RingColour(Agent); }
+    rtl::TCanvasSettings EndOfFrame(rtl::TCanvasSettings start) const { return World.EndOfFrame(start); }
+    static rtl::TEllipseOp RangeOp(const agenten::TAgent& Agent, std::int64_t ring, rtl::TColor pen)
+    {
+        return TWorld::RangeOp(Agent, ring, pen);
+    }
+    void CreateCells(rtl::TCanvas& Canvas) { World.CreateCells(Canvas); }
 
-    // World state.
-    std::unique_ptr<agenten::TAgentList> Agents;
-    std::int32_t GridCols = 0;
-    std::int32_t GridRows = 0;
-    std::vector<std::vector<std::unique_ptr<cell::TCell>>> Cells;
-    std::vector<std::vector<std::int32_t>> Field;
-    std::vector<std::array<std::int32_t, 2>> Positions;
-    std::int32_t BoundLeft = 0;
-    std::int32_t BoundTop = 0;
-    std::int32_t BoundRight = 0;
-    std::int32_t BoundBottom = 0;
-    std::int32_t MouseRadius = 0;
-    std::int32_t MouseX = 0;
-    std::int32_t MouseY = 0;
-    std::int32_t ForceSign = 1;
-    std::uint8_t Paused = 0;
-    std::unique_ptr<TBitmap> BackBuffer;
-    // The world's one random generator: every draw of the rules and the handlers.
-    rtl::TRandom Rand;
-    // Ticks run since the start (idle calls while paused run none).
-    std::uint64_t Ticks = 0;
-    // The tick whose scan also counts the bonds it names (TAgentList::BondCensus), for a
-    // recording that measures the world after it; 0: none.
-    std::uint64_t CensusTick = 0;
+    // The world's values under the names the window module gives them.
+    bool& DrawEveryTick = World.DrawEveryTick;
+    TPaths& Paths = World.Paths;
+    rtl::TWorkerPolicy& Workers = World.Workers;
+    rtl::TStageClock& Stages = World.Stages;
+    std::unique_ptr<agenten::TAgentList>& Agents = World.Agents;
+    std::int32_t& GridCols = World.GridCols;
+    std::int32_t& GridRows = World.GridRows;
+    std::vector<std::vector<std::unique_ptr<cell::TCell>>>& Cells = World.Cells;
+    std::vector<std::vector<std::int32_t>>& Field = World.Field;
+    std::vector<std::array<std::int32_t, 2>>& Positions = World.Positions;
+    std::int32_t& BoundLeft = World.BoundLeft;
+    std::int32_t& BoundTop = World.BoundTop;
+    std::int32_t& BoundRight = World.BoundRight;
+    std::int32_t& BoundBottom = World.BoundBottom;
+    std::int32_t& MouseX = World.MouseX;
+    std::int32_t& MouseY = World.MouseY;
+    std::int32_t& ForceSign = World.ForceSign;
+    std::uint8_t& Paused = World.Paused;
+    std::unique_ptr<SoftBitmap>& BackBuffer = World.BackBuffer;
+    rtl::TRandom& Rand = World.Rand;
+    std::uint64_t& Ticks = World.Ticks;
+    std::uint64_t& CensusTick = World.CensusTick;
+    TSettings& Settings = World.Settings;
 
-    // Every value the panel's controls set; the world reads these, not the controls.
-    TSettings Settings;
-
-    // Controls the logic writes, and the settings it reads, by their controls' names.
+    // Controls the handlers write, and the settings they read, by their controls' names.
     TForm& Form;
     TImage& ImagePaint;
     TLabel &Label2, &Label_Radius, &Label_MinDist, &LabelDistRed, &Label_Sichtfeld, &LabelInterakt;
@@ -179,42 +130,13 @@ public:
     const TTextSetting &Edi_NrRed, &Edi_NrBlau, &Edi_NrGelb;
 
 private:
-    struct TKindSources;
-    void Tick();
-    void MovePhase();
     void ScreenUpdate();
-    void DrawFieldBlocks(rtl::TCanvas& Canvas) const;
-    // The value labels as the sliders and the mouse radius give them.
+    // The value labels as the sliders give them.
     void ShowSliderValues();
-    void CheckRoomFor(std::int64_t count) const;
-    void CreateBatch(const TKindSources& kind, std::int32_t xRange);
-    void AppendAgent(std::int32_t kind, std::int32_t x, std::int32_t y, const TKindSources& sources);
+    // The new agents drawn on the plate and counted in the label.
     void ShowPopulation();
-    void ChangeAttachDist(std::int32_t kind, const TSliderSetting& bar, TLabel& label);
-    void ChangeRepelDist(std::int32_t kind, const TSliderSetting& bar, TLabel& label);
 
     bool Created_ = false;
-    // The back buffer as FormCreate leaves it, made at the first Restart.
-    std::unique_ptr<TBitmap> FreshBackBuffer_;
-    bool TickedSinceStart_ = false; // the back buffer was drawn on since FormCreate or Restart
-    // The bond lines of the last tick's frame, drawn with the lists and positions its scan
-    // left.
-    void DrawTickBondLines();
-    // Set while they are drawn.
-    bool ListsFromThisTick_ = false;
-    agenten::TScanWorkspace Scan_;
-    mutable TBondLinePainter BondLines_;
-    mutable std::vector<rtl::TEllipseOp> DiscOps_; // the agents' discs and rings of a frame, storage kept
-    mutable std::vector<rtl::TColor> FieldColors_; // the cells' colours of a frame, row by row, storage kept
-    // The last tick's picture is not drawn yet; it starts from these drawing settings, and
-    // those after it are DueEnd_.
-    bool FrameDue_ = false;
-    rtl::TCanvasSettings DueStart_, DueEnd_;
-    // Whether every agent's colour is its kind's, as SettleAgents leaves it.
-    bool ColorsSettled() const;
 };
-
-// Colour a cell shows for a field value: blue for negative, yellow for positive.
-rtl::TColor FieldColor(std::int32_t v);
 
 } // namespace facsSteer

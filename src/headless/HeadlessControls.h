@@ -99,7 +99,6 @@ public:
     {
         if (OnError) OnError(message);
     }
-    std::unique_ptr<facsSteer::TBitmap> CreateBitmap() override { return std::make_unique<SoftBitmap>(); }
 
     rtl::TColor Colour = facsSteer::kWindow.Color;
     std::function<void(const std::string&)> OnError;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "WholeFile.h"
-#include "headless/SoftBitmap.h"
+#include "facsSteer/SoftBitmap.h"
 
 namespace ui {
 

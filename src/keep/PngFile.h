@@ -1,9 +1,13 @@
 #pragma once
 #include <string>
 
+namespace facsSteer {
+class SoftBitmap;
+} // namespace facsSteer
+
 namespace ui {
 
-class SoftBitmap;
+using facsSteer::SoftBitmap;
 
 // Writes the bitmap as an 8-bit RGB PNG, replacing a file at `path` only when complete
 // (`durable`: flushed to the disk); false, with the reason, when it cannot be written.

@@ -24,11 +24,12 @@
 #include <zstd.h>
 
 #include "WholeFile.h"
+#include "WindowValues.h"
 #include "agenten/AgentFields.h"
-#include "headless/SoftBitmap.h"
-#include "headless/WorldHost.h"
 
 namespace ui {
+
+using facsSteer::SoftBitmap;
 
 namespace {
 
@@ -809,15 +810,17 @@ void ReadContent(TReader& r, std::uint32_t version, std::int32_t rows, std::int3
     c.HasPlate = hasPlate == 1;
     if (c.HasPlate) c.Plate = GetPicture(r, width, height, "the plate's picture");
     if (r.Get<std::uint32_t>() != kEndMark) throw TBad("the end mark is missing");
+    // The radius is its slider's position, kept twice.
+    if (c.MouseRadius != c.Settings.Slider("ScrollBar1").Position())
+        throw TBad("a mouse radius other than its slider's position");
     r.ExpectEnd();
 }
 
 // The content, all of it checked, into the window's world: the world is replaced (and a picture
 // it had not drawn yet is dropped).
-void PutContent(TContent& c, TWorldHost& window)
+void PutContent(TContent& c, TWindowValues& window)
 {
-    facsSteer::TMovePlate& p = window.World();
-    facsSteer::TControls& controls = window.WorldControls();
+    facsSteer::TWorld& p = window.KeptWorld();
     p.BackBufferDrawn();
     p.Agents = std::move(c.Agents);
     p.Ticks = c.Ticks;
@@ -826,8 +829,7 @@ void PutContent(TContent& c, TWorldHost& window)
     p.ForceSign = c.ForceSign;
     p.MouseX = c.MouseX;
     p.MouseY = c.MouseY;
-    p.MouseRadius = c.MouseRadius;
-    p.Form.SetColor(c.WindowColor);
+    window.SetWindowColor(c.WindowColor);
     p.Positions.clear();
     for (const facsSteer::TControlSpec* spec : facsSteer::SettingSpecs()) {
         if (spec->Kind == K::ScrollBar) window.RestoreSlider(spec->Name, c.Settings.Slider(spec->Name).Position());
@@ -835,7 +837,7 @@ void PutContent(TContent& c, TWorldHost& window)
         if (spec->Kind == K::Edit) window.RestoreEdit(spec->Name, c.Settings.Text(spec->Name).Text());
     }
     std::size_t label = 0;
-    for (const std::string_view name : facsSteer::ValueLabels()) controls.Label(name).SetCaption(c.Labels[label++]);
+    for (const std::string_view name : facsSteer::ValueLabels()) window.SetCaption(name, c.Labels[label++]);
     for (std::int32_t r = 0, k = 0; r < p.GridRows; ++r)
         for (std::int32_t col = 0; col < p.GridCols; ++col, ++k) {
             cell::TCell& cell = *p.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
@@ -843,7 +845,7 @@ void PutContent(TContent& c, TWorldHost& window)
             cell.SetFillColor(c.Fills[static_cast<std::size_t>(k)]);
             p.Field[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)] = c.Field[static_cast<std::size_t>(k)];
         }
-    Apply(c.BackBuffer, static_cast<SoftBitmap&>(*p.BackBuffer));
+    Apply(c.BackBuffer, *p.BackBuffer);
     p.BackBufferDrawn();
     if (c.HasPlate)
         Apply(c.Plate, window.PlateForWriting());
@@ -853,7 +855,7 @@ void PutContent(TContent& c, TWorldHost& window)
 
 } // namespace
 
-bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& problem, const TProgress& progress)
+bool SaveSnapshot(TWindowValues& window, const std::string& path, std::string& problem, const TProgress& progress)
 {
     const auto fail = [&](const std::string& reason) {
         problem = "cannot write the snapshot " + Quote(path) + ": " + reason;
@@ -866,9 +868,8 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     header.append(sizeof(std::uint64_t), '\0'); // the body's size, known at its end
     if (!file.Open(path, reason) || !file.WriteAll(header, reason)) return fail(reason);
     TBlockSink sink(file.Descriptor());
-    facsSteer::TMovePlate& p = window.World();
-    p.FinishFrame(); // the pictures as they stand
-    facsSteer::TControls& controls = window.WorldControls();
+    window.FinishFrame(); // the pictures as they stand
+    facsSteer::TWorld& p = window.KeptWorld();
     TWriter w(sink);
     w.Put<std::uint64_t>(p.Ticks);
     w.Put<std::uint32_t>(p.Rand.RandSeed);
@@ -876,8 +877,8 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     w.Put<std::int32_t>(p.ForceSign);
     w.Put<std::int32_t>(p.MouseX);
     w.Put<std::int32_t>(p.MouseY);
-    w.Put<std::int32_t>(p.MouseRadius);
-    w.Put<std::uint32_t>(p.Form.Color());
+    w.Put<std::int32_t>(p.ScrollBar1.Position()); // the mouse radius
+    w.Put<std::uint32_t>(window.WindowColor());
     w.Put<std::int32_t>(p.GridRows);
     w.Put<std::int32_t>(p.GridCols);
     for (const TStoredSetting& s : StoredSettings(kVersion)) {
@@ -885,7 +886,7 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
         if (s.Kind == K::CheckBox) w.Put<std::uint8_t>(p.Settings.Check(s.Name).Checked());
         if (s.Kind == K::Edit) w.Text(p.Settings.Text(s.Name).Text());
     }
-    for (const std::string_view name : facsSteer::ValueLabels()) w.Text(controls.Label(name).Caption());
+    for (const std::string_view name : facsSteer::ValueLabels()) w.Text(window.Caption(name));
     for (std::int32_t r = 0; r < p.GridRows; ++r)
         for (std::int32_t c = 0; c < p.GridCols; ++c) {
             const cell::TCell& cell = *p.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
@@ -902,7 +903,7 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
             std::visit([&](auto member) { w.Put(a.*member); }, field.Member);
         for (const agenten::TAgentIndexList& list : agenten::AgentIndexLists()) w.Indices(a.*list.Member);
     }
-    PutPicture(w, static_cast<SoftBitmap&>(*p.BackBuffer));
+    PutPicture(w, *p.BackBuffer);
     const SoftBitmap* plate = window.PlatePicture();
     w.Put<std::uint8_t>(plate != nullptr);
     if (plate != nullptr) PutPicture(w, const_cast<SoftBitmap&>(*plate));
@@ -917,7 +918,7 @@ bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& prob
     return true;
 }
 
-bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& problem, const TProgress& progress)
+bool LoadSnapshot(TWindowValues& window, const std::string& path, std::string& problem, const TProgress& progress)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
@@ -973,7 +974,7 @@ bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& prob
         problem = "cannot read the snapshot " + Quote(path) + ": " + std::strerror(errno);
         return false;
     }
-    facsSteer::TMovePlate& p = window.World();
+    facsSteer::TWorld& p = window.KeptWorld();
     const std::int32_t width = p.BackBuffer->Width(), height = p.BackBuffer->Height();
     TContent c;
     try {

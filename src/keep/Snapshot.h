@@ -9,7 +9,7 @@
 
 namespace ui {
 
-class TWorldHost;
+class TWindowValues;
 
 // A snapshot holds everything that the next tick, the next frame, a handler or a dump reads:
 // the world values, every agent with every field, the cells and the field, the generator,
@@ -22,13 +22,13 @@ using TProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // Writes a snapshot of `window`'s world to `path`; a file at the path is replaced only by a
 // complete snapshot. False, with `problem` saying why, when it cannot be written.
-bool SaveSnapshot(TWorldHost& window, const std::string& path, std::string& problem, const TProgress& progress = {});
+bool SaveSnapshot(TWindowValues& window, const std::string& path, std::string& problem, const TProgress& progress = {});
 
 // Reads the snapshot at `path` and checks all of it; only then replaces the world. False,
 // with `problem` naming what is wrong, when the file cannot be read, is no snapshot, is
 // damaged, holds a value the program could never reach, or comes from a newer version: the
 // world is then unchanged.
-bool LoadSnapshot(TWorldHost& window, const std::string& path, std::string& problem, const TProgress& progress = {});
+bool LoadSnapshot(TWindowValues& window, const std::string& path, std::string& problem, const TProgress& progress = {});
 
 // A setting as the files of a snapshot version hold it.
 struct TStoredSetting {

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "agenten/AgentFields.h"
-#include "headless/WorldHost.h"
+#include "keep/WindowValues.h"
 
 namespace ui {
 
@@ -120,9 +120,9 @@ std::string JsonString(std::string_view s)
     return json + '"';
 }
 
-void WriteDump(std::ostream& out, TWorldHost& window, bool cells)
+void WriteDump(std::ostream& out, TWindowValues& window, bool cells)
 {
-    facsSteer::TMovePlate& p = window.World();
+    const facsSteer::TWorld& p = window.KeptWorld();
     TJsonWriter w(out);
     w.Raw("{").Key("Ticks", true).UInt(p.Ticks);
     w.Key("RandSeed").UInt(p.Rand.RandSeed);
@@ -130,12 +130,12 @@ void WriteDump(std::ostream& out, TWorldHost& window, bool cells)
     w.Key("ForceSign").Int(p.ForceSign);
     w.Key("MouseX").Int(p.MouseX);
     w.Key("MouseY").Int(p.MouseY);
-    w.Key("MouseRadius").Int(p.MouseRadius);
-    w.Key("WindowColor").UInt(p.Form.Color());
+    w.Key("MouseRadius").Int(p.ScrollBar1.Position());
+    w.Key("WindowColor").UInt(window.WindowColor());
     w.Key("Labels").Raw("{");
     bool first = true;
     for (const std::string_view name : facsSteer::ValueLabels()) {
-        w.Key(name, first).String(window.WorldControls().Label(name).Caption());
+        w.Key(name, first).String(window.Caption(name));
         first = false;
     }
     w.Raw("}").Key("Agents").Raw("[");
@@ -164,7 +164,7 @@ void WriteDump(std::ostream& out, TWorldHost& window, bool cells)
     w.Raw("}");
 }
 
-std::string DumpJson(TWorldHost& window, bool cells)
+std::string DumpJson(TWindowValues& window, bool cells)
 {
     std::ostringstream out;
     WriteDump(out, window, cells);

@@ -93,7 +93,7 @@ std::string Values(const TObservables& o, char separator)
 
 } // namespace
 
-TObservables TObserver::Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks)
+TObservables TObserver::Observe(const facsSteer::TWorld& world, std::uint64_t ticks)
 {
     TObservables o;
     o.Ticks = ticks;
@@ -431,7 +431,7 @@ std::int64_t TObserver::NamedBonds(const agenten::TAgentList& agents)
     return bonds;
 }
 
-TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks)
+TObservables Observe(const facsSteer::TWorld& world, std::uint64_t ticks)
 {
     return TObserver().Observe(world, ticks);
 }

@@ -9,7 +9,7 @@
 
 #include "agenten/Groups.h"
 #include "agenten/ScanCensus.h"
-#include "facsSteer/TMovePlate.h"
+#include "facsSteer/TWorld.h"
 
 namespace ui {
 
@@ -40,7 +40,7 @@ public:
     // entries of their bond lists; linear in the agents alone when the last tick's scan
     // counted the bonds (the world's CensusTick asked it to), and in half the entries when
     // its pairs are mutual (TAgentList::MutualScan).
-    TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks);
+    TObservables Observe(const facsSteer::TWorld& world, std::uint64_t ticks);
 
 private:
     // Per agent kind: the agents, then the moving ones (reds, blues, yellows each).
@@ -98,7 +98,7 @@ private:
 };
 
 // The same with storage of its own, for a single look.
-TObservables Observe(const facsSteer::TMovePlate& world, std::uint64_t ticks);
+TObservables Observe(const facsSteer::TWorld& world, std::uint64_t ticks);
 
 // As one line of JSON (the fields in the order above, without a line break).
 std::string ObservablesJson(const TObservables& o);

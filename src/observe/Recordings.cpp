@@ -6,7 +6,7 @@
 #include "Clusters.h"
 #include "Observables.h"
 #include "VideoEncoder.h"
-#include "headless/SoftBitmap.h"
+#include "facsSteer/SoftBitmap.h"
 #include "keep/PngFile.h"
 #include "keep/WholeFile.h"
 
@@ -35,7 +35,7 @@ struct TRecordings::TRecording {
 std::span<const TRecordings::TKind> TRecordings::Kinds()
 {
     using R = TRecordings;
-    using W = TWorldHost;
+    using W = TWindowValues;
     static constexpr std::array<TKind, 4> kKinds{{
         {"stats", "a CSV row of the observables to the file PATH",
          [](R& r, std::uint64_t every, const std::string& path, W&, std::string& problem) {
@@ -51,7 +51,7 @@ std::span<const TRecordings::TKind> TRecordings::Kinds()
          }},
         {"video", "a frame of the H.264 video PATH (through ffmpeg)",
          [](R& r, std::uint64_t every, const std::string& path, W& window, std::string& problem) {
-             const auto& plate = window.World().ImagePaint;
+             const auto& plate = *window.KeptWorld().BackBuffer;
              return r.StartVideo(every, path, plate.Width(), plate.Height(), problem);
          }},
     }};
@@ -116,9 +116,9 @@ bool TRecordings::StartVideo(std::uint64_t every, const std::string& path, int w
     return true;
 }
 
-bool TRecordings::AfterTick(TWorldHost& window)
+bool TRecordings::AfterTick(TWindowValues& window)
 {
-    const std::uint64_t tick = window.World().Ticks;
+    const std::uint64_t tick = window.KeptWorld().Ticks;
     bool ok = true;
     for (auto it = Active_.begin(); it != Active_.end();) {
         TRecording& r = **it;
@@ -126,8 +126,8 @@ bool TRecordings::AfterTick(TWorldHost& window)
         if (tick % r.Every == 0) {
             if (r.Kind == TRecording::TKind::Stats || r.Kind == TRecording::TKind::Clusters) {
                 written = r.File.Append(r.Kind == TRecording::TKind::Stats
-                                            ? ObservablesCsvRow(Observer_.Observe(window.World(), tick)) + '\n'
-                                            : ClustersCsvRows(FindClusters(*window.World().Agents), tick));
+                                            ? ObservablesCsvRow(Observer_.Observe(window.KeptWorld(), tick)) + '\n'
+                                            : ClustersCsvRows(FindClusters(*window.KeptWorld().Agents), tick));
                 if (!written)
                     Failure_ =
                         "cannot write the " + std::string(r.What()) + " file " + Quote(r.Path) + ": " + r.File.Reason();
@@ -156,7 +156,7 @@ bool TRecordings::AfterTick(TWorldHost& window)
             const std::uint64_t due = (tick / r->Every + 1) * r->Every;
             if (next == 0 || due < next) next = due;
         }
-    window.World().CensusTick = next;
+    window.KeptWorld().CensusTick = next;
     return ok;
 }
 

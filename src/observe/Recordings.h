@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Observables.h"
-#include "headless/WorldHost.h"
+#include "keep/WindowValues.h"
 
 namespace ui {
 
@@ -33,13 +33,13 @@ public:
     struct TKind {
         std::string_view Name;
         std::string_view Writes;
-        bool (*Start)(TRecordings& recordings, std::uint64_t every, const std::string& path, TWorldHost& window,
+        bool (*Start)(TRecordings& recordings, std::uint64_t every, const std::string& path, TWindowValues& window,
                       std::string& problem);
     };
     static std::span<const TKind> Kinds();
     // After a tick of `window`: writes what is due. False when something could not be
     // written (that recording ends; TakeFailure() says what).
-    bool AfterTick(TWorldHost& window);
+    bool AfterTick(TWindowValues& window);
     // Ends every recording, its files complete and closed.
     void StopAll();
     bool Empty() const { return Active_.empty(); }

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "headless/SoftBitmap.h"
+#include "facsSteer/SoftBitmap.h"
 
 extern char** environ;
 

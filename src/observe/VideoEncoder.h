@@ -6,9 +6,13 @@
 
 #include "keep/WholeFile.h"
 
+namespace facsSteer {
+class SoftBitmap;
+} // namespace facsSteer
+
 namespace ui {
 
-class SoftBitmap;
+using facsSteer::SoftBitmap;
 
 // H.264 video (yuv420p, 30 frames a second) encoded by the ffmpeg program from raw frames on
 // its standard input. The encoding needs even sizes, so each frame gets one black column on the

@@ -352,7 +352,7 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "stats",
             [](TWorld& w) {
                 const ui::TObservables o = w.Locked([](ui::ScriptRunner& runner) {
-                    return ui::Observe(runner.Window().World(), runner.Window().Ticks());
+                    return ui::Observe(runner.Window().KeptWorld(), runner.Window().Ticks());
                 });
                 py::dict stats;
                 for (const ui::TObservableSpec& spec : ui::ObservableSpecs()) {

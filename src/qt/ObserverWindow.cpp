@@ -309,7 +309,7 @@ void ObserverWindow::Restart()
 
 void ObserverWindow::Refresh()
 {
-    const facsSteer::TMovePlate& world = Main_.World();
+    const facsSteer::TWorld& world = Main_.World().World;
     const std::uint64_t ticks = world.Ticks;
     if (!Recent_.empty() && ticks < Recent_.back().Tick) Restart(); // the world went back
     // Only ticks and handlers change what is measured; a paused world is measured once.
@@ -331,7 +331,7 @@ void ObserverWindow::Refresh()
     for (std::size_t k = 1; k < ObservableNames().size(); ++k)
         Values_[at++]->setText(Number(ObservableValue(Shown_, k)));
     Values_[at++]->setText(world.ForceSign > 0 ? QStringLiteral("Repel") : QStringLiteral("Attract"));
-    Values_[at++]->setText(QString::number(world.MouseRadius));
+    Values_[at++]->setText(QString::number(world.ScrollBar1.Position()));
     Values_[at++]->setText(QStringLiteral("%1, %2").arg(world.MouseX).arg(world.MouseY));
     Step_->setEnabled(world.Paused != 0);
 
@@ -444,7 +444,7 @@ bool ObserverWindow::ExportAgents(const QString& path, QString& problem) const
 
 bool ObserverWindow::ExportClusters(const QString& path, QString& problem) const
 {
-    const facsSteer::TMovePlate& world = Main_.World();
+    const facsSteer::TWorld& world = Main_.World().World;
     return Write(path, ClustersCsvHeader() + '\n' + ClustersCsvRows(FindClusters(*world.Agents), world.Ticks), problem);
 }
 

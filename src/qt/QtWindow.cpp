@@ -279,11 +279,6 @@ void QtWindow::ShowError(const std::string& message)
     if (ticking) IdleTimer_->start();
 }
 
-std::unique_ptr<facsSteer::TBitmap> QtWindow::CreateBitmap()
-{
-    return std::make_unique<SoftBitmap>();
-}
-
 QMargins QtWindow::FrameMargins() const
 {
     const QRect outer = frameGeometry(), inner = geometry();

@@ -43,7 +43,6 @@ public:
     rtl::TColor Color() const override { return Colour_; }
     void SetColor(rtl::TColor color) override;
     void ShowError(const std::string& message) override;
-    std::unique_ptr<facsSteer::TBitmap> CreateBitmap() override;
 
     // Shows the error box; tests may replace it to record the message instead.
     std::function<void(QWidget* parent, const QString& message)> ErrorBox;

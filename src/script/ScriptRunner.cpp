@@ -198,7 +198,7 @@ bool ScriptRunner::AfterTick()
         ok = false;
     }
     if (SampleEvery_ == 0) return ok;
-    facsSteer::TMovePlate& world = Window_.World();
+    facsSteer::TWorld& world = Window_.KeptWorld();
     const std::uint64_t tick = Window_.Ticks();
     if (tick % SampleEvery_ == 0) Sample_(Observer_.Observe(world, tick));
     // The scan of the next sampled tick counts the bonds, as a recording's does.
@@ -509,7 +509,7 @@ bool ScriptRunner::Step(const TArguments& args, std::string& problem)
 bool ScriptRunner::Stats(const TArguments&, std::string&)
 {
     if (Checking_) return true;
-    Out_ << ObservablesJson(Observe(Window_.World(), Window_.Ticks())) << '\n';
+    Out_ << ObservablesJson(Observe(Window_.KeptWorld(), Window_.Ticks())) << '\n';
     return true;
 }
 
@@ -715,7 +715,7 @@ bool ScriptRunner::Until(const TArguments& args, std::string& problem)
     for (const TCondition& c : conditions) steady |= c.Op < 0;
     std::vector<double> before(conditions.size(), 0.0);
     if (steady) {
-        const TObservables start = Observer_.Observe(Window_.World(), Window_.Ticks());
+        const TObservables start = Observer_.Observe(Window_.KeptWorld(), Window_.Ticks());
         for (std::size_t k = 0; k < conditions.size(); ++k) before[k] = conditions[k].Spec->Value(start);
     }
     // Each tick it runs is measured: its scan counts the bonds, as a recording's does.
@@ -724,7 +724,7 @@ bool ScriptRunner::Until(const TArguments& args, std::string& problem)
     for (std::uint64_t k = 0; k < most && !met && !Recordings_.Failed() && !WasInterrupted_; ++k) {
         Window_.World().CensusTick = Window_.Ticks() + 1;
         Window_.Step(1);
-        const TObservables o = Observer_.Observe(Window_.World(), Window_.Ticks());
+        const TObservables o = Observer_.Observe(Window_.KeptWorld(), Window_.Ticks());
         bool all = true;
         for (std::size_t c = 0; c < conditions.size(); ++c) {
             const double v = conditions[c].Spec->Value(o);

@@ -380,7 +380,7 @@ TRunResult RunOne(const TSweepPlan& plan, const TSweepRun& run, bool soloWorker,
     result.UntilMet = runner.LastUntil();
     result.HeldFrom = runner.LastHeldFrom();
     result.Errors = runner.ErrorBoxes();
-    const TObservables end = Observe(runner.Window().World(), runner.Window().Ticks());
+    const TObservables end = Observe(runner.Window().KeptWorld(), runner.Window().Ticks());
     // A run that ends on a sampled tick has its end row already.
     if (result.Rows.empty() || result.Rows.back().Ticks != end.Ticks) {
         result.Rows.push_back(end);

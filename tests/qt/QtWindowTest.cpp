@@ -275,9 +275,9 @@ private slots:
             s->triggerAction(QAbstractSlider::SliderToMinimum);
             QCOMPARE(LabelText(label), QString::number(s->minimum()));
         }
-        QCOMPARE(w->Plate().MouseRadius, 0);
+        QCOMPARE(w->Plate().ScrollBar1.Position(), 0);
         Get<QScrollBar>("ScrollBar1")->setValue(120);
-        QCOMPARE(w->Plate().MouseRadius, 120);
+        QCOMPARE(w->Plate().ScrollBar1.Position(), 120);
 
         // Dragging an attachment-distance slider frees every agent once per position passed.
         QTest::mouseClick(Get<QPushButton>("Button_Create"), Qt::LeftButton);

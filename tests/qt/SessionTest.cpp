@@ -130,7 +130,7 @@ private slots:
         Settle(200);
         Pause();
         s->Observer().Refresh();
-        const ui::TObservables o = ui::Observe(main().World(), main().World().Ticks);
+        const ui::TObservables o = ui::Observe(main().World().World, main().World().Ticks);
         QCOMPARE(ui::ObservablesCsvRow(s->Observer().Shown()), ui::ObservablesCsvRow(o));
         QCOMPARE(s->Observer().Readout("Tick"), QString::number(main().World().Ticks));
         QCOMPARE(s->Observer().Readout("Bonds"), QString::number(o.Bonds));
