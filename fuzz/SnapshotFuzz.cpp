@@ -78,7 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(out);
     const std::string before = ui::DumpJson(window, true);
     std::string problem;
-    if (!ui::LoadSnapshot(window, path, problem)) {
+    // Half the inputs from a file, half from the bytes in memory: both readers.
+    const ui::TBytesIn bytes({reinterpret_cast<const unsigned char*>(file.data()), file.size()});
+    const bool loaded =
+        size % 2 == 0 ? ui::LoadSnapshot(window, path, problem) : ui::LoadSnapshot(window, bytes, "input", problem);
+    if (!loaded) {
         if (problem.empty() || ui::DumpJson(window, true) != before) std::abort();
         return 0;
     }

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 #include "agenten/AgentFields.h"
 #include "facsSteer/Settings.h"
@@ -312,3 +314,56 @@ TEST_F(SnapshotBadFile, ValuesTheProgramNeverMakesAreRefused)
 }
 
 } // namespace
+
+// The same snapshot through every sink: a file, the bytes in memory, a pipe that cannot go
+// back; and read back from bytes, of both versions, as from the file.
+TEST(SnapshotStreams, EverySinkWritesTheFileAndBytesLoadAsTheFile)
+{
+    Runner world;
+    ASSERT_EQ(world.Run("edit Edi_NrRed 40\nclick Button_Create\nclick ButtonCreateB\ncheck CB_Verbind on\nidle 12\n"),
+              0);
+    const std::string path = Scratch("streams.snap");
+    std::string problem;
+    ASSERT_TRUE(ui::SaveSnapshot(world.runner.Window(), path, problem)) << problem;
+    std::ifstream in(path, std::ios::binary);
+    const std::string file(std::istreambuf_iterator<char>(in), {});
+    ui::TBytesOut bytes;
+    ASSERT_TRUE(ui::SaveSnapshot(world.runner.Window(), bytes, problem)) << problem;
+    EXPECT_TRUE(bytes.Bytes == file);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::string piped;
+    std::thread reader([&] {
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(pipe[0], chunk, sizeof chunk)) > 0;)
+            piped.append(chunk, static_cast<std::size_t>(n));
+    });
+    ui::TDescriptorOut out(pipe[1], false);
+    std::string reason;
+    EXPECT_TRUE(ui::SaveSnapshot(world.runner.Window(), out, problem) && out.Flush(reason)) << problem << reason;
+    ::close(pipe[1]);
+    reader.join();
+    ::close(pipe[0]);
+    EXPECT_TRUE(piped == file);
+
+    std::ifstream old(MOVEPLATE_TESTS "/data/version-1.snap", std::ios::binary);
+    const std::string versionOne(std::istreambuf_iterator<char>(old), {});
+    for (const std::string* kept : {&file, &versionOne}) {
+        Runner fromFile, fromBytes;
+        const std::string at = kept == &file ? path : std::string(MOVEPLATE_TESTS "/data/version-1.snap");
+        ASSERT_EQ(fromFile.Run("load " + at + "\nidle 5\n"), 0) << fromFile.err.str();
+        const ui::TBytesIn given({reinterpret_cast<const unsigned char*>(kept->data()), kept->size()});
+        ASSERT_TRUE(ui::LoadSnapshot(fromBytes.runner.Window(), given, "given", problem)) << problem;
+        ASSERT_EQ(fromBytes.Run("idle 5\n"), 0);
+        EXPECT_TRUE(fromFile.State() == fromBytes.State()) << at;
+        // Cut short or followed by more, the bytes are refused as the file would be.
+        for (const std::string& damaged : {kept->substr(0, kept->size() - 7), *kept + "x"}) {
+            const std::string before = fromBytes.State();
+            const ui::TBytesIn bad({reinterpret_cast<const unsigned char*>(damaged.data()), damaged.size()});
+            EXPECT_FALSE(ui::LoadSnapshot(fromBytes.runner.Window(), bad, "given", problem));
+            EXPECT_NE(problem.find("the snapshot 'given' cannot be used"), std::string::npos) << problem;
+            EXPECT_TRUE(fromBytes.State() == before);
+        }
+    }
+    std::filesystem::remove(path);
+}

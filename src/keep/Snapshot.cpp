@@ -123,7 +123,7 @@ constexpr std::size_t kAhead = 4; // blocks in flight
 // Compresses blocks on worker threads and writes them to the file in order.
 class TBlockSink {
 public:
-    explicit TBlockSink(int fd) : Fd_(fd) {}
+    explicit TBlockSink(TSnapshotOut& out) : Out_(out) {}
     ~TBlockSink()
     {
         for (auto& f : Pending_) f.wait();
@@ -167,19 +167,11 @@ private:
     }
     void Write(std::string_view data)
     {
-        while (Reason_.empty() && !data.empty()) {
-            const ssize_t n = ::write(Fd_, data.data(), data.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                Reason_ = std::strerror(errno);
-                return;
-            }
-            Written_ += static_cast<std::uint64_t>(n);
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
+        if (!Reason_.empty() || !Out_.Write(data, Reason_)) return;
+        Written_ += data.size();
     }
 
-    int Fd_;
+    TSnapshotOut& Out_;
     std::deque<std::future<std::string>> Pending_;
     std::string Reason_;
     std::uint64_t Written_ = 0;
@@ -440,51 +432,89 @@ private:
     bool CountOnly_;
 };
 
-// Version 1's body: one gzip member.
+// Version 1's body: one gzip member (members that follow it are read on, anything else after
+// it is left, as zlib's file reading does).
 class TGzipSource : public TSource {
 public:
-    explicit TGzipSource(gzFile file) : File_(file) {}
-    ~TGzipSource() override { gzclose_r(File_); }
+    TGzipSource(const TSnapshotIn& in, std::uint64_t at, std::uint64_t size) : In_(in), At_(at), Left_(size)
+    {
+        if (inflateInit2(&Z_, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
+    }
+    ~TGzipSource() override { inflateEnd(&Z_); }
     TGzipSource(const TGzipSource&) = delete;
     TGzipSource& operator=(const TGzipSource&) = delete;
     bool Next(std::vector<char>& into) override
     {
         into.resize(1 << 16);
-        const int got = gzread(File_, into.data(), static_cast<unsigned>(into.size()));
-        if (got < 0) throw TBad(Damage());
-        into.resize(static_cast<std::size_t>(got));
+        const std::size_t got = Inflate(into.data(), into.size());
+        into.resize(got);
         return got > 0;
     }
     void ExpectEnd() override
     {
         char extra;
-        const int got = gzread(File_, &extra, 1);
-        if (got != 0) throw TBad(got < 0 ? Damage() : std::string("data follows the end of the snapshot"));
+        if (Inflate(&extra, 1) != 0) throw TBad("data follows the end of the snapshot");
     }
-    std::uint64_t Consumed() const override
-    {
-        return static_cast<std::uint64_t>(std::max<z_off_t>(gzoffset(File_), 0));
-    }
+    std::uint64_t Consumed() const override { return Consumed_ - Z_.avail_in; }
 
 private:
-    std::string Damage()
+    std::size_t Inflate(char* to, std::size_t size)
     {
-        int code = 0;
-        const char* message = gzerror(File_, &code);
-        return std::string("the compressed data is damaged (") + (message != nullptr ? message : "?") + ")";
+        Z_.next_out = reinterpret_cast<Bytef*>(to);
+        Z_.avail_out = static_cast<uInt>(size);
+        while (Z_.avail_out > 0 && !Ended_) {
+            if (Z_.avail_in == 0 && !Fill()) {
+                if (Started_) throw TBad("the compressed data is damaged (unexpected end of file)");
+                break;
+            }
+            Started_ = true;
+            const int code = inflate(&Z_, Z_NO_FLUSH);
+            if (code == Z_STREAM_END) {
+                Started_ = false;
+                // Another member may follow; anything else ends the body.
+                if (Z_.avail_in < 2) Fill();
+                if (Z_.avail_in < 2 || Z_.next_in[0] != 0x1f || Z_.next_in[1] != 0x8b) {
+                    Ended_ = true;
+                } else {
+                    inflateReset(&Z_);
+                }
+                continue;
+            }
+            if (code != Z_OK && code != Z_BUF_ERROR)
+                throw TBad(std::string("the compressed data is damaged (") + (Z_.msg != nullptr ? Z_.msg : "?") + ")");
+        }
+        return size - Z_.avail_out;
+    }
+    // The next compressed bytes, kept behind what is still unread.
+    bool Fill()
+    {
+        if (Left_ == 0) return false;
+        const std::size_t kept = Z_.avail_in;
+        if (kept > 0) std::memmove(Buffer_.data(), Z_.next_in, kept);
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(Left_, Buffer_.size() - kept));
+        if (!In_.ReadAt(At_, Buffer_.data() + kept, take)) throw TBad("the file ends too early (truncated)");
+        At_ += take;
+        Left_ -= take;
+        Consumed_ += take;
+        Z_.next_in = reinterpret_cast<Bytef*>(Buffer_.data());
+        Z_.avail_in = static_cast<uInt>(kept + take);
+        return take > 0;
     }
 
-    gzFile File_;
+    const TSnapshotIn& In_;
+    std::uint64_t At_, Left_, Consumed_ = 0;
+    z_stream Z_{};
+    std::array<char, 1 << 16> Buffer_{};
+    bool Started_ = false, Ended_ = false;
 };
 
 // Version 2's body: blocks read in order and decompressed a few ahead on worker threads.
 class TBlockSource : public TSource {
 public:
-    TBlockSource(std::FILE* file, std::uint64_t bodySize) : File_(file), Left_(bodySize) {}
+    TBlockSource(const TSnapshotIn& in, std::uint64_t at, std::uint64_t bodySize) : In_(in), At_(at), Left_(bodySize) {}
     ~TBlockSource() override
     {
         for (auto& f : Ahead_) f.wait();
-        std::fclose(File_);
     }
     TBlockSource(const TBlockSource&) = delete;
     TBlockSource& operator=(const TBlockSource&) = delete;
@@ -545,13 +575,14 @@ private:
     }
     void Take(void* to, std::size_t size)
     {
-        if (size > Left_ || std::fread(to, 1, size, File_) != size) throw TBad("the file ends too early (truncated)");
+        if (size > Left_ || !In_.ReadAt(At_, to, size)) throw TBad("the file ends too early (truncated)");
+        At_ += size;
         Left_ -= size;
         Consumed_ += size;
     }
 
-    std::FILE* File_;
-    std::uint64_t Left_, Consumed_ = 0;
+    const TSnapshotIn& In_;
+    std::uint64_t At_, Left_, Consumed_ = 0;
     bool Ended_ = false;
     std::deque<std::future<TBlock>> Ahead_;
     std::vector<std::vector<char>> Spare_;
@@ -678,36 +709,22 @@ void GetField(TReader& r, const agenten::TAgentField& field, agenten::TAgent& a)
         field.Member);
 }
 
-// The body of the snapshot at `path` as a source, from just behind its header; null when the
-// file cannot be opened again.
-std::unique_ptr<TSource> OpenBody(const std::string& path, std::uint32_t version, std::uint64_t bodySize)
+// The body of a snapshot as a source, from just behind its header.
+std::unique_ptr<TSource> OpenBody(const TSnapshotIn& in, std::uint32_t version, std::uint64_t bodySize)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr || std::fseek(file, static_cast<long>(kHeaderSize), SEEK_SET) != 0) {
-        if (file != nullptr) std::fclose(file);
-        return nullptr;
-    }
-    if (version != 1) return std::make_unique<TBlockSource>(file, bodySize);
-    const int fd = dup(fileno(file));
-    std::fclose(file);
-    gzFile gz = fd < 0 || lseek(fd, static_cast<off_t>(kHeaderSize), SEEK_SET) < 0 ? nullptr : gzdopen(fd, "rb");
-    if (gz == nullptr) {
-        if (fd >= 0) close(fd);
-        return nullptr;
-    }
-    return std::make_unique<TGzipSource>(gz);
+    if (version != 1) return std::make_unique<TBlockSource>(in, kHeaderSize, bodySize);
+    return std::make_unique<TGzipSource>(in, kHeaderSize, bodySize);
 }
 
-// The unpacked size of version 2's blocks, as their headers give it (read from `file`, which
-// stands at the body; damage is found when the body is read).
-std::uint64_t UnpackedSize(std::FILE* file, std::uint64_t bodySize)
+// The unpacked size of version 2's blocks, as their headers give it (damage is found when the
+// body is read).
+std::uint64_t UnpackedSize(const TSnapshotIn& in, std::uint64_t bodySize)
 {
     std::uint64_t unpacked = 0, at = 0;
     std::uint32_t sizes[2];
-    while (at + sizeof sizes <= bodySize && std::fread(sizes, sizeof sizes, 1, file) == 1 && sizes[0] != 0) {
+    while (at + sizeof sizes <= bodySize && in.ReadAt(kHeaderSize + at, sizes, sizeof sizes) && sizes[0] != 0) {
         unpacked += sizes[0];
         at += sizeof sizes + sizes[1];
-        if (std::fseek(file, static_cast<long>(sizes[1]), SEEK_CUR) != 0) break;
     }
     return unpacked;
 }
@@ -855,19 +872,16 @@ void PutContent(TContent& c, TWindowValues& window)
 
 } // namespace
 
-bool SaveSnapshot(TWindowValues& window, const std::string& path, std::string& problem, const TProgress& progress)
+namespace {
+
+// Header, body and the body's size: false with the reason when the sink fails.
+bool WriteSnapshot(TWindowValues& window, TSnapshotOut& out, std::string& reason, const TProgress& progress)
 {
-    const auto fail = [&](const std::string& reason) {
-        problem = "cannot write the snapshot " + Quote(path) + ": " + reason;
-        return false;
-    };
-    TFileReplacement file;
-    std::string reason;
     std::string header(kMagic, kMagicSize);
     header.append(reinterpret_cast<const char*>(&kVersion), sizeof kVersion);
     header.append(sizeof(std::uint64_t), '\0'); // the body's size, known at its end
-    if (!file.Open(path, reason) || !file.WriteAll(header, reason)) return fail(reason);
-    TBlockSink sink(file.Descriptor());
+    if (!out.Write(header, reason)) return false;
+    TBlockSink sink(out);
     window.FinishFrame(); // the pictures as they stand
     facsSteer::TWorld& p = window.KeptWorld();
     TWriter w(sink);
@@ -909,14 +923,111 @@ bool SaveSnapshot(TWindowValues& window, const std::string& path, std::string& p
     if (plate != nullptr) PutPicture(w, const_cast<SoftBitmap&>(*plate));
     w.Put<std::uint32_t>(kEndMark);
     w.Flush();
-    if (!sink.Finish(reason)) return fail(reason);
+    if (!sink.Finish(reason)) return false;
     const std::uint64_t body = sink.Written();
-    if (::pwrite(file.Descriptor(), &body, sizeof body, kMagicSize + sizeof kVersion) != sizeof body)
-        return fail(std::strerror(errno));
-    if (!file.Commit(true, reason)) return fail(reason);
+    if (!out.WriteAt(kMagicSize + sizeof kVersion, {reinterpret_cast<const char*>(&body), sizeof body}, reason))
+        return false;
     if (progress) progress(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(n));
     return true;
 }
+
+} // namespace
+
+bool SaveSnapshot(TWindowValues& window, const std::string& path, std::string& problem, const TProgress& progress)
+{
+    TFileReplacement file;
+    std::string reason;
+    if (file.Open(path, reason)) {
+        TDescriptorOut out(file.Descriptor(), true);
+        if (WriteSnapshot(window, out, reason, progress) && file.Commit(true, reason)) return true;
+    }
+    problem = "cannot write the snapshot " + Quote(path) + ": " + reason;
+    return false;
+}
+
+bool SaveSnapshot(TWindowValues& window, TSnapshotOut& out, std::string& problem, const TProgress& progress)
+{
+    std::string reason;
+    if (WriteSnapshot(window, out, reason, progress)) return true;
+    problem = "cannot write the snapshot: " + reason;
+    return false;
+}
+
+namespace {
+
+// The header of the snapshot `name` (quoted in messages) checked: its version and the body's
+// size; false with the problem.
+bool ReadHeader(const TSnapshotIn& in, const std::string& name, std::uint32_t& version, std::uint64_t& bodySize,
+                std::string& problem)
+{
+    char magic[kMagicSize];
+    const bool named = in.ReadAt(0, magic, kMagicSize) && std::memcmp(magic, kMagic, kMagicSize) == 0 &&
+                       in.ReadAt(kMagicSize, &version, sizeof version);
+    if (!named || version == 0) {
+        problem = name + " is not a MovePlate snapshot";
+        return false;
+    }
+    if (version > kVersion) {
+        problem = "the snapshot " + name + " comes from a newer format version (" + std::to_string(version) +
+                  "); this program reads version " + std::to_string(kVersion);
+        return false;
+    }
+    const std::uint64_t size = in.Size();
+    if (!in.ReadAt(kMagicSize + sizeof version, &bodySize, sizeof bodySize) || size - kHeaderSize != bodySize) {
+        problem = "the snapshot " + name + " cannot be used: " +
+                  (size < kHeaderSize || size - kHeaderSize < bodySize ? "the file ends too early (truncated)"
+                                                                       : "data follows the end of the snapshot");
+        return false;
+    }
+    unsigned char gzipMagic[2] = {};
+    // zlib would read a body that is not gzip data as it stands.
+    if (version == 1 && (!in.ReadAt(kHeaderSize, gzipMagic, 2) || gzipMagic[0] != 0x1f || gzipMagic[1] != 0x8b)) {
+        problem = "the snapshot " + name + " cannot be used: its body is not the gzip data of version 1";
+        return false;
+    }
+    return true;
+}
+
+bool ReadSnapshot(TWindowValues& window, const TSnapshotIn& in, const std::string& name, std::string& problem,
+                  const TProgress& progress)
+{
+    std::uint32_t version = 0;
+    std::uint64_t bodySize = 0;
+    if (!ReadHeader(in, name, version, bodySize, problem)) return false;
+    // What the body can hold unpacked: version 2's blocks say it, deflate packs at most 1032 to 1.
+    const std::uint64_t unpacked = version == 1 ? bodySize * 1032 + 64 : UnpackedSize(in, bodySize);
+    facsSteer::TWorld& p = window.KeptWorld();
+    const std::int32_t width = p.BackBuffer->Width(), height = p.BackBuffer->Height();
+    TContent c;
+    try {
+        // Every entry of a list takes at least a byte of the body: only a body that could
+        // declare lists beyond the memory is counted through first, keeping nothing, so that
+        // such a file is refused before its lists are allocated.
+        if (unpacked * sizeof(std::int32_t) > MemoryRoom()) {
+            std::unique_ptr<TSource> counted = OpenBody(in, version, bodySize);
+            const TProgress unwatched;
+            TReader counter(*counted, unwatched, bodySize, true);
+            TContent ignored;
+            ReadContent(counter, version, p.GridRows, p.GridCols, width, height, ignored);
+        }
+        std::unique_ptr<TSource> source = OpenBody(in, version, bodySize);
+        TReader r(*source, progress, bodySize);
+        ReadContent(r, version, p.GridRows, p.GridCols, width, height, c);
+    } catch (const TBad& bad) {
+        problem = "the snapshot " + name + " cannot be used: " + bad.what();
+        return false;
+    } catch (const TCancelled&) {
+        problem = "the opening of " + name + " was stopped; the world is as it was";
+        return false;
+    } catch (const std::bad_alloc&) {
+        problem = "the snapshot " + name + " cannot be loaded: the memory ran out; the world is as it was";
+        return false;
+    }
+    PutContent(c, window);
+    return true;
+}
+
+} // namespace
 
 bool LoadSnapshot(TWindowValues& window, const std::string& path, std::string& problem, const TProgress& progress)
 {
@@ -926,85 +1037,18 @@ bool LoadSnapshot(TWindowValues& window, const std::string& path, std::string& p
                   (std::filesystem::exists(path, error) ? "not a file" : "no such file");
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        problem = "cannot read the snapshot " + Quote(path) + ": " + std::strerror(errno);
+    const TFileIn in(path);
+    if (in.Error() != 0) {
+        problem = "cannot read the snapshot " + Quote(path) + ": " + std::strerror(in.Error());
         return false;
     }
-    char magic[kMagicSize];
-    std::uint32_t version = 0;
-    std::uint64_t bodySize = 0;
-    const bool named = std::fread(magic, 1, kMagicSize, file) == kMagicSize &&
-                       std::memcmp(magic, kMagic, kMagicSize) == 0 &&
-                       std::fread(&version, sizeof version, 1, file) == 1;
-    if (!named || version == 0) {
-        std::fclose(file);
-        problem = Quote(path) + " is not a MovePlate snapshot";
-        return false;
-    }
-    if (version > kVersion) {
-        std::fclose(file);
-        problem = "the snapshot " + Quote(path) + " comes from a newer format version (" + std::to_string(version) +
-                  "); this program reads version " + std::to_string(kVersion);
-        return false;
-    }
-    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
-    if (std::fread(&bodySize, sizeof bodySize, 1, file) != 1 || error || fileSize - kHeaderSize != bodySize) {
-        std::fclose(file);
-        problem =
-            "the snapshot " + Quote(path) + " cannot be used: " +
-            (fileSize < kHeaderSize || fileSize - kHeaderSize < bodySize ? "the file ends too early (truncated)"
-                                                                         : "data follows the end of the snapshot");
-        return false;
-    }
-    if (version == 1) {
-        // zlib would read a body that is not gzip data as it stands.
-        unsigned char gzipMagic[2] = {};
-        if (std::fread(gzipMagic, 1, 2, file) != 2 || gzipMagic[0] != 0x1f || gzipMagic[1] != 0x8b) {
-            std::fclose(file);
-            problem = "the snapshot " + Quote(path) + " cannot be used: its body is not the gzip data of version 1";
-            return false;
-        }
-    }
-    // What the body can hold unpacked: version 2's blocks say it, deflate packs at most 1032 to 1.
-    const std::uint64_t unpacked = version == 1 ? bodySize * 1032 + 64 : UnpackedSize(file, bodySize);
-    std::fclose(file);
-    std::unique_ptr<TSource> source = OpenBody(path, version, bodySize);
-    if (source == nullptr) {
-        problem = "cannot read the snapshot " + Quote(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    facsSteer::TWorld& p = window.KeptWorld();
-    const std::int32_t width = p.BackBuffer->Width(), height = p.BackBuffer->Height();
-    TContent c;
-    try {
-        // Every entry of a list takes at least a byte of the body: only a body that could
-        // declare lists beyond the memory is counted through first, keeping nothing, so that
-        // such a file is refused before its lists are allocated.
-        if (unpacked * sizeof(std::int32_t) > MemoryRoom()) {
-            std::unique_ptr<TSource> counted = OpenBody(path, version, bodySize);
-            if (counted == nullptr) throw TBad(std::strerror(errno));
-            const TProgress unwatched;
-            TReader counter(*counted, unwatched, bodySize, true);
-            TContent ignored;
-            ReadContent(counter, version, p.GridRows, p.GridCols, width, height, ignored);
-        }
-        TReader r(*source, progress, bodySize);
-        ReadContent(r, version, p.GridRows, p.GridCols, width, height, c);
-    } catch (const TBad& bad) {
-        problem = "the snapshot " + Quote(path) + " cannot be used: " + bad.what();
-        return false;
-    } catch (const TCancelled&) {
-        problem = "the opening of " + Quote(path) + " was stopped; the world is as it was";
-        return false;
-    } catch (const std::bad_alloc&) {
-        problem = "the snapshot " + Quote(path) + " cannot be loaded: the memory ran out; the world is as it was";
-        return false;
-    }
-    source.reset();
+    return ReadSnapshot(window, in, Quote(path), problem, progress);
+}
 
-    PutContent(c, window);
-    return true;
+bool LoadSnapshot(TWindowValues& window, const TSnapshotIn& in, const std::string& name, std::string& problem,
+                  const TProgress& progress)
+{
+    return ReadSnapshot(window, in, Quote(name), problem, progress);
 }
 
 std::uint32_t SnapshotVersion()

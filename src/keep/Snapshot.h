@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "SnapshotStream.h"
 #include "facsSteer/Layout.h"
 
 namespace ui {
@@ -29,6 +30,12 @@ bool SaveSnapshot(TWindowValues& window, const std::string& path, std::string& p
 // damaged, holds a value the program could never reach, or comes from a newer version: the
 // world is then unchanged.
 bool LoadSnapshot(TWindowValues& window, const std::string& path, std::string& problem, const TProgress& progress = {});
+
+// The same with a snapshot written to `out` (bytes in memory, a pipe) or read from `in`, named
+// `name` in the problem.
+bool SaveSnapshot(TWindowValues& window, TSnapshotOut& out, std::string& problem, const TProgress& progress = {});
+bool LoadSnapshot(TWindowValues& window, const TSnapshotIn& in, const std::string& name, std::string& problem,
+                  const TProgress& progress = {});
 
 // A setting as the files of a snapshot version hold it.
 struct TStoredSetting {

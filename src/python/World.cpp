@@ -1,5 +1,7 @@
 #include "World.h"
 
+#include "keep/Snapshot.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -200,20 +202,10 @@ std::vector<std::string> TWorld::RunScript(const std::string& text, const std::s
     return output;
 }
 
-void BindWorld(py::module_& m)
+// Making a world and driving it by script lines.
+void DefineScripts(py::class_<TWorld>& cls)
 {
-    static py::exception<std::runtime_error> scriptError(m, "ScriptError");
-    ScriptErrorType = scriptError;
-    scriptError.doc() = "A script line that cannot run, with the runner's message (for a script, \"line N: ...\"). "
-                        "Its attribute output holds the lines printed before it.";
-
-    py::class_<TWorld>(m, "World", R"(A world of MovePlate: the plate, its agents, its controls and its generator.
-
-World() is the world as the program starts; World.load(path) one from a snapshot. A world is
-driven by the headless runner's script lines (run, run_script, run_file) or the methods below,
-and gives its measurements as Python objects and NumPy arrays (copies). Worlds are independent:
-each has its own lock, and a running tick lets other Python threads go on.)")
-        .def(py::init<>(), "A fresh world, as at the start of the program.")
+    cls.def(py::init<>(), "A fresh world, as at the start of the program.")
         .def_static(
             "load",
             [](const std::string& path) {
@@ -276,11 +268,16 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "Ticks until the conditions hold on hold measured ticks in a row, at most max_ticks; returns (met, "
             "ticks), ticks the world's tick count after it. The conditions are the runner's text (\"Moving == 0 and "
             "Bonds steady\"), or one condition as name, op, value (op: == != < <= > >=). last_until then holds "
-            "the whole answer, HeldFrom among it.")
-        .def_property_readonly(
-            "last_until", [](TWorld& w) { return w.LastUntil; },
-            "What the last until answered, as the runner prints it: {\"until\": met, \"Ticks\": T, \"HeldFrom\": "
-            "the first tick of the hold, or None}; None before any until.")
+            "the whole answer, HeldFrom among it.");
+}
+
+// The settings, the generator, saving and the recordings' end.
+void DefineControls(py::class_<TWorld>& cls)
+{
+    cls.def_property_readonly(
+           "last_until", [](TWorld& w) { return w.LastUntil; },
+           "What the last until answered, as the runner prints it: {\"until\": met, \"Ticks\": T, \"HeldFrom\": "
+           "the first tick of the hold, or None}; None before any until.")
         .def_property_readonly(
             "settings",
             [](TWorld& w) {
@@ -343,11 +340,16 @@ each has its own lock, and a running tick lets other Python threads go on.)")
             "close", [](TWorld& w) { w.Run(ui::lines::RecordStop()); },
             "Ends every recording; ScriptError when one could not be completed. The world stays usable.")
         .def("__enter__", [](TWorld& w) -> TWorld& { return w; })
-        .def("__exit__", [](TWorld& w, const py::args&) { w.Run(ui::lines::RecordStop()); })
-        .def_property_readonly(
-            "ticks",
-            [](TWorld& w) { return w.Locked([](ui::ScriptRunner& runner) { return runner.Window().Ticks(); }); },
-            "The ticks run so far.")
+        .def("__exit__", [](TWorld& w, const py::args&) { w.Run(ui::lines::RecordStop()); });
+}
+
+// What a world gives to measure: its ticks, observables and agents.
+void DefineMeasures(py::class_<TWorld>& cls)
+{
+    cls.def_property_readonly(
+           "ticks",
+           [](TWorld& w) { return w.Locked([](ui::ScriptRunner& runner) { return runner.Window().Ticks(); }); },
+           "The ticks run so far.")
         .def(
             "stats",
             [](TWorld& w) {
@@ -389,33 +391,38 @@ each has its own lock, and a running tick lets other Python threads go on.)")
                 return array;
             },
             Doc("Every agent's scalar fields as a NumPy structured array in list order (a copy): " +
-                Names(agenten::AgentFields(), ", ") + ". pandas.DataFrame(w.agents()) makes a table of it."))
-        .def(
-            "lists",
-            [](TWorld& w, const std::string& name) {
-                const agenten::TAgentIndexList* named = agenten::FindAgentIndexList(name);
-                if (named == nullptr)
-                    throw py::value_error("lists takes " + Names(agenten::AgentIndexLists(), " or ") + ", not " + name);
-                const auto list = named->Member;
-                std::vector<std::int64_t> offsets{0};
-                std::vector<std::int32_t> indices;
-                w.Locked([&](ui::ScriptRunner& runner) {
-                    const agenten::TAgentList& agents = *runner.Window().World().Agents;
-                    offsets.reserve(static_cast<std::size_t>(agents.Count()) + 1);
-                    for (std::int32_t i = 0; i < agents.Count(); ++i)
-                        offsets.push_back(offsets.back() + static_cast<std::int64_t>((agents[i].*list).size()));
-                    indices.reserve(static_cast<std::size_t>(offsets.back()));
-                    for (std::int32_t i = 0; i < agents.Count(); ++i)
-                        indices.insert(indices.end(), (agents[i].*list).begin(), (agents[i].*list).end());
-                });
-                return py::make_tuple(
-                    py::array_t<std::int64_t>(static_cast<py::ssize_t>(offsets.size()), offsets.data()),
-                    py::array_t<std::int32_t>(static_cast<py::ssize_t>(indices.size()), indices.data()));
-            },
-            py::arg("name"),
-            Doc("One list of every agent (" + Names(agenten::AgentIndexLists(), " or ") +
-                ") as (offsets, indices): agent k's entries are indices[offsets[k]:offsets[k + 1]]; offsets int64 of "
-                "n + 1, indices int32 (copies)."))
+                Names(agenten::AgentFields(), ", ") + ". pandas.DataFrame(w.agents()) makes a table of it."));
+}
+
+// The agents' lists, the clusters and what the plate and the dump show.
+void DefineLists(py::class_<TWorld>& cls)
+{
+    cls.def(
+           "lists",
+           [](TWorld& w, const std::string& name) {
+               const agenten::TAgentIndexList* named = agenten::FindAgentIndexList(name);
+               if (named == nullptr)
+                   throw py::value_error("lists takes " + Names(agenten::AgentIndexLists(), " or ") + ", not " + name);
+               const auto list = named->Member;
+               std::vector<std::int64_t> offsets{0};
+               std::vector<std::int32_t> indices;
+               w.Locked([&](ui::ScriptRunner& runner) {
+                   const agenten::TAgentList& agents = *runner.Window().World().Agents;
+                   offsets.reserve(static_cast<std::size_t>(agents.Count()) + 1);
+                   for (std::int32_t i = 0; i < agents.Count(); ++i)
+                       offsets.push_back(offsets.back() + static_cast<std::int64_t>((agents[i].*list).size()));
+                   indices.reserve(static_cast<std::size_t>(offsets.back()));
+                   for (std::int32_t i = 0; i < agents.Count(); ++i)
+                       indices.insert(indices.end(), (agents[i].*list).begin(), (agents[i].*list).end());
+               });
+               return py::make_tuple(
+                   py::array_t<std::int64_t>(static_cast<py::ssize_t>(offsets.size()), offsets.data()),
+                   py::array_t<std::int32_t>(static_cast<py::ssize_t>(indices.size()), indices.data()));
+           },
+           py::arg("name"),
+           Doc("One list of every agent (" + Names(agenten::AgentIndexLists(), " or ") +
+               ") as (offsets, indices): agent k's entries are indices[offsets[k]:offsets[k + 1]]; offsets int64 of "
+               "n + 1, indices int32 (copies)."))
         .def(
             "clusters",
             [](TWorld& w) {
@@ -459,6 +466,60 @@ each has its own lock, and a running tick lets other Python threads go on.)")
                 return JsonLoads(json);
             },
             py::arg("cells") = false, "The script's dump (with cells: dump cells) as a Python object.");
+}
+
+// A world as the bytes of its snapshot, and back; a world pickles as them.
+void DefineSnapshots(py::class_<TWorld>& cls)
+{
+    const auto snapshot = [](TWorld& w) {
+        std::string problem;
+        std::string bytes = w.Locked([&](ui::ScriptRunner& runner) {
+            ui::TBytesOut out;
+            if (!ui::SaveSnapshot(runner.Window(), out, problem)) out.Bytes.clear();
+            return std::move(out.Bytes);
+        });
+        if (bytes.empty()) RaiseScriptError(problem, {});
+        return py::bytes(bytes);
+    };
+    const auto fromSnapshot = [](const py::bytes& bytes) {
+        auto made = std::make_unique<TWorld>();
+        const std::string_view view = bytes;
+        std::string problem;
+        const bool loaded = made->Locked([&](ui::ScriptRunner& runner) {
+            const ui::TBytesIn in({reinterpret_cast<const unsigned char*>(view.data()), view.size()});
+            if (!ui::LoadSnapshot(runner.Window(), in, "bytes", problem)) return false;
+            runner.Window().Loaded();
+            return true;
+        });
+        if (!loaded) RaiseScriptError(problem, {});
+        return made;
+    };
+    cls.def("snapshot", snapshot,
+            "The world's snapshot as bytes: what save writes to a file, which from_snapshot, World.load and the "
+            "programs read.")
+        .def_static("from_snapshot", fromSnapshot, py::arg("data"),
+                    "A world from a snapshot's bytes; ScriptError when they are no snapshot this program can use.")
+        .def(py::pickle(snapshot, fromSnapshot));
+}
+
+void BindWorld(py::module_& m)
+{
+    static py::exception<std::runtime_error> scriptError(m, "ScriptError");
+    ScriptErrorType = scriptError;
+    scriptError.doc() = "A script line that cannot run, with the runner's message (for a script, \"line N: ...\"). "
+                        "Its attribute output holds the lines printed before it.";
+
+    py::class_<TWorld> world(m, "World", R"(A world of MovePlate: the plate, its agents, its controls and its generator.
+
+World() is the world as the program starts; World.load(path) one from a snapshot. A world is
+driven by the headless runner's script lines (run, run_script, run_file) or the methods below,
+and gives its measurements as Python objects and NumPy arrays (copies). Worlds are independent:
+each has its own lock, and a running tick lets other Python threads go on.)");
+    DefineScripts(world);
+    DefineControls(world);
+    DefineMeasures(world);
+    DefineLists(world);
+    DefineSnapshots(world);
 }
 
 } // namespace pymoveplate

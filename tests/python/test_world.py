@@ -1,8 +1,11 @@
 """The module against the headless runner: the same world gives the same lines, dumps,
 observables and pixels; snapshots pass between the two; errors raise what they should."""
 
+import copy
 import gc
 import json
+import multiprocessing
+import pickle
 import threading
 
 import numpy as np
@@ -107,6 +110,35 @@ def test_snapshots_pass_between_module_and_program(headless, tmp_path):
     expected = headless(SCRIPTS["default"] + "step 2\ndump cells\n", tmp_path)[-1]
     assert loaded.dump(cells=True) == json.loads(expected)
 
+
+
+def test_snapshot_bytes_pickles_and_processes_go_on_as_the_world(tmp_path):
+    w = moveplate.World()
+    w.run_script(SCRIPTS["rings-and-mouse"])
+    w.save(str(tmp_path / "saved.snap"))
+    data = w.snapshot()
+    assert data == (tmp_path / "saved.snap").read_bytes()
+    copies = [
+        moveplate.World.from_snapshot(data),
+        pickle.loads(pickle.dumps(w)),
+        copy.deepcopy(w),
+    ]
+    with multiprocessing.get_context("spawn").Pool(1) as pool:
+        there = pool.apply(stepped_dump, (w, 4))
+    w.step(4)
+    for other in copies:
+        other.step(4)
+        assert other.dump(cells=True) == w.dump(cells=True)
+        assert np.array_equal(other.frame(), w.frame())
+    assert there == w.dump(cells=True)
+    for bad in (b"", data[:-5], data + b"!", b"MovePlate snapshot\n" + bytes(12)):
+        with pytest.raises(moveplate.ScriptError, match="'bytes'"):
+            moveplate.World.from_snapshot(bad)
+
+
+def stepped_dump(world, ticks):
+    world.step(ticks)
+    return world.dump(cells=True)
 
 ERRORS = [
     (lambda w: w.run("bogus"), moveplate.ScriptError, "unknown command 'bogus'"),
