@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the formatting check; release builds with warnings as errors
+# Builds and runs every test: the formatting check and the functions' length; release builds with warnings as errors
 # by GCC and by clang, and one without the vector instruction set; the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the runs that use every worker under
 # ThreadSanitizer; the Debian package, built, checked and installed; the guide's figures,
@@ -13,6 +13,7 @@ jobs=$(nproc)
 
 echo "== formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format-14 --dry-run --Werror
+scripts/check-function-size.sh
 
 for preset in release sanitize clang scalar; do
   echo "== $preset"

@@ -445,6 +445,32 @@ void BuildUnion(const Index& ix, Scratch& sc, std::int32_t A, std::int64_t gx0, 
     }
 }
 
+// Earlier minima lie before the first in-range agent (or, with an empty list, anywhere):
+// walks them back from the nearest of that prefix until one of the agent's kind turns up, the
+// same-kind record; with an empty list the first of them is also the nearest agent.
+void WalkBackToRecord(const Index& ix, std::int32_t s, std::int8_t kind, std::size_t count, const std::int32_t* list,
+                      Nearest& nearest, std::int32_t& recIdx, std::int32_t& recDist)
+{
+    std::int32_t bound = count == 0 ? ix.n : list[0];
+    // Below the first agent of its kind the walk can find no record: agents made kind by
+    // kind would otherwise walk every earlier minimum down to the list's start. (The first
+    // search of an agent with an empty list, which also gives its nearest, runs below n,
+    // above the agent itself.)
+    const std::int32_t firstSame = ix.firstOfKind[static_cast<std::uint8_t>(kind)];
+    for (;;) {
+        if (bound <= firstSame) break;
+        const Nearest m = NearestBelow(ix, s, bound);
+        if (m.idx < 0) break;
+        if (count == 0 && bound == ix.n) nearest = m;
+        if (ix.kind[static_cast<std::size_t>(m.idx)] == kind) {
+            recIdx = m.idx;
+            recDist = m.dist;
+            break;
+        }
+        bound = m.idx;
+    }
+}
+
 // One agent's geometry, from the union built for its group (same attachment distance,
 // same block).
 void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks, TAgent& S,
@@ -507,28 +533,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     }
     hints.pairsBelow[static_cast<std::size_t>(s)] = below;
     if (pairing && sc.census.Taken) CountPairs(CensusView(ix), sc.census, s, partners, found);
-    // Earlier minima lie before the first in-range agent; walk them back from the nearest
-    // of that prefix until one of the agent's kind turns up.
-    if (recIdx < 0) {
-        std::int32_t bound = count == 0 ? ix.n : list[0];
-        // Below the first agent of its kind the walk can find no record: agents made kind by
-        // kind would otherwise walk every earlier minimum down to the list's start. (The first
-        // search of an agent with an empty list, which also gives its nearest, runs below n,
-        // above the agent itself.)
-        const std::int32_t firstSame = ix.firstOfKind[static_cast<std::uint8_t>(kind)];
-        for (;;) {
-            if (bound <= firstSame) break;
-            const Nearest m = NearestBelow(ix, s, bound);
-            if (m.idx < 0) break;
-            if (count == 0 && bound == ix.n) nearest = m;
-            if (ix.kind[static_cast<std::size_t>(m.idx)] == kind) {
-                recIdx = m.idx;
-                recDist = m.dist;
-                break;
-            }
-            bound = m.idx;
-        }
-    }
+    if (recIdx < 0) WalkBackToRecord(ix, s, kind, count, list, nearest, recIdx, recDist);
 
     S.NearestDist = 1000.0;
     if (nearest.idx >= 0) {

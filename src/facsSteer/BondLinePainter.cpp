@@ -203,6 +203,19 @@ void TBondLinePainter::GatherFacts(const TScene& scene, std::int32_t begin, std:
     }
 }
 
+// Where it holds, a pair list of this tick names an agent exactly when that agent's list names
+// it back: every red scanned, of one colour and one attachment distance.
+bool TBondLinePainter::RedsUniform() const
+{
+    const TAgentFacts* firstRed = nullptr;
+    for (const TAgentFacts& f : Facts_) {
+        if (f.Kind != agenten::KindRed) continue;
+        if (firstRed == nullptr) firstRed = &f;
+        if (!f.Scanned || f.Color != firstRed->Color || f.AttachDist != firstRed->AttachDist) return false;
+    }
+    return true;
+}
+
 void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& workers, rtl::TCanvas& Canvas)
 {
     const agenten::TAgentList& agents = scene.Agents;
@@ -248,18 +261,7 @@ void TBondLinePainter::Draw(const TScene& scene, const rtl::TWorkerPolicy& worke
         });
     }
     RedCells_.Filed = false;
-    // Where it holds, a pair list of this tick names an agent exactly when that agent's list
-    // names it back.
-    UniformReds_ = true;
-    const TAgentFacts* firstRed = nullptr;
-    for (const TAgentFacts& f : Facts_) {
-        if (f.Kind != agenten::KindRed) continue;
-        if (firstRed == nullptr) firstRed = &f;
-        if (!f.Scanned || f.Color != firstRed->Color || f.AttachDist != firstRed->AttachDist) {
-            UniformReds_ = false;
-            break;
-        }
-    }
+    UniformReds_ = RedsUniform();
     // Lines drawn by the batches of one colour since the last batch of another colour or
     // of several.
     std::int64_t drawn = 0;

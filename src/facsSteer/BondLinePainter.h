@@ -61,6 +61,7 @@ private:
         std::vector<TRed> Agents;
     };
     void FileReds(const TScene& scene);
+    bool RedsUniform() const;
     void AppendByPlace(const TScene& scene, std::int32_t index, const std::array<bool, 4>& quarterSettled,
                        const TSolidLook& look, std::vector<rtl::TLineOp>& ops) const;
     void AppendLines(const TScene& scene, std::int32_t index, rtl::TPenStyle linkStyle, const TSolidLook* look,

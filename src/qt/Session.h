@@ -50,7 +50,6 @@ public:
     // actions on the world are ignored meanwhile (Esc stops). Dumps and statistics go to
     // standard output. Returns the runner's status; a line that cannot be run shows the box.
     int Replay(const QString& path);
-    bool Replaying() const { return Replaying_; }
     // How long a save or open runs before its progress dialog shows (tests show it at once).
     int ProgressAfterMs = 500;
 

@@ -41,8 +41,6 @@ public:
     void Reset(std::uint64_t ticksBefore);
     // Writes what is pending and closes the script.
     void Stop(std::uint64_t ticks);
-    // What went wrong writing, or empty.
-    const std::string& Failure() const { return Failure_; }
 
 private:
     // Writes the pending move, the ticks since the last line and the changed texts.
