@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reference.Reset();
     fast.Reset();
     reference.Plate().Paths = facsSteer::TPaths::Reference();
-    fast.Plate().Paths.Scan = size % 2 == 0 ? facsSteer::TPaths::TScan::Vector : facsSteer::TPaths::TScan::Scalar;
+    if (size % 2 != 0) fast.Plate().Paths.Pass = agenten::TPass::Scalar;
     for (ui::HeadlessWindow* w : {&reference, &fast}) {
         FuzzedDataProvider in(data, size);
         Populate(in, *w);

@@ -558,6 +558,26 @@ TEST(Canvas, SettledCornersAreSettledAndCannotGrow)
     }
 }
 
+// The rows as one store a row and pixel by pixel (what processors without the vector units
+// paint): the same pixels, the uncovered ones untouched.
+TEST(Canvas, SmallRowsStoredWholeEqualThemPixelByPixel)
+{
+    if (!raster::CanPaintSmallRows()) GTEST_SKIP() << "this processor has no AVX-512";
+    std::mt19937 rng(5);
+    constexpr std::int64_t kStride = 24, kRows = 17;
+    std::vector<std::uint16_t> cover(kRows), inner(kRows);
+    for (int round = 0; round < 200; ++round) {
+        for (std::int64_t r = 0; r < kRows; ++r) {
+            cover[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(rng());
+            inner[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(rng() & cover[static_cast<std::size_t>(r)]);
+        }
+        std::vector<std::uint32_t> whole(kRows * kStride, 7u), single(kRows * kStride, 7u);
+        raster::PaintSmallRows(whole.data(), kStride, cover.data(), inner.data(), kRows, 1u, 2u);
+        raster::PaintSmallRowsOneByOne(single.data(), kStride, cover.data(), inner.data(), kRows, 1u, 2u);
+        ASSERT_EQ(whole, single) << "round " << round;
+    }
+}
+
 // A look at a picture finds every tile wholly of a colour, and no other, while the picture
 // changes between looks: tiles fill up, lose a pixel, fill up again, and the last column of
 // tiles changes width.
@@ -565,7 +585,6 @@ TEST(Canvas, SettledCornersAreSettledAndCannotGrow)
 // reading the pixels one by one finds: none, one anywhere (the first and last included), many.
 TEST(Canvas, AWholeTileLookFindsTheFirstOtherPixel)
 {
-    if (!raster::CanLookAtWholeTiles()) GTEST_SKIP() << "this build or processor cannot look at whole tiles";
     std::mt19937 rng(11);
     constexpr std::int64_t kStride = 21;
     std::vector<std::uint32_t> pixels(8 * kStride);
@@ -581,7 +600,10 @@ TEST(Canvas, AWholeTileLookFindsTheFirstOtherPixel)
         int expected = -1;
         for (int at = 0; at < 64 && expected < 0; ++at)
             if (pixels[static_cast<std::size_t>(at / 8 * kStride + at % 8)] != pen) expected = at;
-        EXPECT_EQ(raster::FirstOtherPixel(pixels.data(), kStride, pen), expected) << "round " << round;
+        EXPECT_EQ(raster::FirstOtherPixelOneByOne(pixels.data(), kStride, pen), expected) << "round " << round;
+        if (raster::CanLookAtWholeTiles()) {
+            EXPECT_EQ(raster::FirstOtherPixel(pixels.data(), kStride, pen), expected) << "round " << round;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -81,12 +82,12 @@ void ExpectSame(Pair& p, std::uint32_t seed, int tick)
     ASSERT_EQ(a.Pixels(), b.Pixels()) << "world " << seed << " after tick " << tick;
 }
 
-using TScan = facsSteer::TPaths::TScan;
+using agenten::TPass;
 
-void RunWorld(std::uint32_t seed, bool crowded, TScan scan = TScan::Vector)
+void RunWorld(std::uint32_t seed, bool crowded, std::optional<TPass> pass = std::nullopt)
 {
     Pair p;
-    p.fast.plate().Paths.Scan = scan;
+    p.fast.plate().Paths.Pass = pass;
     p.Both([&](World& w) { Populate(w, seed, crowded); });
     p.Both([&](World& w) { w.plate().Rand.RandSeed = seed * 2654435761u; });
     for (int tick = 0; tick < 6; ++tick) {
@@ -125,15 +126,15 @@ TEST(FastPath, CrowdedWorldsMatchTheListOrderScan)
 
 // Each pass over the candidates forced: the one that builds without vector instructions, and
 // each vector pass, whichever the processor would choose.
-class FastPathPass : public testing::TestWithParam<TScan> {};
+class FastPathPass : public testing::TestWithParam<TPass> {};
 
 TEST_P(FastPathPass, MatchesTheListOrderScan)
 {
-    const TScan scan = GetParam();
-    if (scan == TScan::Avx512 && !agenten::CanRun(agenten::TPass::Avx512))
+    const TPass scan = GetParam();
+    if (scan == TPass::Avx512 && !agenten::CanRun(TPass::Avx512))
         GTEST_SKIP() << "this processor has no AVX-512 (F and BW)";
-    if (scan == TScan::Avx2 && !agenten::CanRun(agenten::TPass::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
-    if (scan == TScan::Sse && !agenten::CanRun(agenten::TPass::Sse)) GTEST_SKIP() << "built without SSE4.1";
+    if (scan == TPass::Avx2 && !agenten::CanRun(TPass::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
+    if (scan == TPass::Sse && !agenten::CanRun(TPass::Sse)) GTEST_SKIP() << "built without the four-lane pass";
     for (std::uint32_t seed = 1; seed <= 100; ++seed) {
         RunWorld(seed, false, scan);
         if (HasFatalFailure()) return;
@@ -144,11 +145,11 @@ TEST_P(FastPathPass, MatchesTheListOrderScan)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, FastPathPass, testing::Values(TScan::Scalar, TScan::Sse, TScan::Avx2, TScan::Avx512),
-                         [](const testing::TestParamInfo<TScan>& row) {
-                             return row.param == TScan::Scalar ? "Scalar"
-                                    : row.param == TScan::Sse  ? "FourLanes"
-                                    : row.param == TScan::Avx2 ? "EightLanes"
+INSTANTIATE_TEST_SUITE_P(Passes, FastPathPass, testing::Values(TPass::Scalar, TPass::Sse, TPass::Avx2, TPass::Avx512),
+                         [](const testing::TestParamInfo<TPass>& row) {
+                             return row.param == TPass::Scalar ? "Scalar"
+                                    : row.param == TPass::Sse  ? "FourLanes"
+                                    : row.param == TPass::Avx2 ? "EightLanes"
                                                                : "SixteenLanes";
                          });
 

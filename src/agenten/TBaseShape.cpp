@@ -5,8 +5,8 @@
 
 #include "TAgentList.h"
 #include "rtl/Int128.h"
-#include "rtl/RoundedRoot.h"
 #include "rtl/Round.h"
+#include "rtl/RoundedRoot.h"
 
 namespace agenten {
 

@@ -13,12 +13,7 @@ void TWorld::RunNeighborChecks()
     }
     const std::int32_t minDist = ScrollBar_MinDist.Position();
     if (Paths.Scan != TPaths::TScan::ListOrder) {
-        using agenten::TPass;
-        const TPass pass = Paths.Scan == TPaths::TScan::Sse      ? TPass::Sse
-                           : Paths.Scan == TPaths::TScan::Avx2   ? TPass::Avx2
-                           : Paths.Scan == TPaths::TScan::Avx512 ? TPass::Avx512
-                           : Paths.Scan == TPaths::TScan::Scalar ? TPass::Scalar
-                                                                 : agenten::WidestPass();
+        const agenten::TPass pass = Paths.Pass.value_or(agenten::WidestPass());
         agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist, Rand, Scan_, Workers, pass,
                                     Ticks == CensusTick);
         return;

@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "SoftBitmap.h"
 #include "agenten/FastScan.h"
+#include "agenten/RangePass.h"
 #include "agenten/TAgentList.h"
 #include "cell/TCell.h"
 #include "rtl/Random.h"
@@ -23,11 +24,11 @@ constexpr std::int32_t kMaxAgents = 40000;
 
 // Which of two paths with equal results a world takes; tests and benchmarks compare them.
 struct TPaths {
-    // The fast scan with the widest vector pass the processor runs, with one pass chosen (the
-    // four-, eight- or sixteen-lane vector pass, or their scalar twin), or every agent's list in
-    // order.
-    enum class TScan : std::uint8_t { Vector, Sse, Avx2, Avx512, Scalar, ListOrder };
-    TScan Scan = TScan::Vector;
+    // The fast scan, or every agent's list in order; the fast scan's range pass (agenten::TPass:
+    // one, four, eight or sixteen lanes) is the widest the processor runs unless one is named.
+    enum class TScan : std::uint8_t { Fast, ListOrder };
+    TScan Scan = TScan::Fast;
+    std::optional<agenten::TPass> Pass;
     // The field cell by cell, bond lines one by one (also the first of two pair lines over the
     // same pixels) and agents shape by shape, instead of in batches.
     bool PlainDrawing = false;
@@ -37,7 +38,13 @@ struct TPaths {
     std::int64_t LookForSolidAfter = std::int64_t{1} << 16;
 
     // The plain path throughout: what every fast path is measured and checked against.
-    static constexpr TPaths Reference() { return {TScan::ListOrder, true}; }
+    static TPaths Reference()
+    {
+        TPaths plain;
+        plain.Scan = TScan::ListOrder;
+        plain.PlainDrawing = true;
+        return plain;
+    }
 };
 
 // Where the plate lies in its window and how large it is: what the world's bounds, cells and

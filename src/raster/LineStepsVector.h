@@ -18,5 +18,7 @@ bool CanDrawSixteenSteps();
 // Paints every step of the run with `pen`, given 2^32 / 2A rounded up. Only where
 // CanDrawSixteenSteps says yes.
 void DrawSixteenSteps(const TStepRun& run, std::uint32_t pen, std::uint32_t reciprocal);
+// The same, step by step, on any processor (what DrawSixteenSteps is without the vector units).
+void DrawStepsOneByOne(const TStepRun& run, std::uint32_t pen, std::uint32_t reciprocal);
 
 } // namespace raster

@@ -30,10 +30,19 @@ __attribute__((target("avx512f"))) void PaintSmallRows(std::uint32_t* first, std
         _mm512_mask_storeu_epi32(first + r * stride, cover[r], _mm512_mask_blend_epi32(inner[r], penV, brushV));
 }
 #else
-void PaintSmallRows(std::uint32_t*, std::int64_t, const std::uint16_t*, const std::uint16_t*, std::int64_t,
-                    std::uint32_t, std::uint32_t)
+void PaintSmallRows(std::uint32_t* first, std::int64_t stride, const std::uint16_t* cover, const std::uint16_t* inner,
+                    std::int64_t rows, std::uint32_t pen, std::uint32_t brush)
 {
+    PaintSmallRowsOneByOne(first, stride, cover, inner, rows, pen, brush);
 }
 #endif
+
+void PaintSmallRowsOneByOne(std::uint32_t* first, std::int64_t stride, const std::uint16_t* cover,
+                            const std::uint16_t* inner, std::int64_t rows, std::uint32_t pen, std::uint32_t brush)
+{
+    for (std::int64_t r = 0; r < rows; ++r)
+        for (int col = 0; col < kSmallRowsWidth; ++col)
+            if ((cover[r] >> col) & 1) first[r * stride + col] = (inner[r] >> col) & 1 ? brush : pen;
+}
 
 } // namespace raster

@@ -16,5 +16,8 @@ bool CanPaintSmallRows();
 // CanPaintSmallRows says yes.
 void PaintSmallRows(std::uint32_t* first, std::int64_t stride, const std::uint16_t* cover, const std::uint16_t* inner,
                     std::int64_t rows, std::uint32_t pen, std::uint32_t brush);
+// The same, pixel by pixel, on any processor.
+void PaintSmallRowsOneByOne(std::uint32_t* first, std::int64_t stride, const std::uint16_t* cover,
+                            const std::uint16_t* inner, std::int64_t rows, std::uint32_t pen, std::uint32_t brush);
 
 } // namespace raster

@@ -588,11 +588,7 @@ void PaintRun(const TStepRun& run, std::uint32_t pen, bool sixteen, i64 W)
         DrawSixteenSteps(run, pen, r);
         return;
     }
-    std::uint64_t num = static_cast<std::uint64_t>(2 * run.Lo * run.B + run.C);
-    for (i64 k = 0; k < run.Count; ++k) {
-        run.First[k * run.MajorStep + (LineSteps::QAt(num, r) - run.QLo) * run.MinorStep] = pen;
-        num += static_cast<std::uint64_t>(2 * run.B);
-    }
+    DrawStepsOneByOne(run, pen, r);
 }
 
 } // namespace

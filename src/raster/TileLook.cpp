@@ -36,10 +36,18 @@ __attribute__((target("avx2"))) int FirstOtherPixel(const std::uint32_t* first, 
     return same == ~std::uint64_t{0} ? -1 : std::countr_zero(~same);
 }
 #else
-int FirstOtherPixel(const std::uint32_t*, std::int64_t, std::uint32_t)
+int FirstOtherPixel(const std::uint32_t* first, std::int64_t stride, std::uint32_t pixel)
 {
-    return -1;
+    return FirstOtherPixelOneByOne(first, stride, pixel);
 }
 #endif
+
+int FirstOtherPixelOneByOne(const std::uint32_t* first, std::int64_t stride, std::uint32_t pixel)
+{
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col)
+            if (first[row * stride + col] != pixel) return row << 3 | col;
+    return -1;
+}
 
 } // namespace raster

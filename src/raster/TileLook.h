@@ -9,5 +9,7 @@ bool CanLookAtWholeTiles();
 // `stride` pixels apart) that is not `pixel`: its row << 3 | column, or -1 where every pixel
 // is `pixel`. Only where CanLookAtWholeTiles says yes.
 int FirstOtherPixel(const std::uint32_t* first, std::int64_t stride, std::uint32_t pixel);
+// The same, pixel by pixel, on any processor (what FirstOtherPixel is without the vector units).
+int FirstOtherPixelOneByOne(const std::uint32_t* first, std::int64_t stride, std::uint32_t pixel);
 
 } // namespace raster

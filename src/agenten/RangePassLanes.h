@@ -1,0 +1,83 @@
+// The range pass, written once over a lane width. Each instruction set's translation unit
+// includes this file inside its own unnamed namespace, after its lane traits, and is built
+// with that set's flags: nothing of it is shared between the units, so no function built for
+// a wider set can stand in for another unit's (which the linker would otherwise be free to
+// pick). For the same reason it uses the compiler's builtins, no inline function of a header.
+//
+// The traits L give: kWidth lanes; D, a register of squared distances, and I, one of indices
+// or kinds; Distances(in, k, sxy) (the lanes k .. k + kWidth - 1), LoadI, SplatI, SplatD;
+// masks of the lanes as bits, In(d2, threshold, idx, self) (in range, not the agent itself),
+// Equal(a, b) and Less(a, b); StoreCompact(to, v, mask), the named lanes to the front; and
+// Lane(d2, lane), one lane's squared distance.
+
+struct TRunning {
+    RangeResult r;
+    std::int64_t below = 0;
+
+    void Offer(const RangeQuery& q, const std::uint16_t* rounded, std::int64_t d2, std::int32_t i, std::int32_t kind)
+    {
+        if (d2 >= below) return;
+        const std::int32_t d = rounded[d2];
+        r.nearestDist = d;
+        r.nearestIdx = i;
+        below = SquaredBelow(d) + 1;
+        if (kind == q.kind) {
+            r.recordIdx = i;
+            r.recordDist = d;
+        }
+    }
+};
+
+// The lanes that lower the running minimum, in order: each one found lowers the bound the
+// later lanes must pass. Lanes are taken out of the register, not stored and read back, which
+// stalls when the first chunks of a pass hold many such lanes. Out of the pass's loop, which
+// seldom comes here: inlined, its state crowded the loop's own out of the registers. Gives
+// the new bound in every lane.
+template <class L>
+__attribute__((noinline)) typename L::D LowerMinimum(TRunning& run, const RangeQuery& q, const std::uint16_t* rounded,
+                                                     typename L::D d2, unsigned in, unsigned lower,
+                                                     const std::int32_t* idx, const std::int32_t* kind)
+{
+    while (lower != 0) {
+        const int lane = __builtin_ctz(lower);
+        run.Offer(q, rounded, L::Lane(d2, lane), idx[lane], kind[lane]);
+        lower &= in & L::Less(d2, L::SplatD(run.below)) & ~((2u << lane) - 1);
+    }
+    return L::SplatD(run.below);
+}
+
+template <class L>
+RangeResult LanePass(const TLaneInput& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
+                     std::int32_t* partners, std::int64_t bound)
+{
+    TRunning run;
+    run.below = bound;
+    const typename L::D sxy = L::SplatD(RangeUnion::Packed(q.x, q.y)), threshold = L::SplatD(q.threshold);
+    const typename L::I self = L::SplatI(q.self), partnerKind = L::SplatI(q.partnerKind);
+    typename L::D below = L::SplatD(run.below);
+    // The counts in locals: the record the walk over the lanes takes by reference would keep
+    // them in memory.
+    std::size_t count = 0, found = 0, before = 0;
+    for (std::size_t k = 0; k < u.size; k += L::kWidth) {
+        const typename L::D d2 = L::Distances(u, k, sxy, q);
+        const typename L::I idx = L::LoadI(u.idx + k);
+        const unsigned in = L::In(d2, threshold, idx, self);
+        const unsigned hit = in & L::Equal(L::LoadI(u.kind + k), partnerKind);
+        L::StoreCompact(list + count, idx, in);
+        L::StoreCompact(partners + found, idx, hit);
+        if (found == 0) {
+            const unsigned first = hit != 0 ? static_cast<unsigned>(__builtin_ctz(hit)) : L::kWidth;
+            before += static_cast<std::size_t>(__builtin_popcount(in & ((1u << first) - 1)));
+        }
+        count += static_cast<std::size_t>(__builtin_popcount(in));
+        found += static_cast<std::size_t>(__builtin_popcount(hit));
+        // A new running minimum is rare.
+        const unsigned lower = in & L::Less(d2, below);
+        if (lower != 0) [[unlikely]]
+            below = LowerMinimum<L>(run, q, rounded, d2, in, lower, u.idx + k, u.kind + k);
+    }
+    run.r.count = count;
+    run.r.found = found;
+    run.r.before = before;
+    return run.r;
+}
