@@ -490,7 +490,14 @@ int RunTable(const TOptions& o, const ui::TSweepPlan& plan, const std::vector<ui
 {
     TTable t;
     if (const int status = OpenTable(o, plan, runs, argc, argv, t); status >= 0) return status;
-    auto& [record, kept, indices, keptRuns, table, toFile, headerLine, shown] = t;
+    // Named, not bound: a lambda may not take a structured binding in C++ before clang 16.
+    ui::TSweepRecord& record = t.record;
+    const ui::TResume& kept = t.kept;
+    const std::vector<std::size_t>& indices = t.indices;
+    const std::size_t keptRuns = t.keptRuns;
+    ui::TGrowingFile& table = t.table;
+    const bool toFile = t.toFile;
+    std::string& shown = t.shown;
     int status = 0;
     for (const auto& f : kept.Failed) {
         std::cerr << "run " << f.Spec << " failed: " << f.Message << '\n';
