@@ -198,16 +198,27 @@ public:
     {
         Put<std::uint32_t>(static_cast<std::uint32_t>(list.size()));
         std::int64_t last = 0;
-        for (const std::int32_t i : list) {
+        for (std::size_t from = 0; from < list.size();) {
             if (Buffer_.size() + 10 > kBlock) Flush();
-            const std::int64_t d = i - last;
-            auto v = static_cast<std::uint64_t>((d << 1) ^ (d >> 63));
-            while (v >= 0x80) {
-                Buffer_.push_back(static_cast<char>(v | 0x80));
-                v >>= 7;
+            // As many entries as surely fit, through a pointer: one size check a run, not one
+            // a byte.
+            const std::size_t at = Buffer_.size();
+            const std::size_t run = std::min(list.size() - from, (kBlock - at) / 10);
+            Buffer_.resize(at + 10 * run);
+            char* const start = Buffer_.data() + at;
+            char* out = start;
+            for (const std::size_t end = from + run; from < end; ++from) {
+                const std::int32_t i = list[from];
+                const std::int64_t d = i - last;
+                auto v = static_cast<std::uint64_t>((d << 1) ^ (d >> 63));
+                while (v >= 0x80) {
+                    *out++ = static_cast<char>(v | 0x80);
+                    v >>= 7;
+                }
+                *out++ = static_cast<char>(v);
+                last = i;
             }
-            Buffer_.push_back(static_cast<char>(v));
-            last = i;
+            Buffer_.resize(at + static_cast<std::size_t>(out - start));
         }
     }
     void Bytes(const char* data, std::size_t size)
