@@ -1,4 +1,4 @@
-"""Writes the measured figures of docs/development.md from the files of one benchmark run
+"""Writes the measured figures of docs/performance.md from the files of one benchmark run
 (kept in docs/measured/ by bench/run.sh), or with --check says whether the document still
 holds what those files give.
 

@@ -5,7 +5,7 @@
 # and keeping worlds, the dump and snapshot of the largest world the sliders reach, the memory's
 # bandwidth and each stage of the tick against the least it must move, what the Python module's
 # calls cost, and the window's own ticks per second; keeps the run's files in docs/measured/ and
-# writes the measured figures of docs/development.md from them.
+# writes the measured figures of docs/performance.md from them.
 # Usage: bash bench/run.sh [REPETITIONS]   (5 by default; min, median and max are shown)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,5 +65,5 @@ rm -f docs/measured/*
 nproc >build/release/bench/cores.txt
 cp build/release/bench/{results,largest,loaded-1,loaded-2,confined-1,confined-2}.json \
   build/release/bench/window-rate.txt build/release/bench/cores.txt docs/measured/
-python3 bench/figures.py docs/measured docs/development.md
-echo "wrote the figures of docs/development.md from docs/measured/"
+python3 bench/figures.py docs/measured docs/performance.md
+echo "wrote the figures of docs/performance.md from docs/measured/"

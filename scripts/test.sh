@@ -3,7 +3,7 @@
 # by GCC and by clang, and one without the vector instruction set; the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the runs that use every worker under
 # ThreadSanitizer; the Debian package, built, checked and installed; the guide's figures,
-# remade and compared with the guide; the measured speed figures of the development notes
+# remade and compared with the guide; the measured speed figures of the performance notes
 # against the benchmark run they come from; the sweep through GNU parallel and on a live one-node
 # Slurm; finally each fuzzer for a short while.
 set -euo pipefail
@@ -51,8 +51,8 @@ bash tests/cluster/slurm.sh build/release/src/app/moveplate-sweep || slurm=$?
 # The guide's figures come from the program as it now runs.
 echo "== guide"
 bash scripts/guide-pictures.sh --check
-# The speed figures of the development notes come from the benchmark run kept beside them.
-python3 bench/figures.py --check docs/measured docs/development.md
+# The speed figures of the performance notes come from the benchmark run kept beside them.
+python3 bench/figures.py --check docs/measured docs/performance.md
 
 # Every landing is fuzzed a little: each harness for a short while.
 bash fuzz/run.sh all "${FUZZ_SECONDS:-20}"
