@@ -29,5 +29,4 @@ double SqrtRoundedTwice(std::uint64_t s)
     return std::ldexp(static_cast<double>(q), 11 - e);
 }
 
-
 } // namespace rtl
