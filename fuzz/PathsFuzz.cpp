@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (ui::DumpJson(reference, true) != ui::DumpJson(fast, true)) std::abort();
     if (reference.Plate().Agents->BondCensus() || !fast.Plate().Agents->BondCensus()) std::abort();
-    if (ui::ObservablesCsvRow(ui::Observe(reference.Plate(), 1)) != ui::ObservablesCsvRow(ui::Observe(fast.Plate(), 1)))
+    if (ui::ObservablesCsvRow(ui::Observe(reference.Plate().World, 1)) !=
+        ui::ObservablesCsvRow(ui::Observe(fast.Plate().World, 1)))
         std::abort();
     const auto& a = static_cast<const ui::SoftBitmap&>(*reference.Plate().BackBuffer);
     const auto& b = static_cast<const ui::SoftBitmap&>(*fast.Plate().BackBuffer);
