@@ -37,7 +37,7 @@ TMovePlate::TMovePlate(TControls& c)
 
 TMovePlate::~TMovePlate()
 {
-    if (Created_) FormDestroy();
+    if (World.Created()) FormDestroy();
 }
 
 void TMovePlate::FormCreate()
@@ -45,7 +45,6 @@ void TMovePlate::FormCreate()
     Form.SetColor(rtl::clr::Black);
     World.Create({ImagePaint.Left(), ImagePaint.Top(), ImagePaint.Width(), ImagePaint.Height()});
     ShowSliderValues();
-    Created_ = true;
 }
 
 void TMovePlate::ShowSliderValues()
@@ -66,7 +65,6 @@ void TMovePlate::ShowSliderValues()
 void TMovePlate::FormDestroy()
 {
     World.Destroy();
-    Created_ = false;
 }
 
 void TMovePlate::Restart()

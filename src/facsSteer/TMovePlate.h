@@ -135,8 +135,6 @@ private:
     void ShowSliderValues();
     // The new agents drawn on the plate and counted in the label.
     void ShowPopulation();
-
-    bool Created_ = false;
 };
 
 } // namespace facsSteer

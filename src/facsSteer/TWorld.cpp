@@ -29,7 +29,6 @@ TWorld::TWorld()
 
 void TWorld::Create(const TPlateShape& plate)
 {
-    Plate_ = plate;
     Paused = 0;
     GridCols = static_cast<std::int32_t>(rtl::Round(plate.Width / 10.0));
     GridRows = static_cast<std::int32_t>(rtl::Round(plate.Height / 10.0));

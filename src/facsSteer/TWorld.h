@@ -206,7 +206,6 @@ private:
     bool ColorsSettled() const;
 
     bool Created_ = false;
-    TPlateShape Plate_;
     // The back buffer as Create leaves it, made at the first Restart.
     std::unique_ptr<SoftBitmap> FreshBackBuffer_;
     bool TickedSinceStart_ = false; // the back buffer was drawn on since Create or Restart

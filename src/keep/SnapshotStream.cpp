@@ -75,7 +75,6 @@ bool TFileIn::ReadAt(std::uint64_t at, void* to, std::size_t size) const
 
 bool TDescriptorOut::Write(std::string_view bytes, std::string& reason)
 {
-    Written_ += bytes.size();
     if (!Seekable_) {
         Kept_.append(bytes);
         return true;

@@ -82,7 +82,6 @@ private:
     int Fd_;
     bool Seekable_;
     std::string Kept_;
-    std::uint64_t Written_ = 0;
 };
 
 } // namespace ui

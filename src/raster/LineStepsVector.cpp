@@ -67,15 +67,4 @@ void DrawSixteenSteps(const TStepRun& run, std::uint32_t pen, std::uint32_t reci
 }
 #endif
 
-// Each step's q by the reciprocal, free of the step-to-step dependence of the error term.
-void DrawStepsOneByOne(const TStepRun& run, std::uint32_t pen, std::uint32_t reciprocal)
-{
-    std::uint64_t num = static_cast<std::uint64_t>(2 * run.Lo * run.B + run.C);
-    for (std::int64_t k = 0; k < run.Count; ++k) {
-        const auto q = static_cast<std::int64_t>((num * reciprocal) >> 32);
-        run.First[k * run.MajorStep + (q - run.QLo) * run.MinorStep] = pen;
-        num += static_cast<std::uint64_t>(2 * run.B);
-    }
-}
-
 } // namespace raster
