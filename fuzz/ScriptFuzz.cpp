@@ -21,8 +21,10 @@ bool TooMuchWork(const std::string& line, std::int64_t& ticks)
         if (line.rfind(writes, 0) == 0) return true;
     if (line.rfind("idle", 0) == 0) {
         const std::int64_t n = line.size() > 5 ? std::atoll(line.c_str() + 5) : 1;
+        // Refused before it is counted: a count near the 64-bit limit would overflow the sum.
+        if (n > 30) return true;
         ticks += n < 0 ? 0 : n;
-        return n > 30 || ticks > 200;
+        return ticks > 200;
     }
     if (line.rfind("edit ", 0) == 0) {
         const std::size_t space = line.find(' ', 5);
