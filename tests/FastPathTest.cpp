@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <random>
@@ -84,10 +85,15 @@ void ExpectSame(Pair& p, std::uint32_t seed, int tick)
 
 using agenten::TPass;
 
-void RunWorld(std::uint32_t seed, bool crowded, std::optional<TPass> pass = std::nullopt)
+// How the fast scan goes over a world: small worlds over their whole list, larger ones block
+// by block; each forced here on worlds of any size.
+enum class TScanBy { Size, WholeList, Blocks };
+
+void RunWorld(std::uint32_t seed, bool crowded, std::optional<TPass> pass = std::nullopt, TScanBy by = TScanBy::Size)
 {
     Pair p;
     p.fast.plate().Paths.Pass = pass;
+    if (by != TScanBy::Size) p.fast.plate().Paths.WholeListBelow = by == TScanBy::WholeList ? INT32_MAX : 0;
     p.Both([&](World& w) { Populate(w, seed, crowded); });
     p.Both([&](World& w) { w.plate().Rand.RandSeed = seed * 2654435761u; });
     for (int tick = 0; tick < 6; ++tick) {
@@ -110,18 +116,20 @@ void RunWorld(std::uint32_t seed, bool crowded, std::optional<TPass> pass = std:
 
 TEST(FastPath, RandomWorldsMatchTheListOrderScan)
 {
-    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
-        RunWorld(seed, false);
-        if (HasFatalFailure()) return;
-    }
+    for (const TScanBy by : {TScanBy::Size, TScanBy::Blocks})
+        for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+            RunWorld(seed, false, std::nullopt, by);
+            if (HasFatalFailure()) return;
+        }
 }
 
 TEST(FastPath, CrowdedWorldsMatchTheListOrderScan)
 {
-    for (std::uint32_t seed = 1001; seed <= 1012; ++seed) {
-        RunWorld(seed, true);
-        if (HasFatalFailure()) return;
-    }
+    for (const TScanBy by : {TScanBy::Size, TScanBy::WholeList, TScanBy::Blocks})
+        for (std::uint32_t seed = 1001; seed <= 1012; ++seed) {
+            RunWorld(seed, true, std::nullopt, by);
+            if (HasFatalFailure()) return;
+        }
 }
 
 // Each pass over the candidates forced: the one that builds without vector instructions, and
@@ -135,13 +143,15 @@ TEST_P(FastPathPass, MatchesTheListOrderScan)
         GTEST_SKIP() << "this processor has no AVX-512 (F and BW)";
     if (scan == TPass::Avx2 && !agenten::CanRun(TPass::Avx2)) GTEST_SKIP() << "this processor has no AVX2";
     if (scan == TPass::Sse && !agenten::CanRun(TPass::Sse)) GTEST_SKIP() << "built without the four-lane pass";
-    for (std::uint32_t seed = 1; seed <= 100; ++seed) {
-        RunWorld(seed, false, scan);
-        if (HasFatalFailure()) return;
-    }
-    for (std::uint32_t seed = 1001; seed <= 1004; ++seed) {
-        RunWorld(seed, true, scan);
-        if (HasFatalFailure()) return;
+    for (const TScanBy by : {TScanBy::WholeList, TScanBy::Blocks}) {
+        for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+            RunWorld(seed, false, scan, by);
+            if (HasFatalFailure()) return;
+        }
+        for (std::uint32_t seed = 1001; seed <= 1004; ++seed) {
+            RunWorld(seed, true, scan, by);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "WorldFixture.h"
 #include "facsSteer/TMovePlate.h"
 #include "headless/SoftBitmap.h"
+#include "keep/Snapshot.h"
+#include "keep/SnapshotStream.h"
 #include "raster/SoftCanvas.h"
 
 using testing_support::World;
@@ -182,5 +184,28 @@ TEST(Field, BlockDrawingEqualsCellByCellDrawing)
                 ASSERT_EQ(plain.plate().Cells[r][c]->FillColor(), fast.plate().Cells[r][c]->FillColor());
                 ASSERT_EQ(fast.plate().Field[r][c], 0);
             }
+    }
+}
+
+// A tick with the field off leaves out settling cells that are all 0 already; cells that a
+// snapshot brings in are settled again.
+TEST(Field, CellsASnapshotBringsAreSettledWithTheFieldOff)
+{
+    World marked, resting;
+    MarkedTick(marked, {{1, 105, 105}});
+    marked.window.SetCheck("CheckB_Zellen", false);
+    ui::TBytesOut bytes;
+    std::string problem;
+    ASSERT_TRUE(ui::SaveSnapshot(marked.window, bytes, problem)) << problem;
+    resting.window.Idle();
+    resting.window.Idle();
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.Bytes.data());
+    ASSERT_TRUE(ui::LoadSnapshot(resting.window, ui::TBytesIn({data, bytes.Bytes.size()}), "marked", problem))
+        << problem;
+    ASSERT_EQ(CellColor(resting, 10, 10), 0x370000u);
+    for (World* w : {&marked, &resting}) {
+        w->window.Idle();
+        EXPECT_EQ(CellColor(*w, 10, 10), 0u);
+        EXPECT_EQ(w->plate().Cells[10][10]->State(), 0);
     }
 }

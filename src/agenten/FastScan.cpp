@@ -130,6 +130,10 @@ struct Index {
     std::vector<std::uint16_t> rounded; // Round(sqrt(d2)) for d2 up to the largest threshold
     bool allScanned = false;
     bool equalReds = false; // every scanned red of one attachment distance
+    // A small world is scanned over one union of every agent, each at the place of its index,
+    // and whether all of them were scanned: of any kind, red, blue.
+    RangeUnion whole;
+    std::array<bool, 3> wholeScanned{};
 };
 
 struct Scratch {
@@ -229,10 +233,9 @@ std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols
     return maxAttach;
 }
 
-// Then the scanned agents marked, the positions held near them, and every agent filed in
-// cells.
-void FileScanned(Index& ix, const std::vector<std::int32_t>& scanned, std::int32_t gridCols, std::int32_t gridRows,
-                 std::int32_t maxAttach, TPass pass)
+// Then the scanned agents marked and the positions held within `reach` of them, which keeps
+// every agent nearer than that where it is.
+void HoldNear(Index& ix, const std::vector<std::int32_t>& scanned, std::int64_t reach, TPass pass)
 {
     const std::int32_t n = ix.n;
     std::int32_t xMin = INT32_MAX, xMax = INT32_MIN, yMin = INT32_MAX, yMax = INT32_MIN;
@@ -245,7 +248,6 @@ void FileScanned(Index& ix, const std::vector<std::int32_t>& scanned, std::int32
         yMax = std::max(yMax, ix.py[k]);
     }
     if (scanned.empty()) xMin = xMax = yMin = yMax = 0;
-    const std::int64_t reach = static_cast<std::int64_t>(maxAttach) + 1;
     const std::int64_t bound = RangeUnion::kVectorBound;
     const bool small =
         xMin - reach >= -bound && yMin - reach >= -bound && xMax + reach <= bound && yMax + reach <= bound;
@@ -254,6 +256,14 @@ void FileScanned(Index& ix, const std::vector<std::int32_t>& scanned, std::int32
         ix.nearX[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(ix.px[k], xMin - reach, xMax + reach));
         ix.nearY[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(ix.py[k], yMin - reach, yMax + reach));
     }
+}
+
+// ... for the blocks' unions, and every agent filed in cells.
+void FileScanned(Index& ix, const std::vector<std::int32_t>& scanned, std::int32_t gridCols, std::int32_t gridRows,
+                 std::int32_t maxAttach, TPass pass)
+{
+    const std::int32_t n = ix.n;
+    HoldNear(ix, scanned, static_cast<std::int64_t>(maxAttach) + 1, pass);
     ix.cells.File(ix.px, ix.py, n, kCell, gridCols, gridRows, ix.cellOf, ix.fill);
     ix.unscannedBefore.clear();
     if (static_cast<std::int32_t>(scanned.size()) < n) {
@@ -267,6 +277,19 @@ void FileScanned(Index& ix, const std::vector<std::int32_t>& scanned, std::int32
             ix.unscannedBefore[k + 1] = {before[0] + passed, before[1] + (passed & (kind == KindRed)),
                                          before[2] + (passed & (kind == KindBlue))};
         }
+    }
+}
+
+// The table of rounded roots up to the largest attachment distance's threshold, which grows
+// with it and is kept.
+void FillRounded(Index& ix, std::int32_t maxAttach)
+{
+    const std::int64_t maxT = SquaredBelow(maxAttach);
+    if (static_cast<std::int64_t>(ix.rounded.size()) <= maxT) {
+        ix.rounded.resize(static_cast<std::size_t>(maxT) + 1);
+        for (std::int64_t d2 = 0; d2 <= maxT; ++d2)
+            ix.rounded[static_cast<std::size_t>(d2)] =
+                static_cast<std::uint16_t>(rtl::Round(std::sqrt(static_cast<double>(d2))));
     }
 }
 
@@ -285,14 +308,26 @@ void FilePrefixes(Index& ix, std::int32_t gridCols, std::int32_t gridRows, std::
         ix.prefix[static_cast<std::size_t>(level)].File(ix.px, ix.py, count, edge, gridCols, gridRows, ix.prefixCellOf,
                                                         ix.prefixFill);
     }
+    FillRounded(ix, maxAttach);
+}
 
-    const std::int64_t maxT = SquaredBelow(maxAttach);
-    if (static_cast<std::int64_t>(ix.rounded.size()) <= maxT) {
-        ix.rounded.resize(static_cast<std::size_t>(maxT) + 1);
-        for (std::int64_t d2 = 0; d2 <= maxT; ++d2)
-            ix.rounded[static_cast<std::size_t>(d2)] =
-                static_cast<std::uint16_t>(rtl::Round(std::sqrt(static_cast<double>(d2))));
+// A small world's one union: every agent, held near the scanned ones far enough that the
+// nearest agent keeps its distance.
+void FileWhole(Index& ix, const std::vector<std::int32_t>& scanned, std::int32_t maxAttach, TPass pass)
+{
+    HoldNear(ix, scanned, static_cast<std::int64_t>(std::max(maxAttach, kFar)) + 1, pass);
+    RangeUnion& u = ix.whole;
+    const auto n = static_cast<std::size_t>(ix.n);
+    u.Resize(n);
+    ix.wholeScanned = {true, true, true};
+    for (std::size_t k = 0; k < n; ++k) {
+        u.Set(k, static_cast<std::int32_t>(k), ix.nearX[k], ix.nearY[k], ix.kind[k]);
+        if (ix.scanned[k] != 0) continue;
+        ix.wholeScanned[0] = false;
+        ix.wholeScanned[1] = ix.wholeScanned[1] && ix.kind[k] != KindRed;
+        ix.wholeScanned[2] = ix.wholeScanned[2] && ix.kind[k] != KindBlue;
     }
+    FillRounded(ix, maxAttach);
 }
 
 // What the census, and whoever reads the lists after the scan, may take for granted of this
@@ -308,9 +343,17 @@ void MarkCensusCases(Index& ix, std::size_t scanned)
         }
 }
 
-// Rounded distance between agents a and b, exact for any coordinates.
+// Rounded distance between agents a and b, exact for any coordinates; from the table where
+// it reaches.
 std::int32_t RoundedDistance(const Index& ix, std::int32_t a, std::int32_t b)
 {
+    const std::int64_t dx =
+        static_cast<std::int64_t>(ix.px[static_cast<std::size_t>(a)]) - ix.px[static_cast<std::size_t>(b)];
+    const std::int64_t dy =
+        static_cast<std::int64_t>(ix.py[static_cast<std::size_t>(a)]) - ix.py[static_cast<std::size_t>(b)];
+    const std::int64_t reach = static_cast<std::int64_t>(ix.rounded.size());
+    if (dx > -reach && dx < reach && dy > -reach && dy < reach && dx * dx + dy * dy < reach)
+        return ix.rounded[static_cast<std::size_t>(dx * dx + dy * dy)];
     return Distance(ix.px[static_cast<std::size_t>(a)], ix.py[static_cast<std::size_t>(a)],
                     ix.px[static_cast<std::size_t>(b)], ix.py[static_cast<std::size_t>(b)]);
 }
@@ -471,10 +514,18 @@ void WalkBackToRecord(const Index& ix, std::int32_t s, std::int8_t kind, std::si
     }
 }
 
-// One agent's geometry, from the union built for its group (same attachment distance,
-// same block).
-void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks, TAgent& S,
-                  std::int32_t s)
+// The agents an agent's pass goes over: the union built for its group (same attachment
+// distance, same block) or a small world's whole list; and whether all of them were scanned
+// (of any kind, red, blue).
+struct TReach {
+    const RangeUnion& agents;
+    const std::array<bool, 3>& scanned;
+    bool wholeList;
+};
+
+// One agent's geometry, from the agents within its reach.
+void ScanGeometry(const Index& ix, Scratch& sc, const TReach& reach, BondHints& hints, std::vector<std::uint8_t>& marks,
+                  TAgent& S, std::int32_t s)
 {
     const std::int64_t sx = ix.px[static_cast<std::size_t>(s)], sy = ix.py[static_cast<std::size_t>(s)];
     const std::int32_t A = ix.attach[static_cast<std::size_t>(s)];
@@ -494,9 +545,11 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     q.kind = kind;
     q.partnerKind = pairing ? 0 : kind - 1;
     q.farDist = kFar;
+    q.wholeList = reach.wholeList;
+    q.roundedEnd = static_cast<std::int64_t>(ix.rounded.size());
     std::int32_t* const list = sc.list.data();
     std::int32_t* const partners = sc.partners.data();
-    const RangeResult pass = RangePass(sc.reach, q, ix.rounded.data(), list, partners, ix.pass);
+    const RangeResult pass = RangePass(reach.agents, q, ix.rounded.data(), list, partners, ix.pass);
     const std::size_t count = pass.count, found = pass.found;
     Nearest nearest;
     if (pass.nearestIdx >= 0) {
@@ -523,7 +576,7 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
         // A mark decides the state of a red whose own pass does not bond it. Scanned reds of
         // one reach name each other, so a scanned red named here has a partner and bonds in
         // its own pass: only reds the scan passed by need marks.
-        if (!ix.equalReds || !sc.reachScanned[1]) {
+        if (!ix.equalReds || !reach.scanned[1]) {
             std::uint8_t* const mark = marks.data();
             for (std::size_t k = 0; k < found; ++k) {
                 const std::int32_t i = partners[k];
@@ -533,7 +586,8 @@ void ScanGeometry(const Index& ix, Scratch& sc, BondHints& hints, std::vector<st
     }
     hints.pairsBelow[static_cast<std::size_t>(s)] = below;
     if (pairing && sc.census.Taken) CountPairs(CensusView(ix), sc.census, s, partners, found);
-    if (recIdx < 0) WalkBackToRecord(ix, s, kind, count, list, nearest, recIdx, recDist);
+    // Over the whole list the pass has seen every earlier minimum.
+    if (recIdx < 0 && !reach.wholeList) WalkBackToRecord(ix, s, kind, count, list, nearest, recIdx, recDist);
 
     S.NearestDist = 1000.0;
     if (nearest.idx >= 0) {
@@ -679,6 +733,17 @@ void MarkBusyBlocks(Index& ix, const std::vector<std::int32_t>& scanned)
         if (held[b] != 0) ix.busyBlocks.push_back(static_cast<std::int32_t>(b));
 }
 
+// One agent's geometry, and whether every agent it can name was scanned.
+void ScanAgent(TAgentList& list, const Index& ix, Scratch& sc, const TReach& reach, BondHints& hints,
+               std::vector<std::uint8_t>& marks, std::int32_t i)
+{
+    ScanGeometry(ix, sc, reach, hints, marks, list[i], i);
+    // A red names reds alone, a blue reds and a yellow blues.
+    const std::int8_t kind = ix.kind[static_cast<std::size_t>(i)];
+    const std::size_t names = kind == KindRed || kind == KindBlue ? 1 : kind == KindYellow ? 2 : 0;
+    hints.namesScanned[static_cast<std::size_t>(i)] = reach.scanned[names] ? 1 : 0;
+}
+
 // The geometry of every scanned agent of block `b`, group by group of one attachment distance.
 void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks,
                std::int32_t b)
@@ -721,21 +786,34 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
                 __builtin_prefetch(next.Pairs.data(), 1);
                 __builtin_prefetch(next.Links.data(), 1);
             }
-            const std::int32_t i = group[static_cast<std::size_t>(k)];
-            ScanGeometry(ix, sc, hints, marks, list[i], i);
-            // A red names reds alone, a blue reds and a yellow blues.
-            const std::int8_t kind = ix.kind[static_cast<std::size_t>(i)];
-            const std::size_t names = kind == KindRed || kind == KindBlue ? 1 : kind == KindYellow ? 2 : 0;
-            hints.namesScanned[static_cast<std::size_t>(i)] = sc.reachScanned[names] ? 1 : 0;
+            ScanAgent(list, ix, sc, TReach{sc.reach, sc.reachScanned, false}, hints, marks,
+                      group[static_cast<std::size_t>(k)]);
         }
         group.erase(group.begin(), members);
     }
 }
 
+// Scanned agents a piece of a small world's geometric pass.
+constexpr std::int64_t kWholePiece = 32;
+
+// The geometry of the scanned agents of piece `p` of a small world, over its whole list.
+void ScanWholePiece(TAgentList& list, const TState& st, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks,
+                    std::int64_t p)
+{
+    const Index& ix = st.ix;
+    const TReach reach{ix.whole, ix.wholeScanned, true};
+    const auto begin = static_cast<std::size_t>(p * kWholePiece);
+    const std::size_t end = std::min(st.scanned.size(), begin + static_cast<std::size_t>(kWholePiece));
+    for (std::size_t k = begin; k < end; ++k) {
+        if (k + 2 < end) Prefetch<1>(list[st.scanned[k + 2]]);
+        ScanAgent(list, ix, sc, reach, hints, marks, st.scanned[k]);
+    }
+}
+
 // Every scanned agent's list, records and bond candidates, on `workers` workers (positions
 // do not change during the scans, and each agent writes only its own fields and its
-// worker's marks).
-void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int workers, bool census)
+// worker's marks): block by block, or a small world's pieces of agents over its whole list.
+void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int workers, bool census, bool whole)
 {
     const Index& ix = st.ix;
     BondHints& hints = st.hints;
@@ -750,7 +828,14 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
     if (st.scratch.size() < static_cast<std::size_t>(workers)) st.scratch.resize(static_cast<std::size_t>(workers));
     for (Scratch& sc : st.scratch) sc.census.Taken = false;
     const std::vector<std::int32_t>& busy = ix.busyBlocks;
-    const auto blocks = static_cast<std::int64_t>(busy.size());
+    const auto pieces = (static_cast<std::int64_t>(st.scanned.size()) + kWholePiece - 1) / kWholePiece;
+    const std::int64_t blocks = whole ? pieces : static_cast<std::int64_t>(busy.size());
+    const auto scan = [&](Scratch& sc, std::vector<std::uint8_t>& marks, std::int64_t k) {
+        if (whole)
+            ScanWholePiece(list, st, sc, hints, marks, k);
+        else
+            ScanBlock(list, ix, sc, hints, marks, busy[static_cast<std::size_t>(k)]);
+    };
     std::atomic<std::int64_t> next{0}; // the next block nobody took
     const auto work = [&](int t, bool shared) {
         Scratch& sc = st.scratch[static_cast<std::size_t>(t)];
@@ -762,14 +847,14 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
         marks.assign(n, 0);
         if (census) sc.census.Start(ix.n);
         if (!shared) {
-            for (const std::int32_t b : busy) ScanBlock(list, ix, sc, hints, marks, b);
+            for (std::int64_t k = 0; k < blocks; ++k) scan(sc, marks, k);
             return;
         }
         std::int64_t done = 0;
         const rtl::TCoreTimer timer;
         for (std::int64_t k = next.fetch_add(1, std::memory_order_relaxed); k < blocks;
              k = next.fetch_add(1, std::memory_order_relaxed)) {
-            ScanBlock(list, ix, sc, hints, marks, busy[static_cast<std::size_t>(k)]);
+            scan(sc, marks, k);
             ++done;
         }
         st.blocksDone[static_cast<std::size_t>(t)] = done;
@@ -785,11 +870,8 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
     st.coreShare.assign(static_cast<std::size_t>(workers), 1.0);
     rtl::Jobs().RunTeam(workers, [&](int t, int) { work(t, true); });
     // Blocks are handed out on demand: a worker that did few of them shares its core.
-    if (blocks >= 8 * workers) {
-        const std::int64_t fewest = *std::min_element(st.blocksDone.begin(), st.blocksDone.end());
-        policy.TeamShare(static_cast<double>(fewest) / static_cast<double>(blocks), workers);
-    }
-    policy.CoreShare(*std::min_element(st.coreShare.begin(), st.coreShare.end()));
+    if (blocks >= 8 * workers) policy.TeamShares(st.blocksDone, blocks);
+    policy.CoreShares(st.coreShare);
 }
 
 // How far ahead the passes in list order fetch agents: each does little with an agent, and
@@ -851,6 +933,21 @@ void MergeBondStates(TAgentList& list, const TState& st, int workers)
     });
 }
 
+// The index of a world scanned block by block. The cells and the prefix grids are filed side
+// by side where the scan runs on a team.
+void FileIndex(TState& st, std::int32_t gridCols, std::int32_t gridRows, std::int32_t maxAttach, TPass pass,
+               int scanWorkers)
+{
+    rtl::Jobs().RunTeam(scanWorkers > 1 ? 2 : 1, [&](int worker, int size) {
+        if (worker == 0) {
+            FileScanned(st.ix, st.scanned, gridCols, gridRows, maxAttach, pass);
+            MarkCensusCases(st.ix, st.scanned.size());
+            MarkBusyBlocks(st.ix, st.scanned);
+        }
+        if (worker == 1 || size == 1) FilePrefixes(st.ix, gridCols, gridRows, maxAttach);
+    });
+}
+
 } // namespace
 
 void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gridRows, std::int32_t minDist,
@@ -872,17 +969,16 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         return;
     }
     const int scanWorkers = workers.Workers(rtl::TStage::Scan, static_cast<std::int64_t>(st.scanned.size()));
-    // The cells and the prefix grids are filed side by side where the scan runs on a team.
-    rtl::Jobs().RunTeam(scanWorkers > 1 ? 2 : 1, [&](int worker, int size) {
-        if (worker == 0) {
-            FileScanned(st.ix, st.scanned, gridCols, gridRows, maxAttach, pass);
-            MarkCensusCases(st.ix, st.scanned.size());
-            MarkBusyBlocks(st.ix, st.scanned);
-        }
-        if (worker == 1 || size == 1) FilePrefixes(st.ix, gridCols, gridRows, maxAttach);
-    });
+    // A small world is scanned over its whole list, which costs less than filing it.
+    const bool whole = list.Count() < workspace.WholeListBelow;
+    if (whole) {
+        FileWhole(st.ix, st.scanned, maxAttach, pass);
+        MarkCensusCases(st.ix, st.scanned.size());
+    } else {
+        FileIndex(st, gridCols, gridRows, maxAttach, pass, scanWorkers);
+    }
     clock.Mark(S::Index);
-    GeometricPass(list, st, workers, scanWorkers, census);
+    GeometricPass(list, st, workers, scanWorkers, census, whole);
     clock.Mark(S::Geometric);
     RulePass(list, st, minDist, rand);
     clock.Mark(S::Rules);

@@ -10,6 +10,9 @@
 
 namespace agenten {
 
+// Below this many agents a pass over every agent costs less than filing them in cells.
+constexpr std::int32_t kWholeListBelow = 1024;
+
 // What the fast scan keeps from tick to tick so as not to allocate it again: its index of
 // the agents, what its geometric pass leaves for the rule pass, every worker's scratch and
 // the rule pass's working copies. Each world owns one; nothing in it outlives a scan's
@@ -25,6 +28,9 @@ public:
     TState& State() { return *State_; }
     // Hears how long each stage of the scan took, when set.
     rtl::TStageClock* Clock = nullptr;
+    // Worlds of fewer agents are scanned over the whole list, larger ones block by block of
+    // cells; both give the same results.
+    std::int32_t WholeListBelow = kWholeListBelow;
 
 private:
     std::unique_ptr<TState> State_;

@@ -76,10 +76,12 @@ TPass WidestPass()
 RangeResult RangePass(const RangeUnion& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
                       std::int32_t* partners, TPass pass)
 {
-    if (q.threshold < 0) return {};
+    // Over the whole list the nearest agent is found whatever the attachment distance.
+    if (q.threshold < 0 && !q.wholeList) return {};
     // The running minimum's bound goes to the pass by value, not in a record on the stack:
     // reading back a record just written there in pieces stalled every call.
-    const std::int64_t bound = std::min(q.threshold + 1, SquaredBelow(q.farDist) + 1);
+    const std::int64_t far = SquaredBelow(q.farDist) + 1;
+    const std::int64_t bound = q.wholeList ? far : std::min(q.threshold + 1, far);
     const TLaneInput in{u.xy.data(), u.x.data(), u.y.data(), u.idx.data(), u.kind.data(), u.Size()};
 #ifdef MOVEPLATE_X86_PASSES
     if (pass == TPass::Avx512) return Avx512RangePass(in, q, rounded, list, partners, bound);

@@ -60,6 +60,12 @@ struct RangeQuery {
     std::int64_t threshold = -1; // squared distances up to this are in range
     std::int32_t kind = 0, partnerKind = 0;
     std::int32_t farDist = 1000; // distances from this on never become the running minimum
+    // The union is the whole list, each agent at the place of its index: the running minimum
+    // then runs over every agent, in range or not, and the pass gives the nearest agent and the
+    // same-kind record itself.
+    bool wholeList = false;
+    // `rounded` holds the squared distances below this; a larger one is rounded here.
+    std::int64_t roundedEnd = 0;
 };
 
 struct RangeResult {

@@ -62,7 +62,7 @@ struct TEightLanes {
 RangeResult Avx2RangePass(const TLaneInput& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
                           std::int32_t* partners, std::int64_t bound)
 {
-    return LanePass<TEightLanes>(u, q, rounded, list, partners, bound);
+    return AnyPass<TEightLanes>(u, q, rounded, list, partners, bound);
 }
 
 } // namespace agenten

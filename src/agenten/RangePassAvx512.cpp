@@ -47,7 +47,7 @@ struct TSixteenLanes {
 RangeResult Avx512RangePass(const TLaneInput& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
                             std::int32_t* partners, std::int64_t bound)
 {
-    return LanePass<TSixteenLanes>(u, q, rounded, list, partners, bound);
+    return AnyPass<TSixteenLanes>(u, q, rounded, list, partners, bound);
 }
 
 // A word's set bits in four compresses of sixteen places each: how many bits a word holds

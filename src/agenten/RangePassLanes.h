@@ -17,7 +17,10 @@ struct TRunning {
     void Offer(const RangeQuery& q, const std::uint16_t* rounded, std::int64_t d2, std::int32_t i, std::int32_t kind)
     {
         if (d2 >= below) return;
-        const std::int32_t d = rounded[d2];
+        // Only a pass over the whole list meets squares beyond the table, and then seldom. The
+        // root of a whole number is never a half, so adding one half rounds it.
+        const std::int32_t d =
+            d2 < q.roundedEnd ? rounded[d2] : static_cast<std::int32_t>(__builtin_sqrt(static_cast<double>(d2)) + 0.5);
         r.nearestDist = d;
         r.nearestIdx = i;
         below = SquaredBelow(d) + 1;
@@ -35,13 +38,13 @@ struct TRunning {
 // the new bound in every lane.
 template <class L>
 __attribute__((noinline)) typename L::D LowerMinimum(TRunning& run, const RangeQuery& q, const std::uint16_t* rounded,
-                                                     typename L::D d2, unsigned in, unsigned lower,
+                                                     typename L::D d2, unsigned candidates, unsigned lower,
                                                      const std::int32_t* idx, const std::int32_t* kind)
 {
     while (lower != 0) {
         const int lane = __builtin_ctz(lower);
         run.Offer(q, rounded, L::Lane(d2, lane), idx[lane], kind[lane]);
-        lower &= in & L::Less(d2, L::SplatD(run.below)) & ~((2u << lane) - 1);
+        lower &= candidates & L::Less(d2, L::SplatD(run.below)) & ~((2u << lane) - 1);
     }
     return L::SplatD(run.below);
 }
@@ -80,4 +83,57 @@ RangeResult LanePass(const TLaneInput& u, const RangeQuery& q, const std::uint16
     run.r.found = found;
     run.r.before = before;
     return run.r;
+}
+
+// The pass over the whole list (RangeQuery::wholeList). Most chunks of a small world's list
+// hold no agent in range and none nearer than the running minimum: one comparison, against
+// the larger of the two bounds, passes them by.
+template <class L>
+RangeResult WholeListPass(const TLaneInput& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
+                          std::int32_t* partners, std::int64_t bound)
+{
+    constexpr unsigned kAll = (1u << L::kWidth) - 1u;
+    TRunning run;
+    run.below = bound;
+    const typename L::D sxy = L::SplatD(RangeUnion::Packed(q.x, q.y)), threshold = L::SplatD(q.threshold);
+    const typename L::I self = L::SplatI(q.self), partnerKind = L::SplatI(q.partnerKind);
+    typename L::D below = L::SplatD(run.below);
+    typename L::D gate = L::SplatD(q.threshold + 1 > run.below ? q.threshold + 1 : run.below);
+    std::size_t count = 0, found = 0, before = 0;
+    for (std::size_t k = 0; k < u.size; k += L::kWidth) {
+        const typename L::D d2 = L::Distances(u, k, sxy, q);
+        if (L::Less(d2, gate) == 0) [[likely]]
+            continue;
+        const typename L::I idx = L::LoadI(u.idx + k);
+        const unsigned in = L::In(d2, threshold, idx, self);
+        if (in != 0) {
+            const unsigned hit = in & L::Equal(L::LoadI(u.kind + k), partnerKind);
+            L::StoreCompact(list + count, idx, in);
+            L::StoreCompact(partners + found, idx, hit);
+            if (found == 0) {
+                const unsigned first = hit != 0 ? static_cast<unsigned>(__builtin_ctz(hit)) : L::kWidth;
+                before += static_cast<std::size_t>(__builtin_popcount(in & ((1u << first) - 1)));
+            }
+            count += static_cast<std::size_t>(__builtin_popcount(in));
+            found += static_cast<std::size_t>(__builtin_popcount(hit));
+        }
+        const unsigned others = ~L::Equal(idx, self) & kAll;
+        const unsigned lower = others & L::Less(d2, below);
+        if (lower != 0) {
+            below = LowerMinimum<L>(run, q, rounded, d2, others, lower, u.idx + k, u.kind + k);
+            gate = L::SplatD(q.threshold + 1 > run.below ? q.threshold + 1 : run.below);
+        }
+    }
+    run.r.count = count;
+    run.r.found = found;
+    run.r.before = before;
+    return run.r;
+}
+
+template <class L>
+RangeResult AnyPass(const TLaneInput& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
+                    std::int32_t* partners, std::int64_t bound)
+{
+    return q.wholeList ? WholeListPass<L>(u, q, rounded, list, partners, bound)
+                       : LanePass<L>(u, q, rounded, list, partners, bound);
 }

@@ -35,7 +35,7 @@ struct TOneLane {
 RangeResult ScalarRangePass(const TLaneInput& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
                             std::int32_t* partners, std::int64_t bound)
 {
-    return LanePass<TOneLane>(u, q, rounded, list, partners, bound);
+    return AnyPass<TOneLane>(u, q, rounded, list, partners, bound);
 }
 
 } // namespace agenten

@@ -68,7 +68,7 @@ struct TFourLanes {
 RangeResult SseRangePass(const TLaneInput& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
                          std::int32_t* partners, std::int64_t bound)
 {
-    return LanePass<TFourLanes>(u, q, rounded, list, partners, bound);
+    return AnyPass<TFourLanes>(u, q, rounded, list, partners, bound);
 }
 
 } // namespace agenten

@@ -15,6 +15,7 @@ rtl::TColor FieldColor(std::int32_t v)
 
 void TWorld::MarkCells()
 {
+    CellsAtRest_ = false;
     const std::int32_t n = Agents->Count();
     for (std::int32_t i = 0; i < n; ++i) {
         const agenten::TAgent& a = (*Agents)[i];
@@ -46,15 +47,18 @@ void TWorld::SumNeighborhood(std::int32_t row, std::int32_t col)
 
 void TWorld::SettleCells()
 {
+    bool rest = true;
     for (std::int32_t row = 0; row < GridRows; ++row) {
         for (std::int32_t col = 0; col < GridCols; ++col) {
             cell::TCell& c = *Cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
             std::int32_t& v = Field[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
             c.SetState(v);
             c.SetFillColor(FieldColor(v));
+            rest = rest && v == 0;
             v = 0;
         }
     }
+    CellsAtRest_ = rest;
 }
 
 void TWorld::DrawField(rtl::TCanvas& Canvas, TFrameScratch& scratch) const

@@ -14,6 +14,7 @@ void TWorld::RunNeighborChecks()
     const std::int32_t minDist = ScrollBar_MinDist.Position();
     if (Paths.Scan != TPaths::TScan::ListOrder) {
         const agenten::TPass pass = Paths.Pass.value_or(agenten::WidestPass());
+        Scan_.WholeListBelow = Paths.WholeListBelow;
         agenten::FastNeighborChecks(*Agents, GridCols, GridRows, minDist, Rand, Scan_, Workers, pass,
                                     Ticks == CensusTick);
         return;

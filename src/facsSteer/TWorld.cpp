@@ -73,6 +73,7 @@ void TWorld::Restart()
     ListsFromThisTick_ = false;
     FrameDue_ = false;
     for (auto& row : Field) std::fill(row.begin(), row.end(), 0);
+    CellsChanged();
     const cell::TCell fresh;
     for (const auto& row : Cells)
         for (const auto& cell : row) {
@@ -102,6 +103,7 @@ void TWorld::Restart()
 
 void TWorld::CreateCells(rtl::TCanvas& Canvas)
 {
+    CellsChanged();
     for (std::int32_t r = 0; r < GridRows; ++r) {
         for (std::int32_t c = 0; c < GridCols; ++c) {
             auto& slot = Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
@@ -140,7 +142,8 @@ void TWorld::Tick()
         MarkCells();
         ComputeField();
     }
-    SettleCells();
+    // With the field off, one settling leaves every cell at 0, and every later one finds it so.
+    if (!CellsAtRest_) SettleCells();
     Stages.Mark(S::Field);
     rtl::TCanvas& canvas = BackBuffer->Canvas();
     // An undrawn picture of the last tick left the settings the drawn one would have.

@@ -29,6 +29,8 @@ struct TPaths {
     enum class TScan : std::uint8_t { Fast, ListOrder };
     TScan Scan = TScan::Fast;
     std::optional<agenten::TPass> Pass;
+    // Worlds of fewer agents are scanned over their whole list instead of block by block.
+    std::int32_t WholeListBelow = agenten::kWholeListBelow;
     // The field cell by cell, bond lines one by one (also the first of two pair lines over the
     // same pixels) and agents shape by shape, instead of in batches.
     bool PlainDrawing = false;
@@ -131,6 +133,9 @@ public:
     // from the field (which starts again from 0), each agent's bond count cleared and its
     // colour from its kind. Drawing only reads.
     void SettleCells();
+    // To be called by whoever writes cells or field outside the tick: settling them, which
+    // a tick with the field off leaves out once every cell and the field are 0, runs again.
+    void CellsChanged() { CellsAtRest_ = false; }
     void SettleAgents();
     void DrawField(rtl::TCanvas& Canvas, TFrameScratch& scratch) const;
     void DrawField(rtl::TCanvas& Canvas) { DrawField(Canvas, Scratch_); }
@@ -215,6 +220,9 @@ private:
     // The last tick's picture is not drawn yet; it starts from these drawing settings, and
     // those after it are DueEnd_.
     bool FrameDue_ = false;
+    // Every cell's state, colour and field value is 0 since the last settling: settling again
+    // would change nothing.
+    bool CellsAtRest_ = false;
     rtl::TCanvasSettings DueStart_, DueEnd_;
 };
 

@@ -866,6 +866,7 @@ void PutContent(TContent& c, TWindowValues& window)
     }
     std::size_t label = 0;
     for (const std::string_view name : facsSteer::ValueLabels()) window.SetCaption(name, c.Labels[label++]);
+    p.CellsChanged();
     for (std::int32_t r = 0, k = 0; r < p.GridRows; ++r)
         for (std::int32_t col = 0; col < p.GridCols; ++col, ++k) {
             cell::TCell& cell = *p.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];

@@ -20,19 +20,21 @@ constexpr std::array<std::int64_t, kStageCount> kParallelFrom{
     2000, // Measure: agents
 };
 
-// While one worker is kept, all workers are tried again once the ticks since the last try
-// took this many times what the team cost over one worker (and twice as long after each
-// try that failed): tries cost about 1 % of the time or less.
+// While workers are left out, a team of one more is tried again once the ticks since the last
+// try took this many times what that team cost over the kept one (and twice as long after
+// each try that failed): tries cost about 1 % of the time or less.
 constexpr double kTryAfterCostTimes = 100.0;
 // The other choice must beat the kept one by this factor, in two tries in a row.
 constexpr double kClearlyFaster = 0.95;
 constexpr int kConfirmations = 2;
 // A worker that did less than this share of an even split has fallen behind.
 constexpr double kBehindShare = 0.7;
-// While one worker is kept, all are tried again at least once in this much tick time (ns),
+// While workers are left out, one more is tried again at least once in this much tick time (ns),
 // so that a load that went away is noticed.
 constexpr double kMostTimeBetweenTries = 10e9;
-// Tries of one worker after a team fell behind but one worker was not faster: ever rarer.
+// A smaller team just kept is held against the larger one after this many ticks of its own.
+constexpr double kRecheckAfterTicks = 16.0;
+// Tries of a smaller team after a worker fell behind but the smaller team was not faster: ever rarer.
 constexpr std::uint32_t kMostTicksBetweenTries = 1024;
 
 int Cores()
@@ -53,18 +55,23 @@ int TWorkerPolicy::Workers(TStage stage, std::int64_t items) const
     if (items < kParallelFrom[static_cast<std::size_t>(stage)]) return 1;
     const int team = Team();
     if (team > 1) AskedTeam_ = true;
-    return Solo() ? 1 : team;
+    return TeamNow();
 }
 
-void TWorkerPolicy::TeamShare(double smallest, int team)
+void TWorkerPolicy::TeamShares(std::span<const std::int64_t> done, std::int64_t total)
 {
     // Balanced, every worker does 1 / team; one sharing its core with a busy process, far less.
-    if (team > 1 && smallest < kBehindShare / team) Behind_ = true;
+    const auto team = static_cast<double>(done.size());
+    const auto behind = std::count_if(done.begin(), done.end(), [&](std::int64_t d) {
+        return static_cast<double>(d) < kBehindShare * static_cast<double>(total) / team;
+    });
+    if (done.size() > 1) Behind_ = std::max(Behind_, static_cast<int>(behind));
 }
 
-void TWorkerPolicy::CoreShare(double smallest)
+void TWorkerPolicy::CoreShares(std::span<const double> shares)
 {
-    if (smallest < kBehindShare) Behind_ = true;
+    const auto behind = std::count_if(shares.begin(), shares.end(), [](double s) { return s < kBehindShare; });
+    Behind_ = std::max(Behind_, static_cast<int>(behind));
 }
 
 namespace {
@@ -102,11 +109,43 @@ double TWorkerPolicy::Kept() const
     return count > 0 ? sum / count : 0.0;
 }
 
+// The tick of a try is over: the team tried is kept when it was clearly faster twice in a
+// row, and tried again ever more rarely when it was not.
+void TWorkerPolicy::Tried(double ns)
+{
+    Probing_ = false;
+    TicksSinceProbe_ = 0;
+    SinceProbe_ = 0.0;
+    const double kept = Kept();
+    const bool more = ProbeLeftOut_ < LeftOut_;
+    if (ns < kClearlyFaster * kept) {
+        if (++Confirmations_ < kConfirmations) return; // once more after one kept tick
+        Confirmations_ = 0;
+        LeftOut_ = ProbeLeftOut_;
+        // A load that went away may have freed more cores: one more is tried at once. A smaller
+        // team is held against the larger one again soon, in case the ticks it was chosen on
+        // were not like the later ones (a new world's first ticks fill its lists); tries that
+        // fail then grow rarer.
+        TryAfter_ = more ? 0.0 : kRecheckAfterTicks * ns;
+        ProbeAfter_ = 1;
+        Recent_.fill(0.0);
+        Recent_[0] = ns;
+        return;
+    }
+    Confirmations_ = 0;
+    // A single try may be lucky or stall: tries that fail in a row grow rarer as well.
+    if (more)
+        TryAfter_ = std::min(std::max(kTryAfterCostTimes * (ns - kept), 2 * TryAfter_), kMostTimeBetweenTries);
+    else
+        ProbeAfter_ = std::min(2 * ProbeAfter_, kMostTicksBetweenTries);
+}
+
 void TWorkerPolicy::TickDone(std::chrono::nanoseconds took)
 {
-    const bool asked = AskedTeam_, behind = Behind_;
+    const bool asked = AskedTeam_;
+    const int behind = Behind_;
     AskedTeam_ = false;
-    Behind_ = false;
+    Behind_ = 0;
     if (!asked) { // nothing to choose in this tick
         Probing_ = false;
         Confirmations_ = 0;
@@ -114,35 +153,24 @@ void TWorkerPolicy::TickDone(std::chrono::nanoseconds took)
     }
     const auto ns = static_cast<double>(took.count());
     if (Probing_) {
-        Probing_ = false;
-        TicksSinceProbe_ = 0;
-        SinceProbe_ = 0.0;
-        const double kept = Kept();
-        if (ns < kClearlyFaster * kept) {
-            if (++Confirmations_ < kConfirmations) return; // once more after one kept tick
-            Confirmations_ = 0;
-            Solo_ = !Solo_;
-            // The team was this much slower: a try of it costs about as much.
-            if (Solo_) TryAfter_ = std::min(kTryAfterCostTimes * (kept - ns), kMostTimeBetweenTries);
-            ProbeAfter_ = 1;
-            Recent_.fill(0.0);
-            Recent_[0] = ns;
-            return;
-        }
-        Confirmations_ = 0;
-        // A single try may be lucky or stall: tries that fail in a row grow rarer as well.
-        if (Solo_)
-            TryAfter_ = std::min(std::max(kTryAfterCostTimes * (ns - kept), 2 * TryAfter_), kMostTimeBetweenTries);
-        ProbeAfter_ = std::min(2 * ProbeAfter_, kMostTicksBetweenTries);
+        Tried(ns);
         return;
     }
     Recent_[Next_++ % Recent_.size()] = ns;
     ++TicksSinceProbe_;
     SinceProbe_ += ns;
-    const bool again = Confirmations_ > 0;
-    const bool tryTeam = Solo_ && SinceProbe_ >= TryAfter_;
-    const bool trySolo = !Solo_ && behind && TicksSinceProbe_ >= ProbeAfter_;
-    if (again || tryTeam || trySolo) Probing_ = true;
+    // A limit set since may leave fewer workers than the choice counts on.
+    LeftOut_ = std::min(LeftOut_, Team() - 1);
+    if (Confirmations_ > 0) { // the try once more
+        Probing_ = true;
+    } else if (LeftOut_ > 0 && SinceProbe_ >= TryAfter_) {
+        Probing_ = true;
+        ProbeLeftOut_ = LeftOut_ - 1;
+    } else if (LeftOut_ < Team() - 1 && behind > 0 && TicksSinceProbe_ >= ProbeAfter_) {
+        // As many fewer as fell behind: a team that still shares a core waits as long.
+        Probing_ = true;
+        ProbeLeftOut_ = std::min(LeftOut_ + behind, Team() - 1);
+    }
 }
 
 } // namespace rtl
