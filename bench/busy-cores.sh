@@ -34,6 +34,7 @@ for config in "${configs[@]}"; do
     confined+=("$(median 0-$((last - busy)))")
   done
   kill "${holders[@]}"
+  wait "${holders[@]}" 2>/dev/null || true
   printf '%s\n' "${loaded[@]}" >/tmp/moveplate-busy-loaded.$$
   printf '%s\n' "${confined[@]}" >/tmp/moveplate-busy-confined.$$
   python3 - "$cores" "$busy" /tmp/moveplate-busy-loaded.$$ /tmp/moveplate-busy-confined.$$ <<'EOF'

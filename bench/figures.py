@@ -15,6 +15,9 @@ BEGIN = "<!-- measured figures: made by bench/figures.py from docs/measured/ -->
 END = "<!-- end of measured figures -->"
 # Stages the workers share run at the bandwidth of all cores, the others at one core's.
 SHARED = {"geometric", "bond lines", "discs"}
+# The sweep of the default world before small worlds were scanned over their whole list (s, on
+# the 15 cores of the machine whose run the notes keep), which the goal is held against.
+SWEEP_BEFORE = 4.95
 
 
 def medians(path):
@@ -71,7 +74,27 @@ def render(measured):
          "%.2f–%.2f×" % (min(ratios), max(ratios)), "≤ 1.05×"),
         ("peak memory of the largest world after its first tick", "%.0f MiB" % largest["first_MiB"], "≤ 4.0 GiB"),
     ]
+    small = (measured / "small-world.txt").read_text()
+    instructions = int(re.search(r"(\d+) instructions a tick", small).group(1))
+    sweep = float(re.search(r"sweep of 5,000 ticks on (\d+) cores: ([\d.]+) s", small).group(2))
+    rows += [
+        ("default world (230 agents, field off), instructions a headless tick on one worker (callgrind)",
+         format(instructions, ","), "≤ 250,000"),
+        ("200-run sweep of the default world for 5,000 ticks, on all cores", "%.2f s" % sweep,
+         "≤ %.2f s (2.5× faster than %.2f s)" % (SWEEP_BEFORE / 2.5, SWEEP_BEFORE)),
+    ]
     out += ["| %s | %s | %s |" % r for r in rows]
+    out.append("")
+    out.append("The fast tick with cores held by another process against the same program confined to the free "
+               "cores (`bash bench/busy-cores.sh`: medians of three interleaved pairs of runs, in ms; goal: at most "
+               "1.10×).")
+    out.append("")
+    out.append("| cores | busy | 10,000: loaded | confined | × | 40,000: loaded | confined | × |")
+    out.append("|---|---|---|---|---|---|---|---|")
+    for line in (measured / "busy-cores.txt").read_text().splitlines()[1:]:
+        cells = line.split()
+        if len(cells) == 8:
+            out.append("| " + " | ".join(cells) + " |")
     out.append("")
     out.append("Each stage against its limit: ms a tick (median), the least MB it must move, that at the bandwidth, "
                "and the time as a multiple of it.")

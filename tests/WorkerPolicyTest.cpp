@@ -101,6 +101,22 @@ TEST(WorkerPolicy, LeavesOutTheCoresAnotherProcessHolds)
     }
 }
 
+// A new world's first tick, in which two workers fell behind although another process holds
+// one core: the team that leaves out both is faster than all, yet soon gives way to the one
+// that leaves out one.
+TEST(WorkerPolicy, TakesBackAWorkerLeftOutTooMany)
+{
+    const int all = AllWorkers();
+    if (all < 3) GTEST_SKIP() << "fewer than three cores";
+    rtl::TWorkerPolicy p;
+    const int workers = p.Workers(rtl::TStage::Scan, 10000);
+    std::vector<std::int64_t> done(static_cast<std::size_t>(workers), 960 / workers);
+    done[0] = done[1] = 0;
+    p.TeamShares(done, 1000);
+    p.TickDone(std::chrono::milliseconds(60));
+    EXPECT_EQ(RunTicks(p, {1, 20.0, 40.0}, 40).team, all - 1);
+}
+
 TEST(WorkerPolicy, KeepsTheTeamWhenASmallerOneIsNotFaster)
 {
     const int all = AllWorkers();

@@ -32,8 +32,8 @@ constexpr double kBehindShare = 0.7;
 // While workers are left out, one more is tried again at least once in this much tick time (ns),
 // so that a load that went away is noticed.
 constexpr double kMostTimeBetweenTries = 10e9;
-// A smaller team just kept is held against the larger one after this many ticks of its own.
-constexpr double kRecheckAfterTicks = 16.0;
+// The last ticks a smaller team is held against.
+constexpr std::uint32_t kLastFew = 3;
 // Tries of a smaller team after a worker fell behind but the smaller team was not faster: ever rarer.
 constexpr std::uint32_t kMostTicksBetweenTries = 1024;
 
@@ -97,15 +97,17 @@ double TCoreTimer::Share() const
     return static_cast<double>(cpu - Cpu_) / static_cast<double>(wall - Wall_);
 }
 
-double TWorkerPolicy::Kept() const
+double TWorkerPolicy::Kept(std::uint32_t last) const
 {
     double sum = 0.0;
     int count = 0;
-    for (const double ns : Recent_)
+    for (std::uint32_t k = 1; k <= std::min<std::size_t>(last, Recent_.size()); ++k) {
+        const double ns = Recent_[(Next_ - k) % Recent_.size()];
         if (ns > 0.0) {
             sum += ns;
             ++count;
         }
+    }
     return count > 0 ? sum / count : 0.0;
 }
 
@@ -116,20 +118,27 @@ void TWorkerPolicy::Tried(double ns)
     Probing_ = false;
     TicksSinceProbe_ = 0;
     SinceProbe_ = 0.0;
-    const double kept = Kept();
     const bool more = ProbeLeftOut_ < LeftOut_;
+    // A smaller team must also beat the last few ticks: a new world's first ticks, which fill
+    // its lists, are slower than the later ones, and their mean would favour whatever came
+    // after them.
+    const double kept = more ? Kept() : std::min(Kept(), Kept(kLastFew));
     if (ns < kClearlyFaster * kept) {
         if (++Confirmations_ < kConfirmations) return; // once more after one kept tick
         Confirmations_ = 0;
+        const int step = ProbeLeftOut_ - LeftOut_;
         LeftOut_ = ProbeLeftOut_;
-        // A load that went away may have freed more cores: one more is tried at once. A smaller
-        // team is held against the larger one again soon, in case the ticks it was chosen on
-        // were not like the later ones (a new world's first ticks fill its lists); tries that
-        // fail then grow rarer.
-        TryAfter_ = more ? 0.0 : kRecheckAfterTicks * ns;
+        // The larger team was this much slower: a try of it costs about as much. A load that
+        // went away may have freed more cores: one more is tried at once. Leaving out several
+        // at once may leave out too many (all that fell behind in one tick need not share a
+        // core for good): one more is tried after a few ticks.
+        TryAfter_ = more       ? 0.0
+                    : step > 1 ? kLastFew * ns
+                               : std::min(kTryAfterCostTimes * (kept - ns), kMostTimeBetweenTries);
         ProbeAfter_ = 1;
         Recent_.fill(0.0);
         Recent_[0] = ns;
+        Next_ = 1;
         return;
     }
     Confirmations_ = 0;

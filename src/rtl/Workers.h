@@ -47,7 +47,8 @@ public:
 
 private:
     int Team() const;
-    double Kept() const;
+    // The mean of the kept choice's last `last` ticks.
+    double Kept(std::uint32_t last = 16) const;
     void Tried(double ns);
 
     int Limit_ = 0;
