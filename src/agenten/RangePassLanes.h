@@ -10,9 +10,13 @@
 // Equal(a, b) and Less(a, b); StoreCompact(to, v, mask), the named lanes to the front; and
 // Lane(d2, lane), one lane's squared distance.
 
+struct TListed;
+
 struct TRunning {
     RangeResult r;
     std::int64_t below = 0;
+
+    RangeResult Result(const TListed& listed);
 
     void Offer(const RangeQuery& q, const std::uint16_t* rounded, std::int64_t d2, std::int32_t i, std::int32_t kind)
     {
@@ -49,6 +53,35 @@ __attribute__((noinline)) typename L::D LowerMinimum(TRunning& run, const RangeQ
     return L::SplatD(run.below);
 }
 
+// The counts of what a pass listed; inlined into the pass, where they stay in registers.
+struct TListed {
+    std::size_t count = 0, found = 0, before = 0;
+};
+
+inline RangeResult TRunning::Result(const TListed& listed)
+{
+    r.count = listed.count;
+    r.found = listed.found;
+    r.before = listed.before;
+    return r;
+}
+
+// The lanes `in` of a chunk to the list and the lanes `hit` to the partners, in order, and
+// how many listed agents come before the first partner.
+template <class L>
+__attribute__((always_inline)) inline void TakeListed(TListed& t, typename L::I idx, unsigned in, unsigned hit,
+                                                      std::int32_t* list, std::int32_t* partners)
+{
+    L::StoreCompact(list + t.count, idx, in);
+    L::StoreCompact(partners + t.found, idx, hit);
+    if (t.found == 0) {
+        const unsigned first = hit != 0 ? static_cast<unsigned>(__builtin_ctz(hit)) : L::kWidth;
+        t.before += static_cast<std::size_t>(__builtin_popcount(in & ((1u << first) - 1)));
+    }
+    t.count += static_cast<std::size_t>(__builtin_popcount(in));
+    t.found += static_cast<std::size_t>(__builtin_popcount(hit));
+}
+
 template <class L>
 RangeResult LanePass(const TLaneInput& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
                      std::int32_t* partners, std::int64_t bound)
@@ -58,31 +91,20 @@ RangeResult LanePass(const TLaneInput& u, const RangeQuery& q, const std::uint16
     const typename L::D sxy = L::SplatD(RangeUnion::Packed(q.x, q.y)), threshold = L::SplatD(q.threshold);
     const typename L::I self = L::SplatI(q.self), partnerKind = L::SplatI(q.partnerKind);
     typename L::D below = L::SplatD(run.below);
-    // The counts in locals: the record the walk over the lanes takes by reference would keep
-    // them in memory.
-    std::size_t count = 0, found = 0, before = 0;
+    // The counts in locals, not in the record the walk over the lanes takes by reference,
+    // which would keep them in memory.
+    TListed listed;
     for (std::size_t k = 0; k < u.size; k += L::kWidth) {
         const typename L::D d2 = L::Distances(u, k, sxy, q);
         const typename L::I idx = L::LoadI(u.idx + k);
         const unsigned in = L::In(d2, threshold, idx, self);
-        const unsigned hit = in & L::Equal(L::LoadI(u.kind + k), partnerKind);
-        L::StoreCompact(list + count, idx, in);
-        L::StoreCompact(partners + found, idx, hit);
-        if (found == 0) {
-            const unsigned first = hit != 0 ? static_cast<unsigned>(__builtin_ctz(hit)) : L::kWidth;
-            before += static_cast<std::size_t>(__builtin_popcount(in & ((1u << first) - 1)));
-        }
-        count += static_cast<std::size_t>(__builtin_popcount(in));
-        found += static_cast<std::size_t>(__builtin_popcount(hit));
+        TakeListed<L>(listed, idx, in, in & L::Equal(L::LoadI(u.kind + k), partnerKind), list, partners);
         // A new running minimum is rare.
         const unsigned lower = in & L::Less(d2, below);
         if (lower != 0) [[unlikely]]
             below = LowerMinimum<L>(run, q, rounded, d2, in, lower, u.idx + k, u.kind + k);
     }
-    run.r.count = count;
-    run.r.found = found;
-    run.r.before = before;
-    return run.r;
+    return run.Result(listed);
 }
 
 // The pass over the whole list (RangeQuery::wholeList). Most chunks of a small world's list
@@ -99,24 +121,14 @@ RangeResult WholeListPass(const TLaneInput& u, const RangeQuery& q, const std::u
     const typename L::I self = L::SplatI(q.self), partnerKind = L::SplatI(q.partnerKind);
     typename L::D below = L::SplatD(run.below);
     typename L::D gate = L::SplatD(q.threshold + 1 > run.below ? q.threshold + 1 : run.below);
-    std::size_t count = 0, found = 0, before = 0;
+    TListed listed;
     for (std::size_t k = 0; k < u.size; k += L::kWidth) {
         const typename L::D d2 = L::Distances(u, k, sxy, q);
         if (L::Less(d2, gate) == 0) [[likely]]
             continue;
         const typename L::I idx = L::LoadI(u.idx + k);
         const unsigned in = L::In(d2, threshold, idx, self);
-        if (in != 0) {
-            const unsigned hit = in & L::Equal(L::LoadI(u.kind + k), partnerKind);
-            L::StoreCompact(list + count, idx, in);
-            L::StoreCompact(partners + found, idx, hit);
-            if (found == 0) {
-                const unsigned first = hit != 0 ? static_cast<unsigned>(__builtin_ctz(hit)) : L::kWidth;
-                before += static_cast<std::size_t>(__builtin_popcount(in & ((1u << first) - 1)));
-            }
-            count += static_cast<std::size_t>(__builtin_popcount(in));
-            found += static_cast<std::size_t>(__builtin_popcount(hit));
-        }
+        if (in != 0) TakeListed<L>(listed, idx, in, in & L::Equal(L::LoadI(u.kind + k), partnerKind), list, partners);
         const unsigned others = ~L::Equal(idx, self) & kAll;
         const unsigned lower = others & L::Less(d2, below);
         if (lower != 0) {
@@ -124,10 +136,7 @@ RangeResult WholeListPass(const TLaneInput& u, const RangeQuery& q, const std::u
             gate = L::SplatD(q.threshold + 1 > run.below ? q.threshold + 1 : run.below);
         }
     }
-    run.r.count = count;
-    run.r.found = found;
-    run.r.before = before;
-    return run.r;
+    return run.Result(listed);
 }
 
 template <class L>
