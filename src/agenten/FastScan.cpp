@@ -343,17 +343,17 @@ void MarkCensusCases(Index& ix, std::size_t scanned)
         }
 }
 
-// Rounded distance between agents a and b, exact for any coordinates; from the table where
-// it reaches.
+// Rounded distance between agents a and b, exact for any coordinates. Sides below 2^26 take
+// Distance's own steps for a square below 2^53, without its checks for larger ones.
 std::int32_t RoundedDistance(const Index& ix, std::int32_t a, std::int32_t b)
 {
     const std::int64_t dx =
         static_cast<std::int64_t>(ix.px[static_cast<std::size_t>(a)]) - ix.px[static_cast<std::size_t>(b)];
     const std::int64_t dy =
         static_cast<std::int64_t>(ix.py[static_cast<std::size_t>(a)]) - ix.py[static_cast<std::size_t>(b)];
-    const std::int64_t reach = static_cast<std::int64_t>(ix.rounded.size());
-    if (dx > -reach && dx < reach && dy > -reach && dy < reach && dx * dx + dy * dy < reach)
-        return ix.rounded[static_cast<std::size_t>(dx * dx + dy * dy)];
+    constexpr std::int64_t kSmall = std::int64_t{1} << 26;
+    if (dx > -kSmall && dx < kSmall && dy > -kSmall && dy < kSmall)
+        return static_cast<std::int32_t>(rtl::Round(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
     return Distance(ix.px[static_cast<std::size_t>(a)], ix.py[static_cast<std::size_t>(a)],
                     ix.px[static_cast<std::size_t>(b)], ix.py[static_cast<std::size_t>(b)]);
 }
