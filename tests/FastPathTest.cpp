@@ -187,6 +187,8 @@ TEST(FastPath, LargeWorldMatchesOnAllWorkers)
 // Teams of five run one worker after another, the last first: every stage takes its
 // parallel path, with its work split five ways and its pieces taken out of order, and the
 // world must be the same as the one worker's.
+namespace {
+
 class TReversedTeams final : public rtl::TJobs {
 public:
     int MaxWorkers() const override { return 5; }
@@ -197,13 +199,14 @@ public:
     }
 };
 
-TEST(FastPath, LargeWorldMatchesOnTeamsTakenOutOfOrder)
+void RunLargeWorldOnReversedTeams(TScanBy by)
 {
     TReversedTeams teams;
     Pair p;
     p.reference.plate().Paths = {}; // the fast path on one worker
     p.reference.plate().Workers.SetLimit(1);
     p.fast.plate().Paths.LookForSolidAfter = 0;
+    p.fast.plate().Paths.WholeListBelow = by == TScanBy::WholeList ? INT32_MAX : 0;
     p.Both([](World& w) {
         w.window.SetEdit("Edi_NrRed", "1300");
         w.window.SetEdit("Edi_NrBlau", "2350");
@@ -219,6 +222,19 @@ TEST(FastPath, LargeWorldMatchesOnTeamsTakenOutOfOrder)
         p.fast.window.Idle();
         ExpectSame(p, 0, tick);
         rtl::UseJobs(nullptr);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+} // namespace
+
+// Block by block, and over the whole list (which only worlds too small for a team take
+// unless forced).
+TEST(FastPath, LargeWorldMatchesOnTeamsTakenOutOfOrder)
+{
+    for (const TScanBy by : {TScanBy::Blocks, TScanBy::WholeList}) {
+        SCOPED_TRACE(by == TScanBy::Blocks ? "block by block" : "over the whole list");
+        RunLargeWorldOnReversedTeams(by);
         if (HasFatalFailure()) return;
     }
 }
