@@ -37,13 +37,14 @@ struct TRunning {
 
 // The lanes that lower the running minimum, in order: each one found lowers the bound the
 // later lanes must pass. Lanes are taken out of the register, not stored and read back, which
-// stalls when the first chunks of a pass hold many such lanes. Out of the pass's loop, which
-// seldom comes here: inlined, its state crowded the loop's own out of the registers. Gives
-// the new bound in every lane.
+// stalls when the first chunks of a pass hold many such lanes. The block pass calls it out of
+// its loop, which seldom comes here: inlined, its state crowded the loop's own out of the
+// registers. The whole-list pass, whose loop passes most chunks by, has it inlined. Gives the
+// new bound in every lane.
 template <class L>
-__attribute__((noinline)) typename L::D LowerMinimum(TRunning& run, const RangeQuery& q, const std::uint16_t* rounded,
-                                                     typename L::D d2, unsigned candidates, unsigned lower,
-                                                     const std::int32_t* idx, const std::int32_t* kind)
+__attribute__((always_inline)) inline typename L::D
+LowerMinimumHere(TRunning& run, const RangeQuery& q, const std::uint16_t* rounded, typename L::D d2,
+                 unsigned candidates, unsigned lower, const std::int32_t* idx, const std::int32_t* kind)
 {
     while (lower != 0) {
         const int lane = __builtin_ctz(lower);
@@ -51,6 +52,14 @@ __attribute__((noinline)) typename L::D LowerMinimum(TRunning& run, const RangeQ
         lower &= candidates & L::Less(d2, L::SplatD(run.below)) & ~((2u << lane) - 1);
     }
     return L::SplatD(run.below);
+}
+
+template <class L>
+__attribute__((noinline)) typename L::D LowerMinimum(TRunning& run, const RangeQuery& q, const std::uint16_t* rounded,
+                                                     typename L::D d2, unsigned candidates, unsigned lower,
+                                                     const std::int32_t* idx, const std::int32_t* kind)
+{
+    return LowerMinimumHere<L>(run, q, rounded, d2, candidates, lower, idx, kind);
 }
 
 // The counts of what a pass listed; inlined into the pass, where they stay in registers.
@@ -132,7 +141,7 @@ RangeResult WholeListPass(const TLaneInput& u, const RangeQuery& q, const std::u
         const unsigned others = ~L::Equal(idx, self) & kAll;
         const unsigned lower = others & L::Less(d2, below);
         if (lower != 0) {
-            below = LowerMinimum<L>(run, q, rounded, d2, others, lower, u.idx + k, u.kind + k);
+            below = LowerMinimumHere<L>(run, q, rounded, d2, others, lower, u.idx + k, u.kind + k);
             gate = L::SplatD(q.threshold + 1 > run.below ? q.threshold + 1 : run.below);
         }
     }
