@@ -18,13 +18,14 @@ inline constexpr std::size_t kStageCount = 6;
 // A desktop is rarely idle: while another process holds a core, a team of as many workers
 // as cores waits for the one that shares that core, and the tick takes several times as long
 // as on a team that leaves that core to the other process. So the policy watches the team:
-// when a worker falls behind (it did a small share of a stage whose work is handed out on
-// demand, or ran on its core for a small part of the time it took), the next tick runs on a
-// team of one worker fewer, and if that is clearly faster twice in a row, the smaller team is
-// kept; and so on down to one worker. From then on a team of one more is tried now and then
-// (so rarely that the tries cost about 1 % of the time, and at least once in ten seconds of
-// ticks) and kept when it is clearly faster twice in a row. On an idle machine nothing is
-// ever tried.
+// when workers fall behind (they did a small share of a stage whose work is handed out on
+// demand, or ran on their cores for a small part of the time it took), the next tick runs on
+// a team of that many workers fewer, and if that is clearly faster twice in a row (than the
+// kept team's recent ticks and its last few), the smaller team is kept; and so on down to one
+// worker. From then on a team of one more is tried now and then (a few ticks later when
+// several were left out at once, else so rarely that the tries cost about 1 % of the time,
+// and at least once in ten seconds of ticks) and kept when it is clearly faster twice in a
+// row. On an idle machine nothing is ever tried.
 class TWorkerPolicy {
 public:
     // Workers for `stage` over `items` (scanned agents, agents, lines or ellipses): one
@@ -59,7 +60,7 @@ private:
     mutable bool AskedTeam_ = false; // a stage of this tick could use several workers
     int Behind_ = 0; // workers of this tick's team that fell behind
     std::uint32_t TicksSinceProbe_ = 0;
-    std::uint32_t ProbeAfter_ = 1; // ticks between tries of one worker, doubling up to a limit
+    std::uint32_t ProbeAfter_ = 1; // ticks between tries of a smaller team, doubling up to a limit
     double SinceProbe_ = 0.0; // time of the ticks since the last try, in ns
     double TryAfter_ = 0.0; // while workers are left out: time before one more is tried
     // The last ticks of the kept choice, in ns (0: none yet). A try is held against their
