@@ -489,7 +489,8 @@ const std::array<std::uint32_t, 1025>& Reciprocals()
     static const std::array<std::uint32_t, 1025> table = [] {
         std::array<std::uint32_t, 1025> r{};
         for (std::uint64_t a = 1; a < r.size(); ++a)
-            r[a] = static_cast<std::uint32_t>(((std::uint64_t{1} << 32) + 2 * a - 1) / (2 * a));
+            r[static_cast<std::size_t>(a)] =
+                static_cast<std::uint32_t>(((std::uint64_t{1} << 32) + 2 * a - 1) / (2 * a));
         return r;
     }();
     return table;

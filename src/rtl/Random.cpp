@@ -34,8 +34,8 @@ constexpr std::array<std::array<TAffine, 256>, 2> MakeTables()
 {
     std::array<std::array<TAffine, 256>, 2> t{};
     for (std::uint64_t k = 0; k < 256; ++k) {
-        t[0][k] = Power(k);
-        t[1][k] = Power(k << 8);
+        t[0][static_cast<std::size_t>(k)] = Power(k);
+        t[1][static_cast<std::size_t>(k)] = Power(k << 8);
     }
     return t;
 }
@@ -47,8 +47,8 @@ constexpr auto kTables = MakeTables();
 std::uint32_t RandSkip(std::uint32_t seed, std::uint64_t steps)
 {
     if (steps < (1u << 16)) {
-        const TAffine& low = kTables[0][steps & 0xFFu];
-        const TAffine& high = kTables[1][steps >> 8];
+        const TAffine& low = kTables[0][static_cast<std::size_t>(steps & 0xFFu)];
+        const TAffine& high = kTables[1][static_cast<std::size_t>(steps >> 8)];
         return (seed * low.Mul + low.Add) * high.Mul + high.Add;
     }
     const TAffine r = Power(steps);
