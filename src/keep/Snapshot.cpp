@@ -85,8 +85,9 @@ std::string Quote(const std::string& s)
 // Fresh memory of a long list made present in one call: the largest worlds fill gigabytes of
 // lists, and a fault a page costs more than the decoding (most of all in virtual machines).
 // Where the kernel cannot, the pages fault in one by one as before.
-void Prefault(void* data, std::size_t bytes)
+void Prefault([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
 {
+#ifndef __EMSCRIPTEN__ // WebAssembly's memory is one array, with no pages to ask for
     constexpr std::uintptr_t kPage = 4096, kHuge = 2 << 20;
     if (bytes < 4 * kPage) return;
     const auto from = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
@@ -101,14 +102,26 @@ void Prefault(void* data, std::size_t bytes)
     if (ahead < heapEnd && heapEnd - ahead >= kHuge)
         ::madvise(reinterpret_cast<void*>(ahead), (heapEnd - ahead) & ~(kHuge - 1), MADV_HUGEPAGE);
     ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
 }
 
 // While lists are read, the heap grows in large steps, so that the part of it beyond the last
 // list stays untouched until Prefault has marked it for 2 MiB pages.
 class THeapInLargeSteps {
 public:
-    THeapInLargeSteps() { ::mallopt(M_TOP_PAD, 64 << 20); }
-    ~THeapInLargeSteps() { ::mallopt(M_TOP_PAD, 128 << 10); } // the allocator's own default
+#ifndef __EMSCRIPTEN__
+    THeapInLargeSteps()
+    {
+        ::mallopt(M_TOP_PAD, 64 << 20);
+    }
+    ~THeapInLargeSteps()
+    {
+        ::mallopt(M_TOP_PAD, 128 << 10);
+    } // the allocator's own default
+#else
+    THeapInLargeSteps() {}
+    ~THeapInLargeSteps() {}
+#endif
     THeapInLargeSteps(const THeapInLargeSteps&) = delete;
     THeapInLargeSteps& operator=(const THeapInLargeSteps&) = delete;
 };
@@ -119,6 +132,12 @@ public:
 constexpr std::size_t kBlock = 4 << 20;
 constexpr int kLevel = 3;
 constexpr std::size_t kAhead = 4; // blocks in flight
+// A web page has one thread: there the blocks are compressed and decompressed in turn.
+#ifdef __EMSCRIPTEN__
+constexpr std::launch kBlockLaunch = std::launch::deferred;
+#else
+constexpr std::launch kBlockLaunch = std::launch::async;
+#endif
 
 // Compresses blocks on worker threads and writes them to the file in order.
 class TBlockSink {
@@ -133,7 +152,7 @@ public:
 
     void Add(std::vector<char> raw)
     {
-        Pending_.push_back(std::async(std::launch::async, [raw = std::move(raw)] { return Compress(raw); }));
+        Pending_.push_back(std::async(kBlockLaunch, [raw = std::move(raw)] { return Compress(raw); }));
         if (Pending_.size() >= kAhead) WriteFirst();
     }
     // Writes what is pending and the end block; false with the reason of the first failure.
@@ -575,8 +594,8 @@ private:
             Spare_.pop_back();
         }
         block.Raw.resize(sizes[0]);
-        Ahead_.push_back(std::async(
-            std::launch::async, [packed = std::move(packed), raw = sizes[0], block = std::move(block)]() mutable {
+        Ahead_.push_back(
+            std::async(kBlockLaunch, [packed = std::move(packed), raw = sizes[0], block = std::move(block)]() mutable {
                 const std::size_t got = ZSTD_decompress(block.Raw.data(), raw, packed.data(), packed.size());
                 if (ZSTD_isError(got) || got != raw)
                     block.Problem = std::string("the compressed data is damaged (") +

@@ -8,6 +8,7 @@
 
 #include "agenten/AgentFields.h"
 #include "keep/WindowValues.h"
+#include "rtl/DoubleText.h"
 
 namespace ui {
 
@@ -32,9 +33,7 @@ public:
     // The shortest text that reads back as the same double, always with a point or exponent.
     TJsonWriter& Double(double v)
     {
-        char text[40];
-        char* end = std::to_chars(text, text + sizeof text, v).ptr;
-        const std::string_view s(text, static_cast<std::size_t>(end - text));
+        const std::string s = rtl::ShortestText(v);
         Raw(s);
         if (s.find_first_of(".e") == std::string_view::npos) Raw(".0");
         return *this;

@@ -1,12 +1,12 @@
 #include "Observables.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numeric>
 #include <optional>
 #include <vector>
 
+#include "rtl/DoubleText.h"
 #include "rtl/Jobs.h"
 #include "rtl/Round.h"
 
@@ -438,9 +438,7 @@ TObservables Observe(const facsSteer::TWorld& world, std::uint64_t ticks)
 
 std::string ShortestDouble(double v)
 {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-    std::string s(buffer, end);
+    std::string s = rtl::ShortestText(v);
     // JSON and CSV readers take "1e+20" and "5" alike; keep a double recognisable as one.
     if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
     return s;

@@ -40,6 +40,11 @@ bool TVideoEncoder::Start(const std::string& path, int width, int height, std::s
     Width_ = width;
     Height_ = height;
     Padded_ = width + width % 2;
+#ifdef __EMSCRIPTEN__
+    // A web page starts no programs.
+    problem = "cannot start the video encoder ffmpeg for " + Quote(path) + ": no programs run in a web page";
+    return false;
+#else
     if (!File_.Open(path)) {
         problem = WriteProblem();
         return false;
@@ -81,6 +86,7 @@ bool TVideoEncoder::Start(const std::string& path, int width, int height, std::s
     Input_ = in[1];
     Copier_ = std::thread([this, output = out[0]] { CopyOutput(output); });
     return true;
+#endif
 }
 
 void TVideoEncoder::CopyOutput(int output)

@@ -15,6 +15,7 @@
 #include "observe/Clusters.h"
 #include "observe/Dump.h"
 #include "observe/Observables.h"
+#include "rtl/DoubleText.h"
 
 namespace ui {
 
@@ -659,8 +660,7 @@ bool ParseUntil(const std::vector<std::string>& w, std::vector<TCondition>& cond
             c.Op = static_cast<int>(op - kUntilOps.begin());
             const std::string& text = w[at + 2];
             if (c.Spec->Real) {
-                const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), c.Value);
-                if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(c.Value)) {
+                if (!rtl::ReadDouble(text, c.Value) || !std::isfinite(c.Value)) {
                     problem = "until: " + Quote(text) + " is not a number";
                     return false;
                 }
