@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the formatting check and the functions' length; release builds with warnings as errors
 # by GCC and by clang, and one without the vector instruction set; the world built for WebAssembly
-# against the native one; the whole suite under
+# against the native one, and the web page tested in Chromium; the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the runs that use every worker under
 # ThreadSanitizer; the Debian package, built, checked and installed; the guide's figures,
 # remade and compared with the guide; the measured speed figures of the performance notes
@@ -23,9 +23,12 @@ for preset in release sanitize clang scalar; do
   ctest --preset "$preset" -j"$jobs"
 done
 
-# The world built for WebAssembly, run by Node.js, against the native one.
+# The world built for WebAssembly, run by Node.js, against the native one; the web page in
+# Debian's Chromium against the native runner.
 echo "== wasm"
 bash scripts/wasm-world.sh build/release
+echo "== web page"
+bash scripts/web-test.sh build/release
 
 # LLVM's OpenMP loads its ThreadSanitizer support (libarcher) by itself; without it the
 # runtime's own synchronisation would show as races. A report anywhere fails the run.

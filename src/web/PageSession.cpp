@@ -111,7 +111,10 @@ std::string TPageSession::PanelJson()
     facsSteer::TMovePlate& plate = window.World();
     std::string s = "{\"Ticks\":" + std::to_string(window.Ticks()) +
                     ",\"Paused\":" + std::to_string(int{plate.World.Paused}) +
-                    ",\"WindowColor\":" + std::to_string(plate.Form.Color()) + ",\"Labels\":{";
+                    ",\"WindowColor\":" + std::to_string(plate.Form.Color()) +
+                    ",\"ForceSign\":" + std::to_string(plate.World.ForceSign) +
+                    ",\"MouseX\":" + std::to_string(plate.World.MouseX) +
+                    ",\"MouseY\":" + std::to_string(plate.World.MouseY) + ",\"Labels\":{";
     const char* comma = "";
     const auto field = [&](const std::string& name, const std::string& value) {
         s.append(comma).append(ui::JsonString(name)).append(":").append(value);
