@@ -83,6 +83,15 @@ def render(measured):
         ("200-run sweep of the default world for 5,000 ticks, on all cores", "%.2f s" % sweep,
          "≤ %.2f s (2.5× faster than %.2f s)" % (SWEEP_BEFORE / 2.5, SWEEP_BEFORE)),
     ]
+    web = (measured / "web-speed.txt").read_text()
+    page = re.search(r"page ([\d.]+) ms a tick, native ([\d.]+) ms a tick on one worker: ([\d.]+) times", web)
+    frame = re.search(r"default world (\d+) ticks a second at (\d+) frames a second: (\d+) ticks a frame", web)
+    rows += [
+        ("the web page's tick at 10,000 agents (Chromium), against the native runner's on one worker",
+         "%s ms against %s ms: %s×" % page.groups(), "≤ 2.5×"),
+        ("the default world in the web page, ticks an animation frame",
+         "%s (%s ticks a second at %s frames)" % (frame.group(3), frame.group(1), frame.group(2)), "many"),
+    ]
     out += ["| %s | %s | %s |" % r for r in rows]
     out.append("")
     out.append("The fast tick with cores held by another process against the same program confined to the free "

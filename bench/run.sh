@@ -2,7 +2,8 @@
 # Builds the benchmarks in release mode, runs them and prints the table: reference tick,
 # fast tick and their ratio per population, the frame against a plain fill, memory per agent,
 # the fast tick with one core kept busy against the same program on the free core (and with one
-# or two busy at 2, 4, 8 and all cores), the default world's instructions a tick and a sweep of it, measuring
+# or two busy at 2, 4, 8 and all cores), the default world's instructions a tick and a sweep of it, the
+# web page's tick against the native one and its ticks a frame, measuring
 # and keeping worlds, the dump and snapshot of the largest world the sliders reach, the memory's
 # bandwidth and each stage of the tick against the least it must move, what the Python module's
 # calls cost, and the window's own ticks per second; keeps the run's files in docs/measured/ and
@@ -54,6 +55,8 @@ fi
 bash bench/busy-cores.sh build/release/bench/moveplate_bench | tee build/release/bench/busy-cores.txt
 cmake --build build/release -j"$(nproc)" --target moveplate-headless moveplate-sweep
 bash bench/small-world.sh build/release | tee build/release/bench/small-world.txt
+# The web page's tick against the native runner's, in Debian's Chromium.
+bash bench/web-speed.sh build/release "$reps" | tee build/release/bench/web-speed.txt
 # The largest lists the sliders reach, once (minutes, some 5 GB).
 f=build/release/bench/largest.json
 build/release/bench/moveplate_bench --benchmark_filter='^LargestWorld' --benchmark_format=json >"$f"
@@ -70,6 +73,6 @@ rm -f docs/measured/*
 nproc >build/release/bench/cores.txt
 cp build/release/bench/{results,largest,loaded-1,loaded-2,confined-1,confined-2}.json \
   build/release/bench/window-rate.txt build/release/bench/cores.txt build/release/bench/busy-cores.txt \
-  build/release/bench/small-world.txt docs/measured/
+  build/release/bench/small-world.txt build/release/bench/web-speed.txt docs/measured/
 python3 bench/figures.py docs/measured docs/performance.md
 echo "wrote the figures of docs/performance.md from docs/measured/"

@@ -211,6 +211,13 @@ test('a snapshot of the page goes on in moveplate-headless, and one of moveplate
     return window.moveplate.run('step 20\ndump cells\n');
   }, fromRunner);
   assert.strictEqual(got, runnerGoesOn);
+  // The desktop's version 1 (gzip) loads as well.
+  const v1 = path.join(__dirname, '../data/version-1.snap');
+  const v1InPage = await page.evaluate((b) => {
+    window.moveplate.load(new Uint8Array(b));
+    return window.moveplate.run('step 10\ndump cells\n');
+  }, Array.from(fs.readFileSync(v1)));
+  assert.strictEqual(v1InPage, runNative('load ' + v1 + '\nstep 10\ndump cells\n'));
   // A damaged snapshot is refused, and the world stays as it was.
   const refused = await page.evaluate((b) => {
     const before = window.moveplate.run('dump');
@@ -241,10 +248,40 @@ test('what a person does in the page replays in moveplate-headless to the same w
   await page.mouse.click(box.x + 430, box.y + 250);
   await page.check('#CheckB_Zellen');
   await page.waitForTimeout(200);
+  // A desktop snapshot opened through the page's file dialog joins the session as a file.
+  await page.setInputFiles('#snapshot-file', path.join(__dirname, '../data/version-1.snap'));
+  await page.waitForFunction(() => window.moveplate.session().script.includes('\nload '));
+  await page.mouse.move(box.x + 100, box.y + 300);
+  await page.waitForTimeout(200);
   await page.click('#ButtonPause');
   const [session, dump] = await page.evaluate(() => [window.moveplate.session(), window.moveplate.run('dump cells')]);
-  assert.match(session.script, /^(idle \d+\n)?click Button_Create\n/);
+  for (const [name, bytes] of Object.entries(session.files)) fs.writeFileSync(path.join(work, name), Buffer.from(bytes));
+  assert.deepStrictEqual(Object.keys(session.files), ['session.load-1.snap']);
+  assert.match(session.script, /^# MovePlate web page session.*\n(idle \d+\n)?click Button_Create\n/);
   assert.match(session.script, /\nidle \d+\n/);
+  assert.match(session.script, /\nedit Edi_NrGelb 40\n/);
   assert.strictEqual(runNative(session.script + 'dump cells\n'), dump);
+  await page.close();
+});
+
+test('the observer steps a paused world, holds the speed limit and reads out the world', async () => {
+  const page = await openPage();
+  await page.click('#Button_Create');
+  await page.click('#ButtonPause');
+  const ticks = async () => JSON.parse(await page.evaluate(() => window.moveplate.run('dump'))).Ticks;
+  const paused = await ticks();
+  await page.click('#step');
+  await page.click('#step');
+  assert.strictEqual(await ticks(), paused + 2);
+  await page.waitForFunction((t) => document.getElementById('readout-Ticks').textContent === String(t), paused + 2);
+  assert.strictEqual(await page.textContent('#readout-Agents'), '50');
+  // No more ticks than the limit allows (a slow machine runs fewer, never more).
+  await page.fill('#limit', '20');
+  await page.click('#ButtonPause');
+  const from = await ticks();
+  const started = Date.now();
+  await page.waitForTimeout(1000);
+  const ran = (await ticks()) - from;
+  assert.ok(ran <= 20 * (Date.now() - started) / 1000 + 3, 'ran ' + ran);
   await page.close();
 });

@@ -24,7 +24,8 @@
   FS.chdir('/files');
 
   // ---- The session: what the person did, as a script moveplate-headless replays ----
-  const session = { lines: [], pendingMove: null, files: new Map(), opened: 0 };
+  const session = { lines: ['# MovePlate web page session, begun ' + new Date().toISOString()], pendingMove: null,
+    files: new Map(), opened: 0 };
   function record(line) {
     if (line.startsWith('move ')) {
       session.pendingMove = line;
@@ -32,6 +33,11 @@
     }
     if (session.pendingMove !== null) session.lines.push(session.pendingMove);
     session.pendingMove = null;
+    // A count box's keystrokes fold into its last text.
+    const edit = /^edit (\S+)/.exec(line);
+    const last = session.lines[session.lines.length - 1] || '';
+    if (edit && last.startsWith('edit ' + edit[1] + ' ')) session.lines.pop();
+    if (edit && last === 'edit ' + edit[1]) session.lines.pop();
     session.lines.push(line);
   }
   function recordIdle(calls) {
@@ -376,7 +382,7 @@
     return prefix + '-tick-' + panel.Ticks + ext;
   }
   function snapshotBytes() {
-    const path = '/tmp/page-snapshot.mps';
+    const path = '/tmp/page-snapshot.snap';
     if (!native.action('save ' + path)) throw new Error(native.problem());
     const bytes = FS.readFile(path);
     FS.unlink(path);
@@ -399,7 +405,7 @@
     observer.restart();
   });
   document.getElementById('save-snapshot').addEventListener('click', () => {
-    offer(tickName('moveplate', '.mps'), snapshotBytes());
+    offer(tickName('moveplate', '.snap'), snapshotBytes());
   });
   const fileInput = document.getElementById('snapshot-file');
   document.getElementById('open-snapshot').addEventListener('click', () => fileInput.click());
@@ -408,7 +414,7 @@
     fileInput.value = '';
     if (!file) return;
     try {
-      loadBytes(new Uint8Array(await file.arrayBuffer()), 'opened-' + (++session.opened) + '.mps');
+      loadBytes(new Uint8Array(await file.arrayBuffer()), 'session.load-' + (++session.opened) + '.snap');
     } catch (e) {
       showBox(e.message);
     }
@@ -419,7 +425,7 @@
     offer(tickName('moveplate', '.png'), FS.readFile(path), 'image/png');
     FS.unlink(path);
   });
-  document.getElementById('record-actions').addEventListener('click', () => {
+  document.getElementById('save-session').addEventListener('click', () => {
     offer('session.script', sessionText(), 'text/plain');
     for (const [name, bytes] of session.files) offer(name, bytes);
   });
@@ -459,7 +465,7 @@
       return snapshotBytes();
     },
     load(bytes) {
-      loadBytes(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes), 'loaded-' + (++session.opened) + '.mps');
+      loadBytes(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes), 'session.load-' + (++session.opened) + '.snap');
     },
     // The window's controls as laid out.
     layout() {
