@@ -93,14 +93,9 @@ shoot "$root/examples/guide/window-blue-80.script" "$root/docs/guide/observer-bl
 # The web page, in Debian's Chromium.
 cd "$root"
 bash scripts/web.sh >/dev/null
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web >/dev/null 2>&1 &
-app=$!
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
-  sleep 0.1
-done
-node scripts/page-picture.js "http://127.0.0.1:$port/" docs/guide/page.png
+. scripts/web-serve.sh
+app=$web_server
+node scripts/page-picture.js "$web_url" docs/guide/page.png
 kill "$app"
 app=
 echo "remade docs/guide/*.png and the figures of docs/guide.md"

@@ -23,10 +23,33 @@ void ExpectSameText(double v)
 TEST(DoubleText, PortableWritesTheLibrarysTexts)
 {
     const double d = std::numeric_limits<double>::denorm_min();
-    for (const double v : {0.0, -0.0, 1.0, -1.5, 0.1, 1e20, 1e21, 1e22, 1e-5, 1e-7, 123456.0, 1234567.0, 5e-324,
-                           1.7976931348623157e308, 2.2250738585072014e-308, 9007199254740993.0, 0.3, 2.0 / 3.0,
-                           100.0, 1e15, 1e16, 1e17, 12345678901234567890.0, 4.35, d * 3,
-                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+    for (const double v : {0.0,
+                           -0.0,
+                           1.0,
+                           -1.5,
+                           0.1,
+                           1e20,
+                           1e21,
+                           1e22,
+                           1e-5,
+                           1e-7,
+                           123456.0,
+                           1234567.0,
+                           5e-324,
+                           1.7976931348623157e308,
+                           2.2250738585072014e-308,
+                           9007199254740993.0,
+                           0.3,
+                           2.0 / 3.0,
+                           100.0,
+                           1e15,
+                           1e16,
+                           1e17,
+                           12345678901234567890.0,
+                           4.35,
+                           d * 3,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()})
         ExpectSameText(v);
     // Powers of two, where a double's interval is narrower below than above.
     for (int e = -1074; e <= 1023; ++e) ExpectSameText(std::ldexp(1.0, e));
@@ -47,11 +70,12 @@ TEST(DoubleText, PortableReadsWhatTheLibraryReads)
         bool accepted;
     };
     const Case cases[] = {
-        {"1", true},      {"-2.5", true}, {".5", true},     {"5.", true},    {"1e3", true},  {"1E-3", true},
-        {"2.5e+2", true}, {"inf", true},  {"-Infinity", true}, {"nan", true}, {"+1", false},  {" 1", false},
-        {"1 ", false},    {"", false},    {"-", false},     {".", false},    {"1e", false},  {"1e+", false},
-        {"0x10", false},  {"1.2.3", false}, {"e5", false},  {"--1", false},  {"1,5", false},
-        {"0.30000000000000004", true},
+        {"1", true},         {"-2.5", true}, {".5", true},     {"5.", true},
+        {"1e3", true},       {"1E-3", true}, {"2.5e+2", true}, {"inf", true},
+        {"-Infinity", true}, {"nan", true},  {"+1", false},    {" 1", false},
+        {"1 ", false},       {"", false},    {"-", false},     {".", false},
+        {"1e", false},       {"1e+", false}, {"0x10", false},  {"1.2.3", false},
+        {"e5", false},       {"--1", false}, {"1,5", false},   {"0.30000000000000004", true},
     };
     for (const Case& c : cases) {
         double portable = -7, library = -7;
