@@ -134,6 +134,15 @@ struct Index {
     // and whether all of them were scanned: of any kind, red, blue.
     RangeUnion whole;
     std::array<bool, 3> wholeScanned{};
+    // The same agents sorted by x (ties by index), kept from tick to tick, where positions
+    // change little; each agent's place in it; and how many agents each kind has.
+    RangeUnion byX;
+    std::vector<std::int32_t> xOrder, place;
+    std::array<std::int32_t, 256> ofKind{};
+    // byX's first place in each bucket of x: bucket b starts at bucketX0 + (b << bucketShift).
+    std::vector<std::int32_t> bucketStart;
+    std::int64_t bucketX0 = 0;
+    int bucketShift = 0;
 };
 
 struct Scratch {
@@ -143,6 +152,8 @@ struct Scratch {
     std::array<bool, 3> reachScanned{}; // ... were all scanned: of any kind, red, blue
     std::vector<std::int32_t> list;
     std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
+    std::vector<std::int64_t> squares; // a small world's squared distances to the agent at hand
+    std::vector<std::uint64_t> listBits; // a bit an agent, clear between uses
     std::vector<std::int32_t> group;
     TCensusShare census; // this worker's share of the census, when one is asked for
 };
@@ -163,6 +174,8 @@ struct BondHints {
     std::vector<std::uint8_t> namesScanned;
     // The entries of a scanned agent's Pairs below it in the list.
     std::vector<std::int32_t> pairsBelow;
+    // How far in x a small world's window went out for the agent, the next tick's first try.
+    std::vector<std::int32_t> reach;
 };
 
 // The agents on the grid listed in `scanned`, the index's first part (positions, kinds and
@@ -313,6 +326,50 @@ void FilePrefixes(Index& ix, std::int32_t gridCols, std::int32_t gridRows, std::
 
 // A small world's one union: every agent, held near the scanned ones far enough that the
 // nearest agent keeps its distance.
+// The agents in x order, from last tick's order: sorting by insertion moves each agent only
+// past those it overtook.
+void SortByX(Index& ix)
+{
+    const auto n = static_cast<std::size_t>(ix.n);
+    std::vector<std::int32_t>& order = ix.xOrder;
+    if (order.size() != n) {
+        order.resize(n);
+        for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::int32_t>(k);
+    }
+    const auto before = [&ix](std::int32_t a, std::int32_t b) {
+        const std::int32_t xa = ix.nearX[static_cast<std::size_t>(a)], xb = ix.nearX[static_cast<std::size_t>(b)];
+        return xa < xb || (xa == xb && a < b);
+    };
+    for (std::size_t k = 1; k < n; ++k) {
+        const std::int32_t v = order[k];
+        std::size_t at = k;
+        for (; at > 0 && before(v, order[at - 1]); --at) order[at] = order[at - 1];
+        order[at] = v;
+    }
+    // Room past the last agent for a whole chunk of the widest pass from any place.
+    ix.byX.Resize(n + 16);
+    ix.place.resize(n);
+    ix.ofKind.fill(0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto i = static_cast<std::size_t>(order[k]);
+        ix.byX.Set(k, order[k], ix.nearX[i], ix.nearY[i], ix.kind[i]);
+        ix.place[i] = static_cast<std::int32_t>(k);
+        ++ix.ofKind[static_cast<std::uint8_t>(ix.kind[i])];
+    }
+    // Buckets of 8 pixels, or wider where the agents lie far apart: a few thousand at most.
+    const std::int64_t x0 = n > 0 ? ix.byX.x[0] : 0, x1 = n > 0 ? ix.byX.x[n - 1] : 0;
+    ix.bucketX0 = x0;
+    ix.bucketShift = 3;
+    while (((x1 - x0) >> ix.bucketShift) >= 4096) ++ix.bucketShift;
+    const auto buckets = static_cast<std::size_t>(((x1 - x0) >> ix.bucketShift) + 1);
+    ix.bucketStart.resize(buckets);
+    std::size_t k = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+        while (k < n && ((ix.byX.x[k] - x0) >> ix.bucketShift) < static_cast<std::int64_t>(b)) ++k;
+        ix.bucketStart[b] = static_cast<std::int32_t>(k);
+    }
+}
+
 void FileWhole(Index& ix, const std::vector<std::int32_t>& scanned, std::int32_t maxAttach, TPass pass)
 {
     HoldNear(ix, scanned, static_cast<std::int64_t>(std::max(maxAttach, kFar)) + 1, pass);
@@ -328,6 +385,7 @@ void FileWhole(Index& ix, const std::vector<std::int32_t>& scanned, std::int32_t
         ix.wholeScanned[2] = ix.wholeScanned[2] && ix.kind[k] != KindBlue;
     }
     FillRounded(ix, maxAttach);
+    SortByX(ix);
 }
 
 // What the census, and whoever reads the lists after the scan, may take for granted of this
@@ -523,6 +581,23 @@ struct TReach {
     bool wholeList;
 };
 
+// What a small world's window pass needs besides: the list sorted by x and its buckets, the
+// agent's place there, how far its window went out last tick (at least its attachment
+// distance), the others of its kind.
+void AddWindow(const Index& ix, Scratch& sc, const BondHints& hints, std::int32_t s, std::int32_t A, RangeQuery& q)
+{
+    q.byX = &ix.byX;
+    q.place = ix.place[static_cast<std::size_t>(s)];
+    q.agents = ix.n;
+    q.othersOfKind = ix.ofKind[static_cast<std::uint8_t>(q.kind)] - 1;
+    q.width = std::max<std::int64_t>({std::int64_t{A} - 1, hints.reach[static_cast<std::size_t>(s)], 1});
+    q.bucketStart = ix.bucketStart.data();
+    q.bucketX0 = ix.bucketX0;
+    q.buckets = static_cast<std::int64_t>(ix.bucketStart.size());
+    q.bucketShift = ix.bucketShift;
+    q.listBits = sc.listBits.data();
+}
+
 // One agent's geometry, from the agents within its reach.
 void ScanGeometry(const Index& ix, Scratch& sc, const TReach& reach, BondHints& hints, std::vector<std::uint8_t>& marks,
                   TAgent& S, std::int32_t s)
@@ -547,9 +622,13 @@ void ScanGeometry(const Index& ix, Scratch& sc, const TReach& reach, BondHints& 
     q.farDist = kFar;
     q.wholeList = reach.wholeList;
     q.roundedEnd = static_cast<std::int64_t>(ix.rounded.size());
+    q.squares = sc.squares.data();
+    q.firstSame = ix.firstOfKind[static_cast<std::uint8_t>(kind)];
+    if (reach.wholeList) AddWindow(ix, sc, hints, s, A, q);
     std::int32_t* const list = sc.list.data();
     std::int32_t* const partners = sc.partners.data();
     const RangeResult pass = RangePass(reach.agents, q, ix.rounded.data(), list, partners, ix.pass);
+    if (reach.wholeList) hints.reach[static_cast<std::size_t>(s)] = pass.reach;
     const std::size_t count = pass.count, found = pass.found;
     Nearest nearest;
     if (pass.nearestIdx >= 0) {
@@ -823,6 +902,7 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
     hints.alignTo.resize(n);
     hints.namesScanned.resize(n);
     hints.pairsBelow.resize(n);
+    hints.reach.resize(n);
     hints.marks.resize(static_cast<std::size_t>(workers));
     for (std::vector<std::uint8_t>& marks : hints.marks) marks.clear(); // a worker that does not start marks nothing
     if (st.scratch.size() < static_cast<std::size_t>(workers)) st.scratch.resize(static_cast<std::size_t>(workers));
@@ -843,6 +923,10 @@ void GeometricPass(TAgentList& list, TState& st, rtl::TWorkerPolicy& policy, int
         sc.words.assign((sc.bits.size() + 63) / 64, 0);
         sc.list.resize(n + 16); // room for the vector pass's last stores
         sc.partners.resize(n + 16);
+        if (whole) {
+            sc.squares.resize(n + 16);
+            sc.listBits.assign((n + 63) / 64, 0);
+        }
         std::vector<std::uint8_t>& marks = hints.marks[static_cast<std::size_t>(t)];
         marks.assign(n, 0);
         if (census) sc.census.Start(ix.n);

@@ -60,12 +60,28 @@ struct RangeQuery {
     std::int64_t threshold = -1; // squared distances up to this are in range
     std::int32_t kind = 0, partnerKind = 0;
     std::int32_t farDist = 1000; // distances from this on never become the running minimum
-    // The union is the whole list, each agent at the place of its index: the running minimum
-    // then runs over every agent, in range or not, and the pass gives the nearest agent and the
-    // same-kind record itself.
+    // The union is the whole list, each agent at the place of its index, and byX (below) the
+    // same agents sorted by x: the pass gives the nearest agent and the same-kind record
+    // itself, from a window of byX and, where that does not settle the record, the whole list.
     bool wholeList = false;
     // `rounded` holds the squared distances below this; a larger one is rounded here.
     std::int64_t roundedEnd = 0;
+    // For the whole-list pass: room for the union's size of squared distances (as 32-bit or
+    // 64-bit squares, as the lanes keep them), and the first agent of this agent's kind (none
+    // before it can be a same-kind record).
+    std::int64_t* squares = nullptr;
+    std::int32_t firstSame = 0;
+    // For the window pass of a small world: the list sorted by x, the agent's place in it, the
+    // number of agents, how many others have its kind, and the half width to try first.
+    const RangeUnion* byX = nullptr;
+    std::int32_t place = 0, agents = 0, othersOfKind = 0;
+    std::int64_t width = 0;
+    // The first place in byX of each bucket of x (x0 + (b << shift) on), and room for a bit an
+    // agent, all clear, to put a list in index order.
+    const std::int32_t* bucketStart = nullptr;
+    std::int64_t bucketX0 = 0, buckets = 1;
+    int bucketShift = 0;
+    std::uint64_t* listBits = nullptr;
 };
 
 struct RangeResult {
@@ -73,6 +89,7 @@ struct RangeResult {
     std::size_t before = 0; // listed agents before the first of the kind a bond needs
     std::int32_t nearestIdx = -1, nearestDist = 0;
     std::int32_t recordIdx = -1, recordDist = 0;
+    std::int32_t reach = 0; // the half width the window pass went out to
 };
 
 // How a pass runs over the union: one candidate at a time, four (SSE4.1), eight (AVX2) or

@@ -53,6 +53,25 @@ struct TEightLanes {
         const __m256i at = _mm256_permutevar8x32_epi32(d2, _mm256_set1_epi32(lane));
         return _mm_cvtsi128_si32(_mm256_castsi256_si128(at));
     }
+    using Square = std::int32_t;
+    static constexpr Square kLargest = INT32_MAX;
+    static D LoadD(const Square* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void StoreD(Square* p, D v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static D MinD(D a, D b) { return _mm256_min_epi32(a, b); }
+    static std::int64_t HMin(D v)
+    {
+        __m128i h = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        h = _mm_min_epi32(h, _mm_shuffle_epi32(h, 0x4E));
+        h = _mm_min_epi32(h, _mm_shuffle_epi32(h, 0xB1));
+        return _mm_cvtsi128_si32(h);
+    }
+    static unsigned Within(D d2, D threshold) { return ~Mask(_mm256_cmpgt_epi32(d2, threshold)) & 255u; }
+    static D EqualD(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
+    static D LessD(D a, D b) { return _mm256_cmpgt_epi32(b, a); }
+    static D OrD(D a, D b) { return _mm256_or_si256(a, b); }
+    static D AndD(D a, D b) { return _mm256_and_si256(a, b); }
+    static D AndNotD(D mask, D v) { return _mm256_andnot_si256(mask, v); }
+    static D ToD(I v) { return v; }
 };
 
 #include "RangePassLanes.h"

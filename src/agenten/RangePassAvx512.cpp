@@ -38,6 +38,32 @@ struct TSixteenLanes {
     {
         return _mm512_cvtsi512_si32(_mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(lane), d2));
     }
+    using Square = std::int32_t;
+    static constexpr Square kLargest = INT32_MAX;
+    static D LoadD(const Square* p) { return _mm512_loadu_si512(p); }
+    static void StoreD(Square* p, D v) { _mm512_storeu_si512(p, v); }
+    // The masked forms: the plain ones start from an undefined register, which GCC 12 takes
+    // for a read of an uninitialised one.
+    static D MinD(D a, D b) { return _mm512_mask_min_epi32(a, 0xFFFF, a, b); }
+    static std::int64_t HMin(D v)
+    {
+        // Halves folded onto each other: each lane k against lane k + 8, + 4, + 2, + 1.
+        for (const int step : {8, 4, 2, 1}) {
+            const __m512i across = _mm512_add_epi32(
+                _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm512_set1_epi32(step));
+            v = MinD(v, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_and_si512(across, _mm512_set1_epi32(15)), v));
+        }
+        return _mm512_cvtsi512_si32(v);
+    }
+    static unsigned Within(D d2, D threshold) { return _mm512_cmple_epi32_mask(d2, threshold); }
+    static D EqualD(I a, I b) { return _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(a, b), _mm512_set1_epi32(-1)); }
+    static D LessD(D a, D b) { return _mm512_maskz_mov_epi32(_mm512_cmplt_epi32_mask(a, b), _mm512_set1_epi32(-1)); }
+    // Through the compiler's vector operators: the bitwise intrinsics start from an undefined
+    // register, which GCC 12 takes for a read of an uninitialised one.
+    static D OrD(D a, D b) { return (D)((__v16si)a | (__v16si)b); }
+    static D AndD(D a, D b) { return (D)((__v16si)a & (__v16si)b); }
+    static D AndNotD(D mask, D v) { return (D)(~(__v16si)mask & (__v16si)v); }
+    static D ToD(I v) { return v; }
 };
 
 #include "RangePassLanes.h"

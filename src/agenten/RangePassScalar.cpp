@@ -1,5 +1,7 @@
 // The range pass one candidate at a time: the lane algorithm at a width of one, with the full
 // 64-bit squared distance, so that it holds for positions anywhere.
+#include <cstdint>
+
 #include "RangePassEntries.h"
 #include "TBaseShape.h"
 
@@ -26,6 +28,19 @@ struct TOneLane {
     // Stored whatever the mask: the count moves on only for a lane that is named.
     static void StoreCompact(std::int32_t* to, I v, unsigned) { *to = v; }
     static std::int64_t Lane(D d2, int) { return d2; }
+    using Square = std::int64_t;
+    static constexpr Square kLargest = INT64_MAX;
+    static D LoadD(const Square* p) { return *p; }
+    static void StoreD(Square* p, D v) { *p = v; }
+    static D MinD(D a, D b) { return a < b ? a : b; }
+    static std::int64_t HMin(D v) { return v; }
+    static unsigned Within(D d2, D threshold) { return d2 <= threshold; }
+    static D EqualD(I a, I b) { return a == b ? -1 : 0; }
+    static D LessD(D a, D b) { return a < b ? -1 : 0; }
+    static D OrD(D a, D b) { return a | b; }
+    static D AndD(D a, D b) { return a & b; }
+    static D AndNotD(D mask, D v) { return ~mask & v; }
+    static D ToD(I v) { return v; }
 };
 
 #include "RangePassLanes.h"

@@ -59,6 +59,24 @@ struct TFourLanes {
         const __m128i control = _mm_set1_epi32(0x03020100 + lane * 0x04040404);
         return _mm_cvtsi128_si32(_mm_shuffle_epi8(d2, control));
     }
+    using Square = std::int32_t;
+    static constexpr Square kLargest = INT32_MAX;
+    static D LoadD(const Square* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void StoreD(Square* p, D v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static D MinD(D a, D b) { return _mm_min_epi32(a, b); }
+    static std::int64_t HMin(D v)
+    {
+        v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0x4E));
+        v = _mm_min_epi32(v, _mm_shuffle_epi32(v, 0xB1));
+        return _mm_cvtsi128_si32(v);
+    }
+    static unsigned Within(D d2, D threshold) { return ~Mask(_mm_cmpgt_epi32(d2, threshold)) & 15u; }
+    static D EqualD(I a, I b) { return _mm_cmpeq_epi32(a, b); }
+    static D LessD(D a, D b) { return _mm_cmplt_epi32(a, b); }
+    static D OrD(D a, D b) { return _mm_or_si128(a, b); }
+    static D AndD(D a, D b) { return _mm_and_si128(a, b); }
+    static D AndNotD(D mask, D v) { return _mm_andnot_si128(mask, v); }
+    static D ToD(I v) { return v; }
 };
 
 #include "RangePassLanes.h"
