@@ -72,6 +72,13 @@ struct TEightLanes {
     static D AndD(D a, D b) { return _mm256_and_si256(a, b); }
     static D AndNotD(D mask, D v) { return _mm256_andnot_si256(mask, v); }
     static D ToD(I v) { return v; }
+    static D LargestIn(unsigned bits)
+    {
+        const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+        const __m256i named =
+            _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), lane), lane);
+        return _mm256_and_si256(named, _mm256_set1_epi32(kLargest));
+    }
 };
 
 #include "RangePassLanes.h"

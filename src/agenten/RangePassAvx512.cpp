@@ -64,6 +64,10 @@ struct TSixteenLanes {
     static D AndD(D a, D b) { return (D)((__v16si)a & (__v16si)b); }
     static D AndNotD(D mask, D v) { return (D)(~(__v16si)mask & (__v16si)v); }
     static D ToD(I v) { return v; }
+    static D LargestIn(unsigned bits)
+    {
+        return _mm512_maskz_mov_epi32(static_cast<__mmask16>(bits), _mm512_set1_epi32(kLargest));
+    }
 };
 
 #include "RangePassLanes.h"

@@ -11,7 +11,8 @@
 // Lane(d2, lane), one lane's squared distance; and for a small world's window pass Square, a
 // squared distance in memory, with LoadD, StoreD, MinD, HMin (the least lane), Within(d2,
 // threshold) (the lanes in range, the agent itself among them) and kLargest, and masks as
-// registers, EqualD and LessD, with OrD, AndD, AndNotD (~mask & v) and ToD (indices as D).
+// registers, EqualD and LessD, with OrD, AndD, AndNotD (~mask & v), ToD (indices as D) and
+// LargestIn(bits), kLargest in the lanes named and 0 in the others.
 
 struct TListed;
 
@@ -283,21 +284,12 @@ RangeResult WindowPass(const TLaneInput& u, const RangeQuery& q, const std::uint
         const auto chunk = [&](std::size_t k, bool holdsSelf) __attribute__((always_inline))
         {
             typename L::D d2 = L::Distances(w, lo + k, sxy, q);
-            unsigned in = L::Within(d2, threshold);
-            if (holdsSelf) {
-                // The agent itself, and the lanes past the window, never count.
-                L::StoreD(squares + k, d2);
-                squares[place - lo] = L::kLargest;
-                for (std::size_t e = size; e < k + L::kWidth; ++e) squares[e] = L::kLargest;
-                d2 = L::LoadD(squares + k);
-                in &= ~(1u << (place - lo - k));
-            }
-            if (size - k < L::kWidth) {
-                in &= (1u << (size - k)) - 1u;
-                L::StoreD(squares + k, d2);
-                for (std::size_t e = size; e < k + L::kWidth; ++e) squares[e] = L::kLargest;
-                d2 = L::LoadD(squares + k);
-            }
+            // The agent itself, and the lanes past the window, never count: held at the
+            // largest in the register (stored lanes read back whole would stall).
+            unsigned out = holdsSelf ? 1u << (place - lo - k) : 0u;
+            if (size - k < L::kWidth) out |= ~((1u << (size - k)) - 1u) & ((2u << (L::kWidth - 1)) - 1u);
+            if (out != 0) d2 = L::OrD(d2, L::LargestIn(out));
+            const unsigned in = L::Within(d2, threshold) & ~out;
             L::StoreD(squares + k, d2);
             all = L::MinD(all, d2);
             same = L::MinD(same, L::OrD(d2, L::AndNotD(L::EqualD(L::LoadI(w.kind + lo + k), kindLanes), largest)));

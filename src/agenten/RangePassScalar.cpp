@@ -41,6 +41,7 @@ struct TOneLane {
     static D AndD(D a, D b) { return a & b; }
     static D AndNotD(D mask, D v) { return ~mask & v; }
     static D ToD(I v) { return v; }
+    static D LargestIn(unsigned bits) { return bits != 0 ? kLargest : 0; }
 };
 
 #include "RangePassLanes.h"

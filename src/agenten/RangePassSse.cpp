@@ -77,6 +77,12 @@ struct TFourLanes {
     static D AndD(D a, D b) { return _mm_and_si128(a, b); }
     static D AndNotD(D mask, D v) { return _mm_andnot_si128(mask, v); }
     static D ToD(I v) { return v; }
+    static D LargestIn(unsigned bits)
+    {
+        const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
+        const __m128i named = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(bits)), lane), lane);
+        return _mm_and_si128(named, _mm_set1_epi32(kLargest));
+    }
 };
 
 #include "RangePassLanes.h"
