@@ -136,13 +136,9 @@ struct Index {
     std::array<bool, 3> wholeScanned{};
     // The same agents sorted by x (ties by index), kept from tick to tick, where positions
     // change little; each agent's place in it; and how many agents each kind has.
-    RangeUnion byX;
+    TByX byX;
     std::vector<std::int32_t> xOrder, place;
     std::array<std::int32_t, 256> ofKind{};
-    // byX's first place in each bucket of x: bucket b starts at bucketX0 + (b << bucketShift).
-    std::vector<std::int32_t> bucketStart;
-    std::int64_t bucketX0 = 0;
-    int bucketShift = 0;
 };
 
 struct Scratch {
@@ -326,6 +322,21 @@ void FilePrefixes(Index& ix, std::int32_t gridCols, std::int32_t gridRows, std::
 
 // A small world's one union: every agent, held near the scanned ones far enough that the
 // nearest agent keeps its distance.
+// Rounded distance between agents a and b, exact for any coordinates. Sides below 2^26 take
+// Distance's own steps for a square below 2^53, without its checks for larger ones.
+std::int32_t RoundedDistance(const Index& ix, std::int32_t a, std::int32_t b)
+{
+    const std::int64_t dx =
+        static_cast<std::int64_t>(ix.px[static_cast<std::size_t>(a)]) - ix.px[static_cast<std::size_t>(b)];
+    const std::int64_t dy =
+        static_cast<std::int64_t>(ix.py[static_cast<std::size_t>(a)]) - ix.py[static_cast<std::size_t>(b)];
+    constexpr std::int64_t kSmall = std::int64_t{1} << 26;
+    if (dx > -kSmall && dx < kSmall && dy > -kSmall && dy < kSmall)
+        return static_cast<std::int32_t>(rtl::Round(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
+    return Distance(ix.px[static_cast<std::size_t>(a)], ix.py[static_cast<std::size_t>(a)],
+                    ix.px[static_cast<std::size_t>(b)], ix.py[static_cast<std::size_t>(b)]);
+}
+
 // The agents in x order, from last tick's order: sorting by insertion moves each agent only
 // past those it overtook.
 void SortByX(Index& ix)
@@ -347,26 +358,29 @@ void SortByX(Index& ix)
         order[at] = v;
     }
     // Room past the last agent for a whole chunk of the widest pass from any place.
-    ix.byX.Resize(n + 16);
+    RangeUnion& byX = ix.byX.agents;
+    byX.Resize(n + 16);
+    ix.byX.count = ix.n;
     ix.place.resize(n);
     ix.ofKind.fill(0);
     for (std::size_t k = 0; k < n; ++k) {
         const auto i = static_cast<std::size_t>(order[k]);
-        ix.byX.Set(k, order[k], ix.nearX[i], ix.nearY[i], ix.kind[i]);
+        byX.Set(k, order[k], ix.nearX[i], ix.nearY[i], ix.kind[i]);
         ix.place[i] = static_cast<std::int32_t>(k);
         ++ix.ofKind[static_cast<std::uint8_t>(ix.kind[i])];
     }
     // Buckets of 8 pixels, or wider where the agents lie far apart: a few thousand at most.
-    const std::int64_t x0 = n > 0 ? ix.byX.x[0] : 0, x1 = n > 0 ? ix.byX.x[n - 1] : 0;
-    ix.bucketX0 = x0;
-    ix.bucketShift = 3;
-    while (((x1 - x0) >> ix.bucketShift) >= 4096) ++ix.bucketShift;
-    const auto buckets = static_cast<std::size_t>(((x1 - x0) >> ix.bucketShift) + 1);
-    ix.bucketStart.resize(buckets);
+    const std::int64_t x0 = n > 0 ? byX.x[0] : 0, x1 = n > 0 ? byX.x[n - 1] : 0;
+    ix.byX.x0 = x0;
+    int& shift = ix.byX.shift;
+    shift = 3;
+    while (((x1 - x0) >> shift) >= 4096) ++shift;
+    const auto buckets = static_cast<std::size_t>(((x1 - x0) >> shift) + 1);
+    ix.byX.bucketStart.resize(buckets);
     std::size_t k = 0;
     for (std::size_t b = 0; b < buckets; ++b) {
-        while (k < n && ((ix.byX.x[k] - x0) >> ix.bucketShift) < static_cast<std::int64_t>(b)) ++k;
-        ix.bucketStart[b] = static_cast<std::int32_t>(k);
+        while (k < n && ((byX.x[k] - x0) >> shift) < static_cast<std::int64_t>(b)) ++k;
+        ix.byX.bucketStart[b] = static_cast<std::int32_t>(k);
     }
 }
 
@@ -399,21 +413,6 @@ void MarkCensusCases(Index& ix, std::size_t scanned)
             if (redReach < 0) redReach = ix.attach[static_cast<std::size_t>(i)];
             ix.equalReds = ix.attach[static_cast<std::size_t>(i)] == redReach;
         }
-}
-
-// Rounded distance between agents a and b, exact for any coordinates. Sides below 2^26 take
-// Distance's own steps for a square below 2^53, without its checks for larger ones.
-std::int32_t RoundedDistance(const Index& ix, std::int32_t a, std::int32_t b)
-{
-    const std::int64_t dx =
-        static_cast<std::int64_t>(ix.px[static_cast<std::size_t>(a)]) - ix.px[static_cast<std::size_t>(b)];
-    const std::int64_t dy =
-        static_cast<std::int64_t>(ix.py[static_cast<std::size_t>(a)]) - ix.py[static_cast<std::size_t>(b)];
-    constexpr std::int64_t kSmall = std::int64_t{1} << 26;
-    if (dx > -kSmall && dx < kSmall && dy > -kSmall && dy < kSmall)
-        return static_cast<std::int32_t>(rtl::Round(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
-    return Distance(ix.px[static_cast<std::size_t>(a)], ix.py[static_cast<std::size_t>(a)],
-                    ix.px[static_cast<std::size_t>(b)], ix.py[static_cast<std::size_t>(b)]);
 }
 
 TCensusView CensusView(const Index& ix)
@@ -588,13 +587,8 @@ void AddWindow(const Index& ix, Scratch& sc, const BondHints& hints, std::int32_
 {
     q.byX = &ix.byX;
     q.place = ix.place[static_cast<std::size_t>(s)];
-    q.agents = ix.n;
     q.othersOfKind = ix.ofKind[static_cast<std::uint8_t>(q.kind)] - 1;
     q.width = std::max<std::int64_t>({std::int64_t{A} - 1, hints.reach[static_cast<std::size_t>(s)], 1});
-    q.bucketStart = ix.bucketStart.data();
-    q.bucketX0 = ix.bucketX0;
-    q.buckets = static_cast<std::int64_t>(ix.bucketStart.size());
-    q.bucketShift = ix.bucketShift;
     q.listBits = sc.listBits.data();
 }
 

@@ -52,6 +52,16 @@ private:
     std::size_t Size_ = 0;
 };
 
+// A small world's agents sorted by x (ties by index), and the first place of each bucket of x
+// (x0 + (b << shift) on): the same for every agent of a tick.
+struct TByX {
+    RangeUnion agents;
+    std::int32_t count = 0;
+    std::vector<std::int32_t> bucketStart;
+    std::int64_t x0 = 0;
+    int shift = 0;
+};
+
 // One agent's pass over a union: the agents strictly within its attachment distance in
 // index order, their running minimum (first index among equals) and same-kind record,
 // and the ones of the kind a bond needs.
@@ -71,16 +81,12 @@ struct RangeQuery {
     // before it can be a same-kind record).
     std::int64_t* squares = nullptr;
     std::int32_t firstSame = 0;
-    // For the window pass of a small world: the list sorted by x, the agent's place in it, the
-    // number of agents, how many others have its kind, and the half width to try first.
-    const RangeUnion* byX = nullptr;
-    std::int32_t place = 0, agents = 0, othersOfKind = 0;
+    // For the window pass of a small world: the list sorted by x, the agent's place in it, how
+    // many others have its kind, the half width to try first, and room for a bit an agent,
+    // all clear, to put a list in index order.
+    const TByX* byX = nullptr;
+    std::int32_t place = 0, othersOfKind = 0;
     std::int64_t width = 0;
-    // The first place in byX of each bucket of x (x0 + (b << shift) on), and room for a bit an
-    // agent, all clear, to put a list in index order.
-    const std::int32_t* bucketStart = nullptr;
-    std::int64_t bucketX0 = 0, buckets = 1;
-    int bucketShift = 0;
     std::uint64_t* listBits = nullptr;
 };
 

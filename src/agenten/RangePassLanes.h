@@ -155,17 +155,18 @@ template <class L> std::size_t FirstBelow(const typename L::Square* squares, std
 
 // The places [lo, hi) of the sorted list whose x lies in [x0, x1]: from the place of the first
 // x of each step of the list's x buckets, then one by one.
-inline void WindowOf(const RangeQuery& q, std::int64_t x0, std::int64_t x1, std::size_t& lo, std::size_t& hi)
+inline void WindowOf(const TByX& byX, std::int64_t x0, std::int64_t x1, std::size_t& lo, std::size_t& hi)
 {
-    const std::int32_t* x = q.byX->x.data();
-    const auto n = static_cast<std::size_t>(q.agents);
-    const auto bucket = [&q](std::int64_t v) {
-        const std::int64_t b = (v - q.bucketX0) >> q.bucketShift;
-        return static_cast<std::size_t>(b < 0 ? 0 : b >= q.buckets ? q.buckets - 1 : b);
+    const std::int32_t* x = byX.agents.x.data();
+    const auto n = static_cast<std::size_t>(byX.count);
+    const auto buckets = static_cast<std::int64_t>(byX.bucketStart.size());
+    const auto bucket = [&](std::int64_t v) {
+        const std::int64_t b = (v - byX.x0) >> byX.shift;
+        return static_cast<std::size_t>(b < 0 ? 0 : b >= buckets ? buckets - 1 : b);
     };
-    lo = static_cast<std::size_t>(q.bucketStart[bucket(x0)]);
+    lo = static_cast<std::size_t>(byX.bucketStart[bucket(x0)]);
     while (lo < n && x[lo] < x0) ++lo;
-    hi = static_cast<std::size_t>(q.bucketStart[bucket(x1)]);
+    hi = static_cast<std::size_t>(byX.bucketStart[bucket(x1)]);
     while (hi < n && x[hi] <= x1) ++hi;
 }
 
@@ -263,7 +264,7 @@ template <class L>
 RangeResult WindowPass(const TLaneInput& u, const RangeQuery& q, const std::uint16_t* rounded, std::int32_t* list,
                        std::int32_t* partners, std::int64_t bound)
 {
-    const RangeUnion& byX = *q.byX;
+    const RangeUnion& byX = q.byX->agents;
     const TLaneInput w{byX.xy.data(), byX.x.data(), byX.y.data(), byX.idx.data(), byX.kind.data(), byX.Size()};
     auto* const squares = reinterpret_cast<typename L::Square*>(q.squares);
     const auto place = static_cast<std::size_t>(q.place);
@@ -276,7 +277,7 @@ RangeResult WindowPass(const TLaneInput& u, const RangeQuery& q, const std::uint
     std::size_t lo = 0, size = 0;
     for (;;) {
         std::size_t hi = 0;
-        WindowOf(q, q.x - width, q.x + width, lo, hi);
+        WindowOf(*q.byX, q.x - width, q.x + width, lo, hi);
         size = hi - lo;
         listed = TListed{};
         typename L::D all = largest, same = largest;
@@ -305,7 +306,7 @@ RangeResult WindowPass(const TLaneInput& u, const RangeQuery& q, const std::uint
         leastSame = L::HMin(same);
         // Wide enough when nothing beyond can be nearer than what was found, or count at all.
         const std::int64_t reach = SquaredBelow(width + 1);
-        const bool whole = lo == 0 && hi == static_cast<std::size_t>(q.agents);
+        const bool whole = lo == 0 && hi == static_cast<std::size_t>(q.byX->count);
         const bool nearestIn = least <= reach || width + 1 >= q.farDist;
         const bool sameIn = leastSame <= reach || width + 1 >= q.farDist || q.othersOfKind == 0;
         if (whole || (nearestIn && sameIn)) break;
