@@ -150,6 +150,7 @@ struct Scratch {
     std::vector<std::int32_t> partners; // the list's agents of the kind a bond needs
     std::vector<std::int64_t> squares; // a small world's squared distances to the agent at hand
     std::vector<std::uint64_t> listBits; // a bit an agent, clear between uses
+    RangeQuery query; // the agent at hand's
     std::vector<std::int32_t> group;
     TCensusShare census; // this worker's share of the census, when one is asked for
 };
@@ -606,7 +607,9 @@ void ScanGeometry(const Index& ix, Scratch& sc, const TReach& reach, BondHints& 
     // whatever the others did; the others can attach only to agents of the kind below,
     // which are listed here for the rule pass to check their capacity.
     const bool pairing = PairsWith(kind, kind);
-    RangeQuery q;
+    // Every field the pass reads is written here, into the worker's own query, which is not
+    // filled anew with zeros for every agent.
+    RangeQuery& q = sc.query;
     q.self = s;
     q.x = static_cast<std::int32_t>(sx);
     q.y = static_cast<std::int32_t>(sy);
