@@ -104,6 +104,13 @@ TEST(Round, GridIndexOfCoordinates)
         std::int64_t index;
     } cases[] = {{0, 0}, {-1, -1}, {10, 0}, {20, 2}, {30, 2}, {40, 4}, {770, 76}, {771, 77}, {459, 45}, {460, 46}};
     for (const auto& c : cases) EXPECT_EQ(rtl::GridIndex(c.v), c.index) << c.v;
+    // The same as dividing as reals and rounding halves to even, near zero and at the ends.
+    const auto asReals = [](std::int32_t v) {
+        return rtl::Round(static_cast<double>(static_cast<std::int64_t>(v) - 5) / 10.0);
+    };
+    for (std::int32_t v = -5000; v <= 5000; ++v) ASSERT_EQ(rtl::GridIndex(v), asReals(v)) << v;
+    for (const std::int32_t v : {INT32_MIN, INT32_MIN + 4, INT32_MIN + 5, INT32_MAX - 5, INT32_MAX - 4, INT32_MAX})
+        EXPECT_EQ(rtl::GridIndex(v), asReals(v)) << v;
 }
 
 struct StrToIntCase {

@@ -14,10 +14,15 @@ inline std::int64_t Round(double x)
     return static_cast<std::int64_t>(std::nearbyint(x));
 }
 
-// Grid column or row of a plate coordinate: Round((v - 5) / 10), divided as reals.
+// Grid column or row of a plate coordinate: Round((v - 5) / 10), divided as reals. In whole
+// numbers: (v - 5) / 10 is q + r / 10 with 0 <= r < 10, a half exactly when r is 5, and the
+// double quotient of a 32-bit v lies far nearer its true value than a tenth (a division
+// waits longer than the tick's other steps for an agent).
 inline std::int64_t GridIndex(std::int32_t v)
 {
-    return Round(static_cast<double>(static_cast<std::int64_t>(v) - 5) / 10.0);
+    const std::int64_t w = static_cast<std::int64_t>(v) - 5;
+    const std::int64_t q = (w >= 0 ? w : w - 9) / 10, r = w - 10 * q;
+    return r < 5 ? q : r > 5 ? q + 1 : q + (q & 1);
 }
 
 // floor(v / d) as a multiply, for 0 <= v < kBelow and 1 <= d < kBelow: (v * m) >> 40 with
