@@ -4,16 +4,6 @@
 
 namespace agenten {
 
-rtl::TColor KindColor(std::int32_t Kind)
-{
-    switch (Kind) {
-    case KindRed: return rtl::clr::Red;
-    case KindBlue: return rtl::clr::Blue;
-    case KindYellow: return rtl::clr::Yellow;
-    default: return rtl::clr::Black;
-    }
-}
-
 void TAgent::Draw(rtl::TCanvas& Canvas) const
 {
     const rtl::TEllipseOp disc = DiscOp();

@@ -3,8 +3,16 @@
 
 namespace agenten {
 
-// Disc colour of a kind.
-rtl::TColor KindColor(std::int32_t Kind);
+// Disc colour of a kind; inline, as every tick settles each agent's colour by it.
+inline rtl::TColor KindColor(std::int32_t Kind)
+{
+    switch (Kind) {
+    case KindRed: return rtl::clr::Red;
+    case KindBlue: return rtl::clr::Blue;
+    case KindYellow: return rtl::clr::Yellow;
+    default: return rtl::clr::Black;
+    }
+}
 
 // The disc every created agent is.
 class TAgent : public TBaseShape {
