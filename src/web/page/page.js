@@ -266,7 +266,8 @@
   function animate(now) {
     requestAnimationFrame(animate);
     const budget = tickBudget(now);
-    if (panel.Paused === 0 && !box.open) {
+    // Idle time goes on while an error box is open, as it does under the window's box.
+    if (panel.Paused === 0) {
       const start = performance.now();
       let calls = 0;
       while (allowance >= 1 && (calls === 0 || performance.now() - start < budget)) {
