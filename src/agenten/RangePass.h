@@ -95,7 +95,7 @@ struct RangeResult {
     std::size_t before = 0; // listed agents before the first of the kind a bond needs
     std::int32_t nearestIdx = -1, nearestDist = 0;
     std::int32_t recordIdx = -1, recordDist = 0;
-    std::int32_t reach = 0; // the half width the window pass went out to
+    std::int32_t reach = 0; // how far the window pass must reach for the agent next tick
 };
 
 // How a pass runs over the union: one candidate at a time, four (SSE4.1), eight (AVX2) or
