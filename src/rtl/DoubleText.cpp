@@ -11,13 +11,6 @@ namespace rtl {
 
 namespace {
 
-// The WebAssembly build's library has std::to_chars and std::from_chars for integers only.
-#ifdef __EMSCRIPTEN__
-constexpr bool kLibraryWritesDoubles = false;
-#else
-constexpr bool kLibraryWritesDoubles = true;
-#endif
-
 bool ReadsBack(const std::string& text, double v)
 {
     return std::strtod(text.c_str(), nullptr) == v;
@@ -144,16 +137,16 @@ std::string ShortestTextPortable(double v)
     return scientific.size() < fixed.size() ? scientific : fixed;
 }
 
+// The WebAssembly build's library has std::to_chars and std::from_chars for integers only.
 std::string ShortestText(double v)
 {
-    if constexpr (kLibraryWritesDoubles) {
-#ifndef __EMSCRIPTEN__
-        char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
-        return std::string(buffer, end);
-#endif
-    }
+#ifdef __EMSCRIPTEN__
     return ShortestTextPortable(v);
+#else
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    return std::string(buffer, end);
+#endif
 }
 
 bool ReadDoublePortable(std::string_view text, double& v)
@@ -198,13 +191,12 @@ bool ReadDoublePortable(std::string_view text, double& v)
 
 bool ReadDouble(std::string_view text, double& v)
 {
-    if constexpr (kLibraryWritesDoubles) {
-#ifndef __EMSCRIPTEN__
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-        return error == std::errc() && end == text.data() + text.size();
-#endif
-    }
+#ifdef __EMSCRIPTEN__
     return ReadDoublePortable(text, v);
+#else
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return error == std::errc() && end == text.data() + text.size();
+#endif
 }
 
 } // namespace rtl

@@ -70,7 +70,11 @@ std::uint64_t TPageSession::Idle(std::uint64_t calls)
 const std::uint8_t* TPageSession::Rgba()
 {
     const ui::SoftBitmap* picture = Runner_.Window().PlatePicture();
-    if (picture == nullptr || picture->Width() != kPlateWidth || picture->Height() != kPlateHeight) return Rgba_.data();
+    // Before anything is drawn (also after a reset) the plate is black, as the runner's frame.
+    if (picture == nullptr || picture->Width() != kPlateWidth || picture->Height() != kPlateHeight) {
+        for (std::size_t k = 0; k < Rgba_.size(); k += 4) Rgba_[k] = Rgba_[k + 1] = Rgba_[k + 2] = 0;
+        return Rgba_.data();
+    }
     const std::uint32_t* p = picture->Pixels().data();
     std::uint8_t* out = Rgba_.data();
     for (std::size_t k = 0, n = picture->Pixels().size(); k < n; ++k, out += 4) {

@@ -154,6 +154,8 @@ const scripts = {
     'until Moving < 50 for 3 max 400\nsettings\nstats\n',
   'plate clicks and pause': 'move 100 100\nplateclick\nplateclick\nclick ButtonPause\nidle 10\nstep 3\nclick ButtonPause\n' +
     'click ButtonCreateY\nidle 12\ndump\n',
+  // After the worlds above, a fresh one shows a black plate again.
+  'a fresh world': 'settings\n',
 };
 
 test('run() prints what moveplate-headless prints, and the plate shows its frame', async () => {
