@@ -388,6 +388,61 @@ TEST(FastPath, DefaultWorldMatchesOverManyTicks)
     }
 }
 
+// A small world keeps each agent's findings from one tick to the next while nothing near it
+// moves. Worlds that stand still but for a few agents that cross them, over many ticks, with
+// agents changed from outside between ticks: moved, turned into another kind, given another
+// attachment distance, their lists overwritten.
+TEST(FastPath, StandingWorldsWithFewMoversMatchTheListOrderScan)
+{
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        std::mt19937 rng(seed);
+        Pair p;
+        const std::int32_t n = Pick(rng, 2, 260);
+        const std::int32_t movers = Pick(rng, 1, 6);
+        // Some worlds have a kind of one agent, which no other agent can be a record for.
+        const bool lone = seed % 3 == 0;
+        p.Both([&](World& w) {
+            std::mt19937 same(seed);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const std::int32_t kind = lone ? (i == n / 2 ? 1 : i == n / 3 ? 2 : 0) : Pick(same, 0, 2);
+                testing_support::AgentSpec a{kind, Pick(same, 0, 768), Pick(same, 0, 455)};
+                if (Pick(same, 0, 3) == 0) a = {a.Kind, 300 + Pick(same, -60, 60), 200 + Pick(same, -60, 60)};
+                if (Pick(same, 0, 30) == 0) a.X = Pick(same, -3000, 4000); // off the grid
+                a.AttachDist = Pick(same, 0, 12) == 0 ? Pick(same, 0, 3) : Pick(same, 5, 40);
+                // Few bonds and no repelling, so that most agents stand still.
+                a.RepelDist = a.AttachDist + Pick(same, 0, 3);
+                a.MaxBonds = Pick(same, 0, 4) == 0 ? 1 : 0;
+                a.VX = a.VY = 0.0;
+                w.add(a);
+            }
+            w.window.SetSlider("ScrollBar_MinDist", 1);
+            w.window.SetCheck("CB_Verbind", true);
+        });
+        std::vector<std::int32_t> moving;
+        for (std::int32_t m = 0; m < movers; ++m) moving.push_back(Pick(rng, 0, n - 1));
+        for (int tick = 0; tick < 60; ++tick) {
+            const std::int32_t change = Pick(rng, 0, 39);
+            const std::int32_t who = Pick(rng, 0, n - 1);
+            p.Both([&](World& w) {
+                for (const std::int32_t i : moving) { // pushed on every tick, whatever the rules did
+                    agenten::TAgent& a = w.agent(i);
+                    a.VX = ((i + tick / 4) % 7) - 3;
+                    a.VY = ((i * 3 + tick / 4) % 7) - 3;
+                }
+                agenten::TAgent& a = w.agent(who);
+                if (change == 0) a.X += 7;
+                if (change == 1) a.Kind = (a.Kind + 1) % 3;
+                if (change == 2) a.AttachDist += 9;
+                if (change == 3) a.Neighbors = {n + 5, n + 7, 0};
+                if (change == 4) a.NearestSameDist = 3;
+                w.window.Idle();
+            });
+            ExpectSame(p, seed, tick);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // What a frame leaves as the drawing settings, told without drawing it, is what drawing it
 // leaves: the start of the next frame after one left undrawn.
 TEST(FastPath, SettingsAfterAFrameAreKnownWithoutDrawingIt)

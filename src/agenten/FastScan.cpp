@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "KeptGeometry.h"
 #include "RangePass.h"
 #include "ScanCensus.h"
 #include "rtl/Random.h"
@@ -593,9 +594,8 @@ void AddWindow(const Index& ix, Scratch& sc, const BondHints& hints, std::int32_
     q.listBits = sc.listBits.data();
 }
 
-// One agent's geometry, from the agents within its reach.
-void ScanGeometry(const Index& ix, Scratch& sc, const TReach& reach, BondHints& hints, std::vector<std::uint8_t>& marks,
-                  TAgent& S, std::int32_t s)
+// One agent's pass over the agents within its reach, its list and partners in the scratch.
+RangeResult PassOver(const Index& ix, Scratch& sc, const TReach& reach, const BondHints& hints, std::int32_t s)
 {
     const std::int64_t sx = ix.px[static_cast<std::size_t>(s)], sy = ix.py[static_cast<std::size_t>(s)];
     const std::int32_t A = ix.attach[static_cast<std::size_t>(s)];
@@ -622,9 +622,29 @@ void ScanGeometry(const Index& ix, Scratch& sc, const TReach& reach, BondHints& 
     q.squares = sc.squares.data();
     q.firstSame = ix.firstOfKind[static_cast<std::uint8_t>(kind)];
     if (reach.wholeList) AddWindow(ix, sc, hints, s, A, q);
-    std::int32_t* const list = sc.list.data();
-    std::int32_t* const partners = sc.partners.data();
-    const RangeResult pass = RangePass(reach.agents, q, ix.rounded.data(), list, partners, ix.pass);
+    return RangePass(reach.agents, q, ix.rounded.data(), sc.list.data(), sc.partners.data(), ix.pass);
+}
+
+// One agent's geometry, from the agents within its reach, or as it was kept from the last
+// tick where nothing near it moved.
+void ScanGeometry(const Index& ix, Scratch& sc, const TReach& reach, BondHints& hints, std::vector<std::uint8_t>& marks,
+                  TAgent& S, std::int32_t s, TKeptGeometry* kept)
+{
+    const std::int8_t kind = ix.kind[static_cast<std::size_t>(s)];
+    const bool pairing = PairsWith(kind, kind);
+    RangeResult pass;
+    const std::int32_t* list = sc.list.data();
+    const std::int32_t* partners = sc.partners.data();
+    if (kept != nullptr && !kept->PassAgain(s)) {
+        pass = kept->Found(s);
+        list = kept->List(s);
+        partners = kept->Partners(s);
+    } else {
+        pass = PassOver(ix, sc, reach, hints, s);
+        if (kept != nullptr)
+            kept->Keep(s, pass, list, partners, SquaredBelow(ix.attach[static_cast<std::size_t>(s)]),
+                       SquaredBelow(kFar) + 1, ix.ofKind[static_cast<std::uint8_t>(kind)] > 1);
+    }
     if (reach.wholeList) hints.reach[static_cast<std::size_t>(s)] = pass.reach;
     const std::size_t count = pass.count, found = pass.found;
     Nearest nearest;
@@ -675,7 +695,13 @@ void ScanGeometry(const Index& ix, Scratch& sc, const TReach& reach, BondHints& 
         S.Neighbors[1] = recIdx;
     }
     const std::int32_t last = s == ix.n - 1 ? ix.n - 2 : ix.n - 1;
-    if (last >= 0) S.LastDist = RoundedDistance(ix, s, last);
+    if (last >= 0 && kept != nullptr && !kept->MeasureLastAgain(s)) {
+        S.LastDist = kept->LastDist(s);
+    } else if (last >= 0) {
+        const std::int32_t d = RoundedDistance(ix, s, last);
+        S.LastDist = d;
+        if (kept != nullptr) kept->KeepLastDist(s, d);
+    }
 
     if (count == 0) return; // no bonding pass
     const std::vector<std::int32_t>& nb = S.Neighbors;
@@ -779,6 +805,7 @@ void FastBond(TAgentList& list, const Index& ix, RuleState& rs, const BondHints&
 struct TScanWorkspace::TState {
     std::vector<std::int32_t> scanned; // indices of the agents on the grid, in list order
     Index ix;
+    TKeptGeometry kept; // a small world's findings of the last tick
     BondHints hints;
     std::vector<Scratch> scratch; // one a worker
     std::vector<std::int64_t> blocksDone; // by worker, in the last geometric pass
@@ -811,9 +838,9 @@ void MarkBusyBlocks(Index& ix, const std::vector<std::int32_t>& scanned)
 
 // One agent's geometry, and whether every agent it can name was scanned.
 void ScanAgent(TAgentList& list, const Index& ix, Scratch& sc, const TReach& reach, BondHints& hints,
-               std::vector<std::uint8_t>& marks, std::int32_t i)
+               std::vector<std::uint8_t>& marks, std::int32_t i, TKeptGeometry* kept)
 {
-    ScanGeometry(ix, sc, reach, hints, marks, list[i], i);
+    ScanGeometry(ix, sc, reach, hints, marks, list[i], i, kept);
     // A red names reds alone, a blue reds and a yellow blues.
     const std::int8_t kind = ix.kind[static_cast<std::size_t>(i)];
     const std::size_t names = kind == KindRed || kind == KindBlue ? 1 : kind == KindYellow ? 2 : 0;
@@ -863,7 +890,7 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
                 __builtin_prefetch(next.Links.data(), 1);
             }
             ScanAgent(list, ix, sc, TReach{sc.reach, sc.reachScanned, false}, hints, marks,
-                      group[static_cast<std::size_t>(k)]);
+                      group[static_cast<std::size_t>(k)], nullptr);
         }
         group.erase(group.begin(), members);
     }
@@ -873,7 +900,7 @@ void ScanBlock(TAgentList& list, const Index& ix, Scratch& sc, BondHints& hints,
 constexpr std::int64_t kWholePiece = 32;
 
 // The geometry of the scanned agents of piece `p` of a small world, over its whole list.
-void ScanWholePiece(TAgentList& list, const TState& st, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks,
+void ScanWholePiece(TAgentList& list, TState& st, Scratch& sc, BondHints& hints, std::vector<std::uint8_t>& marks,
                     std::int64_t p)
 {
     const Index& ix = st.ix;
@@ -882,7 +909,7 @@ void ScanWholePiece(TAgentList& list, const TState& st, Scratch& sc, BondHints& 
     const std::size_t end = std::min(st.scanned.size(), begin + static_cast<std::size_t>(kWholePiece));
     for (std::size_t k = begin; k < end; ++k) {
         if (k + 2 < end) Prefetch<1>(list[st.scanned[k + 2]]);
-        ScanAgent(list, ix, sc, reach, hints, marks, st.scanned[k]);
+        ScanAgent(list, ix, sc, reach, hints, marks, st.scanned[k], &st.kept);
     }
 }
 
@@ -1045,6 +1072,7 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
                                               st.rules.bondState, workers.Workers(rtl::TStage::Discs, list.Count()));
     clock.Mark(S::Select);
     if (maxAttach > kMaxAttach) {
+        st.kept.Forget();
         for (const std::int32_t i : st.scanned) list[i].NeigborCheck(list, i, minDist, rand);
         clock.Mark(S::Rules);
         return;
@@ -1055,11 +1083,16 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
     if (whole) {
         FileWhole(st.ix, st.scanned, maxAttach, pass);
         MarkCensusCases(st.ix, st.scanned.size());
+        const Index& ix = st.ix;
+        st.kept.Compare({ix.n, ix.px.data(), ix.py.data(), ix.nearX.data(), ix.nearY.data(), ix.kind.data(),
+                         ix.attach.data(), ix.scanned.data()});
     } else {
+        st.kept.Forget();
         FileIndex(st, gridCols, gridRows, maxAttach, pass, scanWorkers);
     }
     clock.Mark(S::Index);
     GeometricPass(list, st, workers, scanWorkers, census, whole);
+    if (whole) st.kept.Filled();
     clock.Mark(S::Geometric);
     RulePass(list, st, minDist, rand);
     clock.Mark(S::Rules);

@@ -232,25 +232,44 @@ void WalkBackInIndexOrder(const TLaneInput& u, const RangeQuery& q, const std::u
     }
 }
 
-// The window's in-range agents, listed as they came in x order, in index order: through the
-// bits of the agents' indices (RangeQuery::listBits); then those of the kind a bond needs,
-// and how many listed agents come before the first of them.
-template <class L>
-void SortListed(const TLaneInput& u, const RangeQuery& q, std::int32_t* list, std::int32_t* partners, TListed& t)
+// `list[0, count)` in ascending order through a bit an agent in `bits` (all clear, and
+// left so).
+inline void SortListedByBits(std::uint64_t* bits, std::int32_t* list, std::size_t count)
 {
-    std::uint64_t* const bits = q.listBits;
     std::size_t wLo = SIZE_MAX, wHi = 0;
-    for (std::size_t k = 0; k < t.count; ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         const auto i = static_cast<std::size_t>(list[k]);
         bits[i / 64] |= std::uint64_t{1} << (i % 64);
         wLo = i / 64 < wLo ? i / 64 : wLo;
         wHi = i / 64 > wHi ? i / 64 : wHi;
     }
     std::size_t at = 0;
-    for (std::size_t v = wLo; v <= wHi && t.count > 0; ++v) {
+    for (std::size_t v = wLo; v <= wHi && count > 0; ++v) {
         for (std::uint64_t word = bits[v]; word != 0; word &= word - 1)
             list[at++] = static_cast<std::int32_t>(v * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
         bits[v] = 0;
+    }
+}
+
+// Lists up to this long are put in index order by insertion, longer ones through bits.
+constexpr std::size_t kSortedByInsertion = 24;
+
+// The window's in-range agents, listed as they came in x order, in index order: short lists
+// by insertion, long ones through the bits of the agents' indices (RangeQuery::listBits);
+// then those of the kind a bond needs, and how many listed agents come before the first of
+// them.
+template <class L>
+void SortListed(const TLaneInput& u, const RangeQuery& q, std::int32_t* list, std::int32_t* partners, TListed& t)
+{
+    if (t.count <= kSortedByInsertion) {
+        for (std::size_t k = 1; k < t.count; ++k) {
+            const std::int32_t v = list[k];
+            std::size_t at = k;
+            for (; at > 0 && list[at - 1] > v; --at) list[at] = list[at - 1];
+            list[at] = v;
+        }
+    } else {
+        SortListedByBits(q.listBits, list, t.count);
     }
     for (std::size_t k = 0; k < t.count; ++k) {
         if (u.kind[list[k]] != q.partnerKind) continue;
