@@ -113,6 +113,21 @@ TEST(Round, GridIndexOfCoordinates)
         EXPECT_EQ(rtl::GridIndex(v), asReals(v)) << v;
 }
 
+// The box of a grid holds just the points OnGrid puts on it, at its edges too.
+TEST(Round, GridBoxHoldsThePointsOnTheGrid)
+{
+    for (const std::int32_t count : {0, 1, 2, 45, 46, 77, 1000}) {
+        const rtl::TGridBox box(count, count);
+        for (std::int32_t v = -30; v <= 10 * count + 30; ++v)
+            ASSERT_EQ(box.Holds(v, 0), rtl::OnGrid(v, 0, count, count)) << count << " " << v;
+        for (const std::int32_t v : {INT32_MIN, -1, 0, INT32_MAX})
+            EXPECT_EQ(box.Holds(0, v), rtl::OnGrid(0, v, count, count)) << count << " " << v;
+    }
+    const rtl::TGridBox wide(INT32_MAX, -3);
+    EXPECT_TRUE(wide.cols.Holds(INT32_MAX));
+    EXPECT_FALSE(wide.rows.Holds(0));
+}
+
 struct StrToIntCase {
     const char* name;
     const char* text;

@@ -200,6 +200,7 @@ std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols
     // do side by side) and lists its scanned agents where its run starts; the runs' lists are
     // then joined in order.
     workers = std::max(1, workers);
+    const rtl::TGridBox grid(gridCols, gridRows);
     std::vector<ReadPart>& parts = ix.readParts;
     parts.resize(static_cast<std::size_t>(workers));
     rtl::ForEach(workers, workers, [&](std::int64_t t) {
@@ -222,7 +223,7 @@ std::int32_t ReadAgents(Index& ix, const TAgentList& list, std::int32_t gridCols
             ix.attach[k] = a.AttachDist;
             room[k] = static_cast<std::int64_t>(a.MaxBonds) - a.BondCount;
             bondState[k] = a.BondState;
-            if (!rtl::OnGrid(a.X, a.Y, gridCols, gridRows)) continue;
+            if (!grid.Holds(a.X, a.Y)) continue;
             scanned[static_cast<std::size_t>(begin + part.count++)] = i;
             part.maxAttach = std::max(part.maxAttach, a.AttachDist);
         }
@@ -401,7 +402,6 @@ void FileWhole(Index& ix, const std::vector<std::int32_t>& scanned, std::int32_t
         ix.wholeScanned[2] = ix.wholeScanned[2] && ix.kind[k] != KindBlue;
     }
     FillRounded(ix, maxAttach);
-    SortByX(ix);
 }
 
 // What the census, and whoever reads the lists after the scan, may take for granted of this
@@ -592,6 +592,8 @@ void AddWindow(const Index& ix, Scratch& sc, const BondHints& hints, std::int32_
     q.othersOfKind = ix.ofKind[static_cast<std::uint8_t>(q.kind)] - 1;
     q.width = std::max<std::int64_t>({std::int64_t{A} - 1, hints.reach[static_cast<std::size_t>(s)], 1});
     q.listBits = sc.listBits.data();
+    // The agents before the first other agent of its kind, or at least those before it.
+    q.otherKindsBelow = q.firstSame != s ? q.firstSame : s;
 }
 
 // One agent's pass over the agents within its reach, its list and partners in the scratch.
@@ -1084,8 +1086,10 @@ void FastNeighborChecks(TAgentList& list, std::int32_t gridCols, std::int32_t gr
         FileWhole(st.ix, st.scanned, maxAttach, pass);
         MarkCensusCases(st.ix, st.scanned.size());
         const Index& ix = st.ix;
-        st.kept.Compare({ix.n, ix.px.data(), ix.py.data(), ix.nearX.data(), ix.nearY.data(), ix.kind.data(),
-                         ix.attach.data(), ix.scanned.data()});
+        // The agents in x order only for the agents passed again.
+        if (st.kept.Compare({ix.n, ix.px.data(), ix.py.data(), ix.nearX.data(), ix.nearY.data(), ix.kind.data(),
+                             ix.attach.data(), ix.scanned.data()}))
+            SortByX(st.ix);
     } else {
         st.kept.Forget();
         FileIndex(st, gridCols, gridRows, maxAttach, pass, scanWorkers);

@@ -21,17 +21,21 @@ struct TPlaced {
 // What a small world's geometric pass found for each scanned agent on the last tick, kept
 // for the next: most agents of such a world stand still from one tick to the next, often
 // all of them. An agent's findings depend on the positions alone, and an agent that moved
-// changes them only where, before its move or after it, it lay within the agent's reach:
-// the attachment distance (the list), the nearest agent's distance (no agent farther can be
-// or have been the nearest) and the same-kind record's (every agent that lowers the running
-// minimum after the record lies nearer than it, and one before it that stays farther
-// leaves the record as it is). Agents farther than that from every agent that moved keep
-// what they found.
+// changes them only where, before its move or after it, it lay within the agent's reach.
+// An agent after the nearest one (first index among equals) must come within the attachment
+// distance (the list) or as near as the nearest (every agent after it can lower the running
+// minimum only below that). One before it must also come as near as the same-kind record
+// (every agent that lowers the running minimum after the record lies nearer than it, and
+// one before it that stays farther leaves the record as it is), or where there is none, as
+// near as the nearest agent before the first other agent of its kind (no agent of its kind
+// can lower the running minimum unless it is nearer than that). Agents farther than that
+// from every agent that moved keep what they found.
 class TKeptGeometry {
 public:
     // This tick's agents against the last tick's: which scanned agents are passed again, all
     // of them unless only the positions changed and all the scanned agents were kept.
-    void Compare(const TPlaced& now);
+    // Whether any is.
+    bool Compare(const TPlaced& now);
     bool PassAgain(std::int32_t s) const { return Again_[static_cast<std::size_t>(s)] != 0; }
     // Whether the distance to the last agent changed: it or the agent moved.
     bool MeasureLastAgain(std::int32_t s) const { return LastAgain_[static_cast<std::size_t>(s)] != 0; }
@@ -57,7 +61,7 @@ public:
 
 private:
     void PassAll(std::int32_t n);
-    void MarkNear(std::int32_t t, const TPlaced& now);
+    void MarkNear(std::int32_t t, const TPlaced& now, bool small);
 
     bool Filled_ = false;
     std::int32_t N_ = 0;
@@ -65,10 +69,12 @@ private:
     std::vector<std::int32_t> Px_, Py_, NearX_, NearY_, Attach_;
     std::vector<std::int8_t> Kind_;
     std::vector<std::uint8_t> Scanned_;
-    // By agent: what it found, the squares of distances up to which an agent that moved
-    // can change that, its list followed by its partners, and its distance to the last agent.
+    // By agent: what it found, how near an agent that moved must come to change that, its
+    // list followed by its partners, and its distance to the last agent.
     std::vector<RangeResult> Found_;
-    std::vector<std::int64_t> Reach_;
+    // The squares of the reach for agents that moved before the nearest one and after it,
+    // and the nearest agent (INT32_MAX where there is none).
+    std::vector<std::int32_t> ReachBefore_, ReachAfter_, Nearest_;
     std::vector<std::vector<std::int32_t>> Lists_;
     std::vector<std::int32_t> LastDist_;
     std::vector<std::uint8_t> Again_, LastAgain_;

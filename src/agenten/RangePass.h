@@ -88,6 +88,8 @@ struct RangeQuery {
     std::int32_t place = 0, othersOfKind = 0;
     std::int64_t width = 0;
     std::uint64_t* listBits = nullptr;
+    // Agents below this index all have other kinds than the agent.
+    std::int32_t otherKindsBelow = 0;
 };
 
 struct RangeResult {
@@ -96,6 +98,9 @@ struct RangeResult {
     std::int32_t nearestIdx = -1, nearestDist = 0;
     std::int32_t recordIdx = -1, recordDist = 0;
     std::int32_t reach = 0; // how far the window pass must reach for the agent next tick
+    // The window pass's nearest agent below RangeQuery::otherKindsBelow, as far as its window
+    // saw (a distance no agent of them is farther than), or -1.
+    std::int32_t otherKindsDist = -1;
 };
 
 // How a pass runs over the union: one candidate at a time, four (SSE4.1), eight (AVX2) or

@@ -290,16 +290,17 @@ RangeResult WindowPass(const TLaneInput& u, const RangeQuery& q, const std::uint
     const typename L::D sxy = L::SplatD(RangeUnion::Packed(q.x, q.y)), threshold = L::SplatD(q.threshold);
     const typename L::D largest = L::SplatD(L::kLargest);
     const typename L::I kindLanes = L::SplatI(q.kind);
+    const typename L::D otherKindsBelow = L::SplatD(q.otherKindsBelow);
     std::int64_t width = q.width;
     TListed listed;
-    std::int64_t least = L::kLargest, leastSame = L::kLargest;
+    std::int64_t least = L::kLargest, leastSame = L::kLargest, leastOther = L::kLargest;
     std::size_t lo = 0, size = 0;
     for (;;) {
         std::size_t hi = 0;
         WindowOf(*q.byX, q.x - width, q.x + width, lo, hi);
         size = hi - lo;
         listed = TListed{};
-        typename L::D all = largest, same = largest;
+        typename L::D all = largest, same = largest, other = largest;
         const std::size_t selfChunk = (place - lo) / L::kWidth * L::kWidth;
         const auto chunk = [&](std::size_t k, bool holdsSelf) __attribute__((always_inline))
         {
@@ -313,6 +314,8 @@ RangeResult WindowPass(const TLaneInput& u, const RangeQuery& q, const std::uint
             L::StoreD(squares + k, d2);
             all = L::MinD(all, d2);
             same = L::MinD(same, L::OrD(d2, L::AndNotD(L::EqualD(L::LoadI(w.kind + lo + k), kindLanes), largest)));
+            const typename L::D below = L::LessD(L::ToD(L::LoadI(w.idx + lo + k)), otherKindsBelow);
+            other = L::MinD(other, L::OrD(d2, L::AndNotD(below, largest)));
             if (in != 0) [[unlikely]] {
                 L::StoreCompact(list + listed.count, L::LoadI(w.idx + lo + k), in);
                 listed.count += static_cast<std::size_t>(__builtin_popcount(in));
@@ -323,6 +326,7 @@ RangeResult WindowPass(const TLaneInput& u, const RangeQuery& q, const std::uint
         for (std::size_t k = selfChunk + L::kWidth; k < size; k += L::kWidth) chunk(k, false);
         least = L::HMin(all);
         leastSame = L::HMin(same);
+        leastOther = L::HMin(other);
         // Wide enough when nothing beyond can be nearer than what was found, or count at all.
         const std::int64_t reach = SquaredBelow(width + 1);
         const bool whole = lo == 0 && hi == static_cast<std::size_t>(q.byX->count);
@@ -337,6 +341,7 @@ RangeResult WindowPass(const TLaneInput& u, const RangeQuery& q, const std::uint
     const std::int32_t ds = leastSame < bound ? SquareRounded(q, rounded, leastSame) : 0;
     // What the agent's window must reach next tick, with room for a little movement.
     run.r.reach = (q.othersOfKind == 0 ? d : d > ds ? d : ds) + 2;
+    run.r.otherKindsDist = leastOther < bound ? SquareRounded(q, rounded, leastOther) : -1;
     if (least < bound) {
         std::int64_t first[3];
         LeastIndices<L>(squares, w, lo, size, SquaredBelow(d + 1) + 1, SquaredBelow(ds + 1) + 1, q.kind, first);

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -53,6 +55,28 @@ inline bool OnGrid(std::int32_t x, std::int32_t y, std::int32_t cols, std::int32
     const std::int64_t col = GridIndex(x), row = GridIndex(y);
     return col >= 0 && col < cols && row >= 0 && row < rows;
 }
+
+// The coordinates whose grid index lies in [0, count), as a span of them (GridIndex never
+// decreases): from 0 (the first of index 0) to the last below index `count`.
+struct TGridSpan {
+    std::int64_t last = -1;
+
+    explicit TGridSpan(std::int32_t count)
+    {
+        std::int64_t v = std::clamp<std::int64_t>(10 * std::int64_t{count} + 5, INT32_MIN, INT32_MAX);
+        while (v > INT32_MIN && GridIndex(static_cast<std::int32_t>(v)) >= count) --v;
+        while (v < INT32_MAX && GridIndex(static_cast<std::int32_t>(v + 1)) < count) ++v;
+        last = v;
+    }
+    bool Holds(std::int32_t v) const { return v >= 0 && v <= last; }
+};
+
+// OnGrid for many points of one grid.
+struct TGridBox {
+    TGridSpan cols, rows;
+    TGridBox(std::int32_t c, std::int32_t r) : cols(c), rows(r) {}
+    bool Holds(std::int32_t x, std::int32_t y) const { return cols.Holds(x) && rows.Holds(y); }
+};
 
 // The low 32 bits of a sum, as 32-bit integer additions wrap.
 inline std::int32_t WrapAdd(std::int32_t a, std::int64_t b)
