@@ -15,8 +15,10 @@ constexpr std::int32_t kWholeListBelow = 1024;
 
 // What the fast scan keeps from tick to tick so as not to allocate it again: its index of
 // the agents, what its geometric pass leaves for the rule pass, every worker's scratch and
-// the rule pass's working copies. Each world owns one; nothing in it outlives a scan's
-// meaning (every scan rebuilds it from the list).
+// the rule pass's working copies. Each world owns one. Every scan rebuilds it from the list,
+// but for what a small world's agents found on an earlier scan, which a scan keeps only for
+// agents that no agent that moved since came near, and only while the agents' number, kinds
+// and attachment distances are those of that scan.
 class TScanWorkspace {
 public:
     TScanWorkspace();
